@@ -1,0 +1,86 @@
+#include "platform/MessageBox.h"
+
+#include <QMessageBox>
+#include <QStringList>
+
+MsgAnswer CQtMessageBox::Show(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("Marl Tav"));
+    box.setText(text);
+    switch (icon)
+    {
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::None: break;
+    }
+    switch (buttons)
+    {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec())
+    {
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    default: break;
+    }
+    // Closing a question box without an answer counts as its safe answer.
+    if (buttons == MsgButtons::YesNo)
+        return MsgAnswer::No;
+    if (buttons == MsgButtons::YesNoCancel)
+        return MsgAnswer::Cancel;
+    return MsgAnswer::Ok;
+}
+
+MsgAnswer CScriptedMessageBox::Show(QWidget*, const QString& text, MsgButtons buttons, MsgIcon icon)
+{
+    shown.push_back({text, buttons, icon});
+    if (!script.empty())
+    {
+        const MsgAnswer a = script.front();
+        script.pop_front();
+        return a;
+    }
+    if (hasDefault)
+        return defaultAnswer;
+    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
+}
+
+QStringList CScriptedMessageBox::Texts() const
+{
+    QStringList l;
+    for (const auto& s : shown)
+        l << s.text;
+    return l;
+}
+
+namespace platform
+{
+namespace
+{
+CQtMessageBox g_qtBoxes;
+IMessageBoxService* g_boxes = nullptr;
+} // namespace
+
+IMessageBoxService& MessageBoxes()
+{
+    return g_boxes ? *g_boxes : g_qtBoxes;
+}
+
+void SetMessageBoxes(IMessageBoxService* s)
+{
+    g_boxes = s;
+}
+
+MsgAnswer MessageBox(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon)
+{
+    return MessageBoxes().Show(parent, text, buttons, icon);
+}
+} // namespace platform
