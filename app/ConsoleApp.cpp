@@ -8,17 +8,20 @@
 #include <QPointer>
 
 const char* const CConsoleApp::MutexName = "Marl Tav Mutex";
-const QString CConsoleApp::AlreadyRunningText = QStringLiteral("The Tav is already running on this machine!!!");
+const QString CConsoleApp::AlreadyRunningText =
+    QStringLiteral("The Tav is already running on this machine!!!");
 
 CConsoleApp::StartResult CConsoleApp::StartUp(const ConsoleFactory& makeConsole)
 {
     switch (m_lock.Acquire(MutexName))
     {
-    case CInstanceLock::Acquired: break;
+    case CInstanceLock::Acquired:
+        break;
     case CInstanceLock::AlreadyRunning:
         platform::MessageBox(nullptr, AlreadyRunningText, MsgButtons::Ok);
         return AlreadyRunning;
-    case CInstanceLock::Failed: return LockFailed;
+    case CInstanceLock::Failed:
+        return LockFailed;
     }
 
     std::unique_ptr<QDialog> console = makeConsole();

@@ -22,7 +22,7 @@ public:
     };
     using ConsoleFactory = std::function<std::unique_ptr<QDialog>()>;
 
-    static const char* const MutexName;     // "Marl Tav Mutex"
+    static const char* const MutexName;      // "Marl Tav Mutex"
     static const QString AlreadyRunningText; // "The Tav is already running on this machine!!!"
 
     // Takes the single-instance lock and, if it is ours, makes the console, shows it and runs the event

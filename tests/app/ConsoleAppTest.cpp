@@ -1,5 +1,5 @@
-#include "app/AboutDlg.h"
 #include "app/ConsoleApp.h"
+#include "app/AboutDlg.h"
 
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
@@ -28,7 +28,8 @@ protected:
     // A console that closes itself once the event loop runs, and counts how often it was made.
     CConsoleApp::ConsoleFactory ClosingConsole()
     {
-        return [this] {
+        return [this]
+        {
             ++m_made;
             auto dlg = std::make_unique<QDialog>();
             QTimer::singleShot(0, dlg.get(), &QDialog::accept);
@@ -71,13 +72,16 @@ TEST_F(ConsoleAppTest, RunningCopyKeepsTheLockWhileItRuns)
 {
     CConsoleApp app;
     CInstanceLock::Result seen = CInstanceLock::Acquired;
-    const auto factory = [&] {
+    const auto factory = [&]
+    {
         auto dlg = std::make_unique<QDialog>();
-        QTimer::singleShot(0, dlg.get(), [&seen, d = dlg.get()] {
-            CInstanceLock probe;
-            seen = probe.Acquire(CConsoleApp::MutexName);
-            d->reject();
-        });
+        QTimer::singleShot(0, dlg.get(),
+                           [&seen, d = dlg.get()]
+                           {
+                               CInstanceLock probe;
+                               seen = probe.Acquire(CConsoleApp::MutexName);
+                               d->reject();
+                           });
         return dlg;
     };
     EXPECT_EQ(app.StartUp(factory), CConsoleApp::Ran);
@@ -101,19 +105,22 @@ TEST_F(ConsoleAppTest, OtherWindowsStayUsableWhileTheConsoleRuns)
     CConsoleApp app;
     bool otherBlocked = true;
     bool consoleModal = true;
-    const auto factory = [&] {
+    const auto factory = [&]
+    {
         auto dlg = std::make_unique<QDialog>();
-        QTimer::singleShot(0, dlg.get(), [&, d = dlg.get()] {
-            consoleModal = d->isModal() || QApplication::activeModalWidget() != nullptr;
-            QDialog display;
-            display.show();
-            auto* button = new QPushButton(QStringLiteral("x"), &display);
-            button->show();
-            QSignalSpy clicked(button, &QPushButton::clicked);
-            QTest::mouseClick(button, Qt::LeftButton);
-            otherBlocked = clicked.count() != 1;
-            d->accept();
-        });
+        QTimer::singleShot(0, dlg.get(),
+                           [&, d = dlg.get()]
+                           {
+                               consoleModal = d->isModal() || QApplication::activeModalWidget() != nullptr;
+                               QDialog display;
+                               display.show();
+                               auto* button = new QPushButton(QStringLiteral("x"), &display);
+                               button->show();
+                               QSignalSpy clicked(button, &QPushButton::clicked);
+                               QTest::mouseClick(button, Qt::LeftButton);
+                               otherBlocked = clicked.count() != 1;
+                               d->accept();
+                           });
         return dlg;
     };
     EXPECT_EQ(app.StartUp(factory), CConsoleApp::Ran);
@@ -124,7 +131,8 @@ TEST_F(ConsoleAppTest, OtherWindowsStayUsableWhileTheConsoleRuns)
 TEST_F(ConsoleAppTest, ConsoleThatDeletesItselfEndsTheRun)
 {
     CConsoleApp app;
-    const auto factory = [] {
+    const auto factory = []
+    {
         auto dlg = std::make_unique<QDialog>();
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         QTimer::singleShot(0, dlg.get(), &QDialog::close);
@@ -166,9 +174,15 @@ TEST(AboutDlgTest, ClosesOnOkEscapeAndTheCloseBox)
         QSignalSpy finished(&box, &QDialog::finished);
         switch (how)
         {
-        case Ok: QTest::mouseClick(box.OkButton(), Qt::LeftButton); break;
-        case Escape: QTest::keyClick(&box, Qt::Key_Escape); break;
-        case CloseBox: box.close(); break;
+        case Ok:
+            QTest::mouseClick(box.OkButton(), Qt::LeftButton);
+            break;
+        case Escape:
+            QTest::keyClick(&box, Qt::Key_Escape);
+            break;
+        case CloseBox:
+            box.close();
+            break;
         }
         EXPECT_EQ(finished.count(), 1);
         EXPECT_FALSE(box.isVisible());
@@ -178,7 +192,8 @@ TEST(AboutDlgTest, ClosesOnOkEscapeAndTheCloseBox)
 TEST(ResourcesTest, ArtworkIsBuiltIn)
 {
     platform::InitResources();
-    for (const char* name : {":/res/128.png", ":/res/183.png", ":/res/184.png", ":/res/186.png", ":/res/194.wav"})
+    for (const char* name :
+         {":/res/128.png", ":/res/183.png", ":/res/184.png", ":/res/186.png", ":/res/194.wav"})
         EXPECT_TRUE(QFile::exists(QString::fromLatin1(name))) << name;
     const QImage logo(QStringLiteral(":/res/186.png"));
     ASSERT_EQ(logo.size(), QSize(86, 32));
@@ -191,8 +206,8 @@ TEST(ResourcesTest, ArtworkIsBuiltIn)
     EXPECT_EQ(h.mid(8, 8), QByteArray("WAVEfmt "));
     const auto u16 = [&](int o) { return quint16(uchar(h[o]) | uchar(h[o + 1]) << 8); };
     const auto u32 = [&](int o) { return quint32(u16(o)) | quint32(u16(o + 2)) << 16; };
-    EXPECT_EQ(u16(20), 1);     // PCM
-    EXPECT_EQ(u16(22), 1);     // mono
+    EXPECT_EQ(u16(20), 1); // PCM
+    EXPECT_EQ(u16(22), 1); // mono
     EXPECT_EQ(u32(24), 22050u);
     EXPECT_EQ(u16(34), 16);
     EXPECT_EQ(u32(40), quint32(wav.size() - 44));
