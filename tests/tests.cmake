@@ -1,2 +1,7 @@
 marl_add_test(test_platform SOURCES tests/platform/AppMessageTest.cpp LIBS marl_core)
+marl_add_test(test_report_parsers SOURCES tests/monitor/ReportParsersTest.cpp LIBS marl_core)
+marl_add_test(test_system_report SOURCES tests/monitor/SystemReportTest.cpp LIBS marl_ui)
+marl_add_test(test_waterfall_image SOURCES tests/waterfall/WaterfallImageTest.cpp LIBS marl_core)
 marl_add_test(test_dryendconfig SOURCES tests/app/DryEndConfigTest.cpp LIBS marl_core)
+marl_add_test(test_consoleapp SOURCES tests/app/ConsoleAppTest.cpp LIBS marl_ui GUI)
+marl_add_test(test_platform_services SOURCES tests/platform/PlatformServicesTest.cpp LIBS marl_ui)
