@@ -1,2 +1,5 @@
 # One source per line: list(APPEND MARL_CORE_SOURCES app/X.cpp) or list(APPEND MARL_UI_SOURCES app/X.cpp).
 list(APPEND MARL_CORE_SOURCES app/DryEndConfig.cpp)
+list(APPEND MARL_CORE_SOURCES app/RecordQueue.cpp)
+list(APPEND MARL_UI_SOURCES app/RecordIntake.cpp)
+list(APPEND MARL_UI_SOURCES app/ControllerSession.cpp)

@@ -1,1 +1,2 @@
 # One source per line: list(APPEND MARL_CORE_SOURCES waterfall/X.cpp) or list(APPEND MARL_UI_SOURCES waterfall/X.cpp).
+list(APPEND MARL_CORE_SOURCES waterfall/DataScaler.cpp)
