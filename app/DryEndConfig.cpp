@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -25,6 +26,21 @@ bool FolderWritable(const std::string& folder)
     if (WritableCheck())
         return WritableCheck()(folder);
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// Linux opens a folder for reading; it is no more a settings file than on the original platform.
+std::FILE* OpenForReading(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
+    struct stat st
+    {
+    };
+    if (f && (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)))
+    {
+        std::fclose(f);
+        f = nullptr;
+    }
+    return f;
 }
 
 std::string UserConfigFolder()
@@ -89,7 +105,7 @@ bool CDryEndConfig::Open(int mode)
         m_file = std::fopen(path.c_str(), "wbe");
         return m_file != nullptr;
     }
-    m_file = std::fopen(path.c_str(), "rbe");
+    m_file = OpenForReading(path);
     if (m_file)
         return true;
     // Unreadable or missing: replace it with a file of defaults, then read that.
@@ -99,7 +115,7 @@ bool CDryEndConfig::Open(int mode)
     SetDefaults();
     Write();
     Close();
-    m_file = std::fopen(path.c_str(), "rbe");
+    m_file = OpenForReading(path);
     return m_file != nullptr;
 }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+// The base of the ten display windows. The display manager knows a window only through this class:
+// its display index and the operations a slot may receive. Every operation drops its input unless
+// the window overrides it, so a window implements only what it shows.
+//
+// Closing the window asks the console to toggle its display (which hides it); Escape is swallowed;
+// a left press in the client area moves the window as if its caption had been grabbed.
+class CDisplayWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CDisplayWindow(int index = -1, QWidget* parent = nullptr);
+    ~CDisplayWindow() override;
+
+    int DisplayIndex() const { return m_index; }
+    void SetDisplayIndex(int index) { m_index = index; }
+
+    // Side-scan and sub-bottom windows (0, 1, 2): one ping of 8-bit samples.
+    virtual void AddLine(const unsigned char* samples, int count);
+
+    // Vehicle windows (3..7): the navigation record (size bytes) with pointers to its time block
+    // (byte 32) and its navigation block (byte 64).
+    virtual void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
+                              const unsigned char* navBlock);
+
+    // Bathymetry display (8).
+    virtual void SetSoundSpeed(double speed);
+    virtual void SetBeamSpacing(double degrees);
+    // The whole body of a bathymetry record (size bytes).
+    virtual void OnBeamRanges(const unsigned char* body, int size);
+
+    // Imagery display (9).
+    virtual void SetDisplayRange(double range);
+    virtual void SetBeamAngles(unsigned n, double first, double last, const float* angles, unsigned count);
+    // The travel times (count floats) of a bathymetry record and the last sound speed.
+    virtual void OnBeamTimes(const float* times, unsigned count, double soundSpeed);
+    // beams x samples bytes, row r holding sample r of every beam.
+    virtual void OnImageData(const unsigned char* data, unsigned beams, unsigned samples);
+
+    // Called once before the window is destroyed: waterfall windows let go of their images here.
+    virtual void ReleaseImages();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void reject() override;
+
+private:
+    int m_index;
+};

@@ -1,0 +1,328 @@
+#include "waterfall/WaterfallImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// The sliders' step, kept in single precision: 25 % then gives 63, not 64.
+constexpr float PercentStep = 0.01f;
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+uint8_t Truncated(double v)
+{
+    const int i = int(v); // toward zero
+    return uint8_t(std::clamp(i, 0, 255));
+}
+
+// Two straight segments through three colour stops; each step is rounded to single precision before it
+// is multiplied by the index, so the exact products decide the truncation.
+void FillTwoSegments(CDibBuffer& target, Rgb a, Rgb b, Rgb c)
+{
+    const float abR = float((b.r - a.r) / 126.0), abG = float((b.g - a.g) / 126.0),
+                abB = float((b.b - a.b) / 126.0);
+    const float bcR = float((c.r - b.r) / 127.0), bcG = float((c.g - b.g) / 127.0),
+                bcB = float((c.b - b.b) / 127.0);
+    for (int i = 0; i <= 126; ++i)
+        target.SetColour(i, Truncated(a.r + i * double(abR)), Truncated(a.g + i * double(abG)),
+                         Truncated(a.b + i * double(abB)));
+    for (int e = 127; e <= 254; ++e)
+    {
+        const int j = e - 127;
+        target.SetColour(e, Truncated(b.r + j * double(bcR)), Truncated(b.g + j * double(bcG)),
+                         Truncated(b.b + j * double(bcB)));
+    }
+    const uint32_t last = target.ColourRgb(254);
+    target.SetColour(255, uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last));
+}
+} // namespace
+
+CWaterfallImage::~CWaterfallImage() = default;
+
+int CWaterfallImage::BrightnessFromPercent(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    return int(std::floor(percent * double(PercentStep) * 256.0));
+}
+
+int CWaterfallImage::ContrastFromPercent(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    return int(std::floor(percent * double(PercentStep) * 127.0));
+}
+
+void CWaterfallImage::FillPalette(CDibBuffer& target, int paletteCode)
+{
+    switch (paletteCode)
+    {
+    case InverseGrey:
+        for (int i = 0; i < 256; ++i)
+            target.SetColour(i, uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i));
+        break;
+    case Red:
+    case 2:
+        for (int i = 0; i < 256; ++i)
+            target.SetColour(i, uint8_t(i), 0, 0);
+        break;
+    case Green:
+    case 3:
+        for (int i = 0; i < 256; ++i)
+            target.SetColour(i, 0, uint8_t(i), 0);
+        break;
+    case Blue:
+    case 4:
+        FillTwoSegments(target, {29, 62, 88}, {0, 124, 195}, {255, 255, 255});
+        break;
+    case Rust:
+        FillTwoSegments(target, {0, 0, 0}, {161, 45, 4}, {255, 255, 0});
+        break;
+    case Soil:
+        FillTwoSegments(target, {90, 65, 44}, {192, 162, 100}, {255, 203, 201});
+        break;
+    case Moss:
+    {
+        const float r = float(121.0 / 127.0), g = float(116.0 / 127.0), b = float(67.5 / 127.0);
+        for (int i = 0; i < 256; ++i)
+            target.SetColour(i, Truncated(i * double(r)), Truncated(i * double(g)), Truncated(i * double(b)));
+        break;
+    }
+    default:
+        target.SetGreyRamp();
+        break;
+    }
+}
+
+void CWaterfallImage::Init(CWaterfallSurface* window, uint32_t maxLineBytes, uint32_t historyLines,
+                           uint32_t drawInterval, int orientation)
+{
+    if (!window)
+        return;
+    m_window = window;
+    m_maxLineBytes = maxLineBytes;
+    m_historyLines = historyLines;
+    m_drawInterval = drawInterval;
+    m_linesSinceDraw = 0;
+    m_orientation = (orientation >= 0 && orientation <= 3) ? orientation : 0;
+    m_raw.SetGreyRamp();
+    m_shown.SetGreyRamp();
+    ReadArea();
+    SizeBuffers();
+    // Without its history the image still scrolls and draws; only a resize then starts from blank.
+    m_history.Allocate(maxLineBytes, historyLines);
+    BuildLevels();
+}
+
+void CWaterfallImage::ReadArea()
+{
+    ImageRect area;
+    if (m_window && m_window->Area(area))
+        m_area = area;
+}
+
+void CWaterfallImage::SizeBuffers()
+{
+    // Both buffers or neither: a half-sized pair would map rows of one into the other out of step.
+    if (!m_raw.Create(m_area.Width(), m_area.Height(), m_orientation) ||
+        !m_shown.Create(m_area.Width(), m_area.Height(), m_orientation))
+    {
+        m_raw.Create(0, 0, m_orientation);
+        m_shown.Create(0, 0, m_orientation);
+    }
+}
+
+bool CWaterfallImage::AddLine(const unsigned char* samples, int count)
+{
+    if (!samples || count <= 0 || !m_window)
+        return false;
+    const CLineHistory::Slot* slot = m_history.Store(samples, uint32_t(count));
+    const uint8_t* line = slot ? slot->bytes : samples;
+    uint32_t length = slot ? slot->length : uint32_t(count);
+    if (!slot && m_maxLineBytes > 0 && length > m_maxLineBytes)
+        length = m_maxLineBytes;
+    m_raw.ScrollOneRow();
+    m_shown.ScrollOneRow();
+    if (!m_raw.Empty() && !m_shown.Empty())
+    {
+        ResampleInto(line, length, m_raw.Row(0), m_raw.Stride());
+        MapRows(1);
+    }
+    if (m_linesSinceDraw == m_drawInterval)
+    {
+        Draw();
+        m_linesSinceDraw = 0;
+    }
+    ++m_linesSinceDraw;
+    return true;
+}
+
+void CWaterfallImage::ResampleInto(const uint8_t* samples, uint32_t n, uint8_t* row, uint32_t width) const
+{
+    if (n == 0 || width == 0)
+        return;
+    if (n == width)
+    {
+        std::memcpy(row, samples, n);
+        return;
+    }
+    if (n < width)
+    {
+        uint32_t s = 0, a = 0;
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            row[x] = samples[s];
+            a += n;
+            if (a >= width)
+            {
+                a -= width;
+                if (s + 1 < n)
+                    ++s;
+            }
+        }
+        return;
+    }
+    // Reduce: each input sample feeds the current bin; a bin is emitted whenever the accumulator
+    // passes n, which yields exactly width pixels.
+    uint32_t out = 0;
+    uint64_t a = 0;
+    uint64_t sum = 0;
+    uint32_t number = 0;
+    uint32_t peak = 0;
+    for (uint32_t i = 0; i < n && out < width; ++i)
+    {
+        const uint32_t v = samples[i];
+        a += width;
+        ++number;
+        switch (m_scaling)
+        {
+        case Peak:
+            peak = std::max(peak, v);
+            break;
+        case Rms:
+            sum += uint64_t(v) * v;
+            break;
+        default:
+            sum += v;
+            break;
+        }
+        if (a >= n)
+        {
+            uint32_t value;
+            if (m_scaling == Peak)
+                value = peak;
+            else if (m_scaling == Rms)
+                value = uint32_t(std::sqrt(double(sum) / number));
+            else
+                value = uint32_t(sum / number);
+            row[out++] = uint8_t(std::min<uint32_t>(value, 255));
+            a -= n;
+            sum = 0;
+            number = 0;
+            peak = 0;
+        }
+    }
+}
+
+void CWaterfallImage::BuildLevels()
+{
+    // The per-pass factor is rounded to single precision once; a table of the 256 results is that pass.
+    const int b = m_brightness, c = m_contrast;
+    const float k = float(255.0 / (255 - 2 * c));
+    for (int v = 0; v < 256; ++v)
+    {
+        const int vb = std::min(v + b, 255);
+        int shown;
+        if (vb < c)
+            shown = 0;
+        else if (vb >= 255 - c)
+            shown = 255;
+        else
+            shown = int(std::floor((vb - c) * double(k)));
+        m_levels[v] = uint8_t(std::clamp(shown, 0, 255));
+    }
+}
+
+void CWaterfallImage::MapRows(uint32_t rows)
+{
+    if (m_raw.Empty() || m_shown.Empty())
+        return;
+    rows = std::min(rows, m_raw.Rows());
+    const size_t n = size_t(m_raw.Stride()) * rows;
+    const uint8_t* src = m_raw.Bits();
+    uint8_t* dst = m_shown.Bits();
+    for (size_t i = 0; i < n; ++i)
+        dst[i] = m_levels[src[i]];
+}
+
+void CWaterfallImage::SetPaletteAndScaling(int paletteCode, int scaling)
+{
+    SetPalette(paletteCode);
+    SetScaling(scaling);
+}
+
+void CWaterfallImage::SetPalette(int paletteCode)
+{
+    m_paletteCode = paletteCode;
+    FillPalette(m_shown, paletteCode);
+    Draw();
+}
+
+void CWaterfallImage::SetScaling(int mode)
+{
+    m_scaling = (mode == Peak || mode == Rms) ? mode : Mean;
+}
+
+void CWaterfallImage::SetBrightness(int percent)
+{
+    m_brightness = BrightnessFromPercent(percent);
+    BuildLevels();
+    MapRows(m_raw.Rows());
+    Draw();
+}
+
+void CWaterfallImage::SetContrast(int percent)
+{
+    m_contrast = ContrastFromPercent(percent);
+    BuildLevels();
+    MapRows(m_raw.Rows());
+    Draw();
+}
+
+void CWaterfallImage::Resize()
+{
+    if (!m_window)
+        return;
+    ReadArea();
+    SizeBuffers();
+    // The oldest stored line is not brought back, so at most count - 1 lines reappear.
+    const uint32_t count = m_history.Count();
+    const uint32_t lines = count > 0 ? std::min(m_raw.Rows(), count - 1) : 0;
+    for (uint32_t i = 0; i < lines; ++i)
+    {
+        const CLineHistory::Slot* slot = m_history.Line(i);
+        if (slot)
+            ResampleInto(slot->bytes, slot->length, m_raw.Row(i), m_raw.Stride());
+    }
+    MapRows(m_raw.Rows());
+    Draw();
+}
+
+void CWaterfallImage::Draw()
+{
+    if (!m_window)
+        return;
+    ReadArea();
+    m_window->Present(m_shown, m_orientation, m_area);
+}
+
+void CWaterfallImage::Release()
+{
+    m_raw.Free();
+    m_shown.Free();
+    m_history.Free();
+    m_window = nullptr;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "waterfall/DibBuffer.h"
+#include "waterfall/LineHistory.h"
+#include "waterfall/WaterfallSurface.h"
+
+#include <cstdint>
+
+// The scrolling, palettised waterfall picture: keeps the last lines, resamples each new one to the picture
+// row, applies brightness and contrast, maps it through one of the palettes and draws it every
+// drawInterval lines. GUI thread only.
+class CWaterfallImage
+{
+public:
+    enum Scaling
+    {
+        Mean = 0,
+        Peak = 1,
+        Rms = 2
+    };
+    // Palette codes as stored in the settings file; 2, 3 and 4 also name red, green and blue.
+    static constexpr int Greyscale = 0;
+    static constexpr int InverseGrey = 1;
+    static constexpr int Red = 0xFF0000;
+    static constexpr int Green = 0x00FF00;
+    static constexpr int Blue = 0x0000FF;
+    static constexpr int Rust = 5;
+    static constexpr int Soil = 6;
+    static constexpr int Moss = 7;
+
+    CWaterfallImage() = default;
+    virtual ~CWaterfallImage();
+    CWaterfallImage(const CWaterfallImage&) = delete;
+    CWaterfallImage& operator=(const CWaterfallImage&) = delete;
+
+    void Init(CWaterfallSurface* window, uint32_t maxLineBytes, uint32_t historyLines, uint32_t drawInterval,
+              int orientation);
+    // Takes count 8-bit samples, sample 0 first; false for a missing or empty line (nothing changes).
+    bool AddLine(const unsigned char* samples, int count);
+    void SetPaletteAndScaling(int paletteCode, int scaling);
+    void SetPalette(int paletteCode);
+    void SetScaling(int mode);
+    void SetBrightness(int percent);
+    void SetContrast(int percent);
+    void Resize();
+    void Draw();
+    void Release();
+
+    const CDibBuffer& RawImage() const { return m_raw; }
+    const CDibBuffer& ShownImage() const { return m_shown; }
+    const CLineHistory& History() const { return m_history; }
+    const ImageRect& Area() const { return m_area; }
+    int PaletteCode() const { return m_paletteCode; }
+    int ScalingMode() const { return m_scaling; }
+    int Orientation() const { return m_orientation; }
+    int BrightnessOffset() const { return m_brightness; }
+    int ContrastBand() const { return m_contrast; }
+    uint32_t DrawInterval() const { return m_drawInterval; }
+
+    // Brightness offset and contrast band from the slider percentages (0..100, others clamped).
+    static int BrightnessFromPercent(int percent);
+    static int ContrastFromPercent(int percent);
+    // Fills a colour table with the palette of a code; unknown codes give the grey ramp.
+    static void FillPalette(CDibBuffer& target, int paletteCode);
+
+private:
+    void ReadArea();
+    void SizeBuffers();
+    void ResampleInto(const uint8_t* samples, uint32_t count, uint8_t* row, uint32_t width) const;
+    void BuildLevels();
+    void MapRows(uint32_t rows);
+
+    CWaterfallSurface* m_window = nullptr;
+    ImageRect m_area;
+    uint32_t m_maxLineBytes = 0;
+    uint32_t m_historyLines = 0;
+    uint32_t m_drawInterval = 0;
+    uint32_t m_linesSinceDraw = 0;
+    int m_scaling = Mean;
+    int m_paletteCode = Greyscale;
+    int m_orientation = 0;
+    int m_brightness = 0;
+    int m_contrast = 0;
+    uint8_t m_levels[256] = {}; // raw value to shown value for the current brightness and contrast
+    CDibBuffer m_raw;
+    CDibBuffer m_shown;
+    CLineHistory m_history;
+};
