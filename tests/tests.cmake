@@ -1,3 +1,7 @@
 marl_add_test(test_platform SOURCES tests/platform/AppMessageTest.cpp LIBS marl_core)
 marl_add_test(test_waterfall_image SOURCES tests/waterfall/WaterfallImageTest.cpp LIBS marl_core)
 marl_add_test(test_dryendconfig SOURCES tests/app/DryEndConfigTest.cpp LIBS marl_core)
+marl_add_test(test_record_queue SOURCES tests/app/RecordQueueTest.cpp LIBS marl_core)
+marl_add_test(test_data_scaler SOURCES tests/waterfall/DataScalerTest.cpp LIBS marl_core)
+marl_add_test(test_record_intake SOURCES tests/app/RecordIntakeTest.cpp LIBS marl_ui)
+marl_add_test(test_malformed_records SOURCES tests/app/MalformedRecordTest.cpp LIBS marl_ui)
