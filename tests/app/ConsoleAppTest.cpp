@@ -189,6 +189,35 @@ TEST(AboutDlgTest, ClosesOnOkEscapeAndTheCloseBox)
     }
 }
 
+TEST(AboutDlgTest, RunsModalToTheConsoleOnly)
+{
+    QWidget console;
+    console.show();
+    // Window-modal to the console: display windows, which are no children of it, keep their input.
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget* boxParent = nullptr;
+    bool sawBox = false;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+                           if (!box)
+                               return;
+                           sawBox = true;
+                           modality = box->windowModality();
+                           boxParent = box->parentWidget();
+                           QTest::mouseClick(box->OkButton(), Qt::LeftButton);
+                       });
+    QTimer::singleShot(3000, [] { // never leave a box open if the one above failed
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    CAboutDlg::Show(&console);
+    EXPECT_TRUE(sawBox);
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(boxParent, &console);
+}
+
 TEST(ResourcesTest, ArtworkIsBuiltIn)
 {
     platform::InitResources();
