@@ -1,3 +1,7 @@
 marl_add_test(test_platform SOURCES tests/platform/AppMessageTest.cpp LIBS marl_core)
 marl_add_test(test_waterfall_image SOURCES tests/waterfall/WaterfallImageTest.cpp LIBS marl_core)
 marl_add_test(test_dryendconfig SOURCES tests/app/DryEndConfigTest.cpp LIBS marl_core)
+marl_add_test(test_qv_codec SOURCES tests/external/QvCodecTest.cpp LIBS netutils)
+marl_add_test(test_qv_file SOURCES tests/external/QvFileTest.cpp LIBS netutils)
+marl_add_test(test_qv_framer SOURCES tests/external/QvStreamFramerTest.cpp LIBS netutils)
+marl_add_test(test_marl_client SOURCES tests/external/MarlRemoteClientTest.cpp LIBS remotemarl)
