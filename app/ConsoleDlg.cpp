@@ -110,6 +110,21 @@ void CConsoleDlg::OnStop() {}
 
 bool CConsoleDlg::event(QEvent* e)
 {
+    if (e->type() == CAppMessageEvent::EventType())
+    {
+        switch (static_cast<CAppMessageEvent*>(e)->Message())
+        {
+        case AppMsg::DataReady:
+            m_intake.SetTimeSync(m_timeSync);
+            m_intake.OnDataReady();
+            return true;
+        case AppMsg::StatusReady:
+            m_intake.OnStatusReady();
+            return true;
+        default:
+            break;
+        }
+    }
     return QDialog::event(e);
 }
 

@@ -13,9 +13,14 @@ template <class Calls, class F> void ForwardToPage(CConsoleDlg& console, int pag
 }
 } // namespace
 
-CConsoleTargets::CConsoleTargets(CConsoleDlg& console, CControllerSession& session)
+CConsoleTargets::CConsoleTargets(CConsoleDlg& console, CRecordIntake& intake, CControllerSession& session)
     : m_console(console), m_session(session)
 {
+    intake.SetNotify(&console);
+    intake.SetTargets(this);
+    session.SetHost(this);
+    session.SetIntake(&intake);
+    console.SetLink(this);
 }
 
 void CConsoleTargets::AddSonarLine(int index, const unsigned char* samples, int count)

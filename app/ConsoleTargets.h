@@ -13,7 +13,9 @@ class CSystemReport;
 class CConsoleTargets : public IIntakeTargets, public ISessionHost, public IConsoleLink
 {
 public:
-    CConsoleTargets(CConsoleDlg& console, CControllerSession& session);
+    // Wires itself in: the intake posts to the console and dispatches here, the session uses this
+    // host and feeds the intake, and the console's buttons reach the session.
+    CConsoleTargets(CConsoleDlg& console, CRecordIntake& intake, CControllerSession& session);
 
     void SetSystemReport(CSystemReport* report) { m_report = report; }
 
