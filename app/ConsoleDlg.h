@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -155,10 +156,6 @@ public:
     // The "Stop" action, also run when a playback file ends.
     void OnStop();
 
-signals:
-    // The console has ended (after QUIT was confirmed); the program ends with it.
-    void Ended();
-
 protected:
     bool event(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
@@ -194,6 +191,9 @@ private:
     void SetReportLamp(int lampId, bool lit);
     void StyleDisplayButton(int index, bool shown);
     void ShowAbout();
+    void OnDataReady();
+    void OnStatusReady();
+    void OnPlaybackFileDone();
 
     bool m_initialised = false;
     bool m_closing = false;
@@ -216,6 +216,7 @@ private:
     QString m_idleTitle;
     QString m_recordingTitle;
     QImage m_bitmap186;
+    QMenu* m_contextMenu = nullptr;
 
     QHash<int, QWidget*> m_controls;
     QTabWidget* m_tabs = nullptr;
