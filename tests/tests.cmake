@@ -1,3 +1,5 @@
 marl_add_test(test_platform SOURCES tests/platform/AppMessageTest.cpp LIBS marl_core)
 marl_add_test(test_waterfall_image SOURCES tests/waterfall/WaterfallImageTest.cpp LIBS marl_core)
 marl_add_test(test_dryendconfig SOURCES tests/app/DryEndConfigTest.cpp LIBS marl_core)
+marl_add_test(test_display_manager SOURCES tests/app/DisplayManagerTest.cpp LIBS marl_ui)
+marl_add_test(test_console SOURCES tests/app/ConsoleDlgTest.cpp LIBS marl_ui GUI)
