@@ -1,10 +1,13 @@
 #include "platform/Sound.h"
 
+#include "platform/Resources.h"
+
 #include <QSoundEffect>
 #include <QUrl>
 
 struct CQtSound::Effect
 {
+    explicit Effect(int resourceId) : id(resourceId) {}
     int id;
     QSoundEffect effect;
 };
@@ -23,7 +26,8 @@ void CQtSound::PlayWave(int resourceId)
             e->effect.play();
             return;
         }
-    auto* e = new Effect{resourceId, {}};
+    platform::InitResources();
+    auto* e = new Effect(resourceId);
     e->effect.setSource(QUrl(QStringLiteral("qrc:/res/%1.wav").arg(resourceId)));
     m_effects.push_back(e);
     e->effect.play();

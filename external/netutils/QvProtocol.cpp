@@ -1,0 +1,107 @@
+#include "netutils/QvProtocol.h"
+
+#include <cstring>
+#include <zlib.h>
+
+float QvGetF32(const unsigned char* p)
+{
+    uint32_t u = QvGetU32(p);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+double QvGetF64(const unsigned char* p)
+{
+    uint64_t u = uint64_t(QvGetU32(p)) | (uint64_t(QvGetU32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+const char* QvCheckText(QvCheck check)
+{
+    switch (check)
+    {
+    case QvCheck::Ok:
+        return "ok";
+    case QvCheck::TooShort:
+        return "truncated";
+    case QvCheck::BadMagic:
+        return "bad magic";
+    case QvCheck::BadHeader:
+        return "bad header version or size";
+    case QvCheck::BadLength:
+        return "record length out of range";
+    case QvCheck::BadPayloadLength:
+        return "payload length does not fit the record length";
+    case QvCheck::BadCrc:
+        return "bad CRC";
+    }
+    return "?";
+}
+
+uint32_t CQvProtocol::Crc32(const unsigned char* bytes, size_t length)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes uInt lengths; records are far below that, but stay correct for any size.
+    while (length > 0)
+    {
+        uInt chunk = length > 0x40000000u ? 0x40000000u : uInt(length);
+        crc = crc32(crc, bytes, chunk);
+        bytes += chunk;
+        length -= chunk;
+    }
+    return uint32_t(crc);
+}
+
+QvCheck CQvProtocol::CheckHeader(const unsigned char* bytes, size_t length, uint32_t* recordLength)
+{
+    if (bytes == nullptr || length < 4)
+        return QvCheck::TooShort;
+    if (QvGetU32(bytes) != QV_MAGIC)
+        return QvCheck::BadMagic;
+    if (length < 16)
+        return QvCheck::TooShort;
+    if (QvGetU16(bytes + 4) != QV_HEADER_VERSION || QvGetU16(bytes + 6) != QV_HEADER_SIZE)
+        return QvCheck::BadHeader;
+    uint32_t total = QvGetU32(bytes + 8);
+    if (total < QV_MIN_RECORD || total > QV_MAX_RECORD)
+        return QvCheck::BadLength;
+    if (QvGetU32(bytes + 12) != total - QV_MIN_RECORD)
+        return QvCheck::BadPayloadLength;
+    if (recordLength)
+        *recordLength = total;
+    return QvCheck::Ok;
+}
+
+QvCheck CQvProtocol::Check(const unsigned char* bytes, size_t length, uint32_t* recordLength)
+{
+    uint32_t total = 0;
+    QvCheck check = CheckHeader(bytes, length, &total);
+    if (check != QvCheck::Ok)
+        return check;
+    if (recordLength)
+        *recordLength = total;
+    if (length < total)
+        return QvCheck::TooShort;
+    uint32_t stored = QvGetU32(bytes + total - QV_CRC_SIZE);
+    if (Crc32(bytes, total - QV_CRC_SIZE) != stored)
+        return QvCheck::BadCrc;
+    return QvCheck::Ok;
+}
+
+bool CQvProtocol::DecodeRecord(const unsigned char* bytes, const unsigned long& length, const bool& /*flag*/,
+                               tagRECORDHEADERQVVERSION4*& header, unsigned char*& data,
+                               unsigned long& dataLength)
+{
+    uint32_t total = 0;
+    if (Check(bytes, length, &total) != QvCheck::Ok)
+        return false;
+    // The interface hands out mutable pointers into the caller's bytes; the caller owns them.
+    auto* raw = const_cast<unsigned char*>(bytes);
+    header = reinterpret_cast<tagRECORDHEADERQVVERSION4*>(raw);
+    data = raw + QV_HEADER_SIZE;
+    dataLength = total - QV_MIN_RECORD;
+    return true;
+}

@@ -1,0 +1,425 @@
+#include "netutils/QvRecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+void Le(unsigned char* p, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+uint64_t DoubleBits(double d)
+{
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+// Sonar channel headers and trailers of the EdgeTech pings.
+constexpr size_t kPingHeader = 32;
+constexpr size_t kChannelHeader = 64;
+constexpr size_t kSideScanTrailer = 80;
+constexpr size_t kSubBottomTrailer = 168;
+} // namespace
+
+CQvRecordWriter::CQvRecordWriter(uint32_t recordType, uint32_t device, const QvTime& time, uint32_t sequence)
+    : m_bytes(QV_HEADER_SIZE, 0)
+{
+    unsigned char* h = m_bytes.data();
+    Le(h + 0, QV_MAGIC, 4);
+    Le(h + 4, QV_HEADER_VERSION, 2);
+    Le(h + 6, QV_HEADER_SIZE, 2);
+    Le(h + 16, sequence, 4);
+    Le(h + 20, time.year, 2);
+    Le(h + 22, time.day, 2);
+    Le(h + 24, FloatBits(time.seconds), 4);
+    h[28] = time.hours;
+    h[29] = time.minutes;
+    Le(h + 32, recordType, 4);
+    Le(h + 36, device, 4);
+}
+
+CQvRecordWriter& CQvRecordWriter::U8(uint8_t v)
+{
+    m_bytes.push_back(v);
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::U16(uint16_t v)
+{
+    PutU16(PayloadSize(), v);
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::I16(int16_t v)
+{
+    PutI16(PayloadSize(), v);
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::U32(uint32_t v)
+{
+    PutU32(PayloadSize(), v);
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::I32(int32_t v)
+{
+    PutU32(PayloadSize(), uint32_t(v));
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::F32(float v)
+{
+    PutF32(PayloadSize(), v);
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::F64(double v)
+{
+    PutF64(PayloadSize(), v);
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::Bytes(const void* bytes, size_t n)
+{
+    PutBytes(PayloadSize(), bytes, n);
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::Zeros(size_t n)
+{
+    m_bytes.resize(m_bytes.size() + n, 0);
+    return *this;
+}
+CQvRecordWriter& CQvRecordWriter::Text(const std::string& text)
+{
+    U32(uint32_t(text.size()));
+    return Bytes(text.data(), text.size());
+}
+
+void CQvRecordWriter::PadTo(size_t payloadEnd)
+{
+    if (QV_HEADER_SIZE + payloadEnd > m_bytes.size())
+        m_bytes.resize(QV_HEADER_SIZE + payloadEnd, 0);
+}
+
+void CQvRecordWriter::PutU8(size_t offset, uint8_t v)
+{
+    PadTo(offset + 1);
+    m_bytes[QV_HEADER_SIZE + offset] = v;
+}
+void CQvRecordWriter::PutU16(size_t offset, uint16_t v)
+{
+    PadTo(offset + 2);
+    Le(&m_bytes[QV_HEADER_SIZE + offset], v, 2);
+}
+void CQvRecordWriter::PutI16(size_t offset, int16_t v)
+{
+    PutU16(offset, uint16_t(v));
+}
+void CQvRecordWriter::PutU32(size_t offset, uint32_t v)
+{
+    PadTo(offset + 4);
+    Le(&m_bytes[QV_HEADER_SIZE + offset], v, 4);
+}
+void CQvRecordWriter::PutF32(size_t offset, float v)
+{
+    PutU32(offset, FloatBits(v));
+}
+void CQvRecordWriter::PutF64(size_t offset, double v)
+{
+    PadTo(offset + 8);
+    Le(&m_bytes[QV_HEADER_SIZE + offset], DoubleBits(v), 8);
+}
+void CQvRecordWriter::PutBytes(size_t offset, const void* bytes, size_t n)
+{
+    PadTo(offset + n);
+    if (n)
+        std::memcpy(&m_bytes[QV_HEADER_SIZE + offset], bytes, n);
+}
+
+std::vector<unsigned char> CQvRecordWriter::Finish() const
+{
+    size_t payload = PayloadSize();
+    if (payload > QV_MAX_PAYLOAD)
+        return {};
+    std::vector<unsigned char> out;
+    out.reserve(m_bytes.size() + QV_CRC_SIZE);
+    out = m_bytes;
+    out.resize(m_bytes.size() + QV_CRC_SIZE);
+    Le(&out[8], uint32_t(out.size()), 4);
+    Le(&out[12], uint32_t(payload), 4);
+    uint32_t crc = CQvProtocol::Crc32(out.data(), m_bytes.size());
+    Le(&out[m_bytes.size()], crc, 4);
+    return out;
+}
+
+std::vector<unsigned char> QvBuildSideScan(uint32_t device, const QvTime& time, const QvSideScanPing& ping,
+                                           uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::SideScan, device, time, sequence);
+    const uint32_t np = uint32_t(ping.port.size());
+    const uint32_t ns = uint32_t(ping.starboard.size());
+    w.Zeros(kPingHeader);
+    size_t ch = w.PayloadSize();
+    w.Zeros(kChannelHeader);
+    w.PutU8(ch + 4, 2);
+    w.PutU32(ch + 8, np);
+    for (uint16_t v : ping.port)
+        w.U16(v);
+    ch = w.PayloadSize();
+    w.Zeros(kChannelHeader);
+    w.PutU8(ch + 4, 2);
+    w.PutU32(ch + 8, ns);
+    for (uint16_t v : ping.starboard)
+        w.U16(v);
+    // The reader finds the trailers after Np samples' worth of starboard bytes.
+    const size_t t = std::max(kPingHeader + 2 * kChannelHeader + 2 * size_t(np) * 2, w.PayloadSize());
+    w.PutU32(t + 16, ping.portIntervalNs);
+    w.PutI16(t + 24, ping.portExponent);
+    w.PutU32(t + kSideScanTrailer + 16, ping.starboardIntervalNs);
+    w.PutI16(t + kSideScanTrailer + 24, ping.starboardExponent);
+    w.PadTo(t + 2 * kSideScanTrailer);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildSubBottom(uint32_t device, const QvTime& time, const QvSubBottomPing& ping,
+                                            uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::SubBottom, device, time, sequence);
+    const size_t n = std::min(ping.re.size(), ping.im.size());
+    w.Zeros(kPingHeader);
+    w.Zeros(kChannelHeader);
+    w.PutU8(kPingHeader + 4, 4);
+    w.PutU32(kPingHeader + 8, uint32_t(n));
+    w.PutU32(kPingHeader + 16, ping.intervalNs);
+    for (size_t i = 0; i < n; ++i)
+    {
+        w.I16(ping.re[i]);
+        w.I16(ping.im[i]);
+    }
+    w.Zeros(kSubBottomTrailer);
+    w.I16(ping.exponent);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildNavigation(uint32_t device, const QvTime& time, const QvNavigation& nav,
+                                             uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::Navigation, device, time, sequence);
+    w.Zeros(QV_NAV_PAYLOAD);
+    w.PutU32(12, nav.subtype);
+    w.PutU16(48, nav.stamp.year);
+    w.PutU16(50, nav.stamp.day);
+    w.PutF32(52, nav.stamp.seconds);
+    w.PutU8(56, nav.stamp.hours);
+    w.PutU8(57, nav.stamp.minutes);
+    w.PutF64(68, nav.latitude);
+    w.PutF64(76, nav.longitude);
+    w.PutF32(84, nav.speed);
+    w.PutF64(88, nav.depth);
+    w.PutF64(96, nav.altitude);
+    w.PutF32(104, nav.roll);
+    w.PutF32(108, nav.pitch);
+    w.PutF32(112, nav.yaw);
+    w.PutF32(116, nav.northingRate);
+    w.PutF32(120, nav.eastingRate);
+    w.PutF32(124, nav.depthRate);
+    w.PutF32(132, nav.rollRate);
+    w.PutF32(136, nav.pitchRate);
+    w.PutF32(140, nav.yawRate);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildSonarSettings(uint32_t device, const QvTime& time, const QvSonarSettings& s,
+                                                uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::SonarSettings, device, time, sequence);
+    w.Zeros(QV_SETTINGS_PAYLOAD);
+    w.PutF32(54, s.displayRange);
+    w.PutF32(146, s.soundSpeed);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildSonarConfig(uint32_t device, const QvTime& time, const std::string& description,
+                                              uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::SonarConfig, device, time, sequence);
+    w.Zeros(QV_CONFIG_TEXT_OFFSET);
+    w.Bytes(description.data(), description.size());
+    w.U8(0);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildBeamGeometry(uint32_t device, const QvTime& time,
+                                               const std::vector<float>& alongAngles,
+                                               const std::vector<float>& acrossAngles, uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::BeamGeometry, device, time, sequence);
+    const size_t n = acrossAngles.size();
+    w.Zeros(8);
+    w.U32(uint32_t(n));
+    for (size_t i = 0; i < n; ++i)
+        w.F32(i < alongAngles.size() ? alongAngles[i] : 0.0f);
+    for (float a : acrossAngles)
+        w.F32(a);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildBathymetry(uint32_t device, const QvTime& time,
+                                             const std::vector<float>& travelTimes, uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::Bathymetry, device, time, sequence);
+    w.Zeros(14);
+    w.U32(uint32_t(travelTimes.size()));
+    for (float t : travelTimes)
+        w.F32(t);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildImagery(uint32_t device, const QvTime& time, uint32_t beams, uint32_t samples,
+                                          const std::vector<uint8_t>& image, uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::Imagery, device, time, sequence);
+    w.Zeros(6);
+    w.U32(beams);
+    w.U32(samples);
+    w.Zeros(6);
+    const size_t want = size_t(beams) * samples;
+    w.Bytes(image.data(), std::min(want, image.size()));
+    w.PadTo(20 + want);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildRemoteControl(uint32_t device, const QvTime& time, uint32_t command, float value,
+                                                uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::RemoteControl, device, time, sequence);
+    w.Zeros(QV_REMOTE_CONTROL_PAYLOAD);
+    w.PutU32(0, command);
+    w.PutF32(576, value);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildRemoteSettings(uint32_t device, const QvTime& time, const QvRemoteSettings& s,
+                                                 uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::RemoteSettings, device, time, sequence);
+    w.Zeros(QV_REMOTE_SETTINGS_PAYLOAD);
+    w.PutF32(24, s.pulseWidth);
+    w.PutF32(44, s.maxPingRate);
+    w.PutF32(52, s.range);
+    w.PutF32(56, s.power);
+    w.PutF32(60, s.gain);
+    w.PutU32(64, s.filterFlags);
+    w.PutF32(120, s.minRange);
+    w.PutF32(124, s.maxRange);
+    w.PutF32(128, s.minDepth);
+    w.PutF32(132, s.maxDepth);
+    w.PutU32(174, s.pingState);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildAcknowledge(uint32_t device, const QvTime& time, uint32_t status, uint32_t id,
+                                              int32_t code, uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::Acknowledge, device, time, sequence);
+    w.U32(status).U32(id).I32(code);
+    return w.Finish();
+}
+
+std::vector<unsigned char> QvBuildStatus(uint32_t device, const QvTime& time, uint32_t messageType, uint32_t mode,
+                                         int32_t code, const std::string& text, uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::StatusMessage, device, time, sequence);
+    w.U32(messageType).U32(mode).I32(code).Text(text);
+    return w.Finish();
+}
+
+CQvRecordWriter QvCommandWriter(uint32_t commandCode, uint32_t id, uint32_t device, const QvTime& time,
+                                uint32_t sequence)
+{
+    CQvRecordWriter w(QvType::Command, device, time, sequence);
+    w.U32(commandCode).U32(id);
+    return w;
+}
+
+bool QvReadSideScan(const unsigned char* p, size_t length, QvSideScanPing& ping)
+{
+    if (p == nullptr || length < kPingHeader + kChannelHeader)
+        return false;
+    const uint64_t bp = p[kPingHeader + 4];
+    const uint64_t np = QvGetU32(p + kPingHeader + 8);
+    const uint64_t portBytes = np * bp;
+    const uint64_t stbdHeader = kPingHeader + kChannelHeader + portBytes;
+    if (bp != 2 || stbdHeader + kChannelHeader > length)
+        return false;
+    const uint64_t bs = p[stbdHeader + 4];
+    const uint64_t ns = QvGetU32(p + stbdHeader + 8);
+    const uint64_t stbd = stbdHeader + kChannelHeader;
+    const uint64_t t = kPingHeader + 2 * kChannelHeader + 2 * portBytes;
+    if (bs != 2 || stbd + ns * bs > length || t + 2 * kSideScanTrailer > length)
+        return false;
+    ping.port.resize(np);
+    for (uint64_t i = 0; i < np; ++i)
+        ping.port[i] = QvGetU16(p + kPingHeader + kChannelHeader + 2 * i);
+    ping.starboard.resize(ns);
+    for (uint64_t i = 0; i < ns; ++i)
+        ping.starboard[i] = QvGetU16(p + stbd + 2 * i);
+    ping.portIntervalNs = QvGetU32(p + t + 16);
+    ping.portExponent = int16_t(QvGetU16(p + t + 24));
+    ping.starboardIntervalNs = QvGetU32(p + t + kSideScanTrailer + 16);
+    ping.starboardExponent = int16_t(QvGetU16(p + t + kSideScanTrailer + 24));
+    return true;
+}
+
+bool QvReadSubBottom(const unsigned char* p, size_t length, QvSubBottomPing& ping)
+{
+    if (p == nullptr || length < kPingHeader + kChannelHeader)
+        return false;
+    const uint64_t b = p[kPingHeader + 4];
+    const uint64_t n = QvGetU32(p + kPingHeader + 8);
+    const uint64_t samples = kPingHeader + kChannelHeader;
+    if (b != 4 || samples + n * b + kSubBottomTrailer + 2 > length)
+        return false;
+    ping.re.resize(n);
+    ping.im.resize(n);
+    for (uint64_t i = 0; i < n; ++i)
+    {
+        ping.re[i] = int16_t(QvGetU16(p + samples + 4 * i));
+        ping.im[i] = int16_t(QvGetU16(p + samples + 4 * i + 2));
+    }
+    ping.intervalNs = QvGetU32(p + kPingHeader + 16);
+    ping.exponent = int16_t(QvGetU16(p + samples + n * b + kSubBottomTrailer));
+    return true;
+}
+
+bool QvReadNavigation(const unsigned char* p, size_t length, QvNavigation& nav)
+{
+    if (p == nullptr || length < QV_NAV_PAYLOAD)
+        return false;
+    nav.subtype = QvGetU32(p + 12);
+    nav.stamp.year = QvGetU16(p + 48);
+    nav.stamp.day = QvGetU16(p + 50);
+    nav.stamp.seconds = QvGetF32(p + 52);
+    nav.stamp.hours = p[56];
+    nav.stamp.minutes = p[57];
+    nav.latitude = QvGetF64(p + 68);
+    nav.longitude = QvGetF64(p + 76);
+    nav.speed = QvGetF32(p + 84);
+    nav.depth = QvGetF64(p + 88);
+    nav.altitude = QvGetF64(p + 96);
+    nav.roll = QvGetF32(p + 104);
+    nav.pitch = QvGetF32(p + 108);
+    nav.yaw = QvGetF32(p + 112);
+    nav.northingRate = QvGetF32(p + 116);
+    nav.eastingRate = QvGetF32(p + 120);
+    nav.depthRate = QvGetF32(p + 124);
+    nav.rollRate = QvGetF32(p + 132);
+    nav.pitchRate = QvGetF32(p + 136);
+    nav.yawRate = QvGetF32(p + 140);
+    return true;
+}

@@ -1,0 +1,159 @@
+#include "monitor/SystemReport.h"
+
+#include "platform/AppMessage.h"
+
+#include <QCoreApplication>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace
+{
+struct RecordingTargets : IReportTargets
+{
+    std::vector<std::pair<int, int>> modules;
+    QStringList folders;
+    std::vector<std::pair<int, QString>> pulseFiles;
+    void ModuleFound(int kind, int device) override { modules.emplace_back(kind, device); }
+    void SetRecordFolderText(const QString& folder) override { folders << folder; }
+    void AddPulseFile(int kind, const QString& name) override { pulseFiles.emplace_back(kind, name); }
+};
+
+class MessageSink : public QObject
+{
+public:
+    std::vector<unsigned> got;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != CAppMessageEvent::EventType())
+            return QObject::event(e);
+        got.push_back(static_cast<CAppMessageEvent*>(e)->Message());
+        return true;
+    }
+};
+
+const char* const RunListText =
+    "RunList: 4, Sensor =11000,0,0,5001,0,1,Edgetech SBP, Sensor =11002,0,0,5002,0,2,"
+    "Edgetech SSSHF, Sensor =30,0,0,5003,0,3,Logger, Sensor =40,0,0,5004,0,4,BF Blue Nav";
+
+class SystemReportTest : public ::testing::Test
+{
+protected:
+    QTreeWidget list;
+    RecordingTargets targets;
+    MessageSink console;
+    CSystemReport report;
+
+    void SetUp() override
+    {
+        report.InitReport(&list, &targets, &console);
+        report.ShowView(CSystemReport::ViewGeneral);
+        report.ShowNotSynchronised();
+    }
+
+    QStringList Row(int r) const
+    {
+        QStringList cells;
+        const auto* item = list.topLevelItem(r);
+        for (int c = 0; item && c < list.columnCount(); ++c)
+            cells << item->text(c);
+        return cells;
+    }
+    QStringList Header() const
+    {
+        QStringList h;
+        for (int c = 0; c < list.columnCount(); ++c)
+            h << list.headerItem()->text(c);
+        return h;
+    }
+};
+} // namespace
+
+TEST_F(SystemReportTest, StartsNotSynchronisedAndGeneralShowsNoRowBeforeALoggingReport)
+{
+    EXPECT_EQ(Header(), (QStringList{"Logging", "File Name", "File Size", "Version"}));
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(Row(0), (QStringList{"", "Not Synchronised", "", ""}));
+    report.AddReportText(1, "3.5");
+    EXPECT_EQ(report.VersionText(), " 3.50.00");
+    EXPECT_EQ(list.topLevelItemCount(), 0); // the General view was shown again, still without a row
+}
+
+TEST_F(SystemReportTest, LoggingReportFillsGeneralPostsTheStateAndSetsTheFolder)
+{
+    report.AddReportText(1, "3.5");
+    report.AddReportText(5, "Logging =1,D:\\Data\\Run7\\file001.sqv,12.3456");
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(Row(0), (QStringList{"ON", "D:\\Data\\Run7\\file001.sqv", "12.346MB", " 3.50.00"}));
+    EXPECT_EQ(targets.folders, QStringList{"\\Data\\Run7\\"});
+
+    report.AddReportText(5, "Logging =0,-,0");
+    EXPECT_EQ(Row(0)[0], "OFF");
+    EXPECT_EQ(targets.folders.size(), 1); // logging off leaves the folder edit alone
+    QCoreApplication::sendPostedEvents(&console);
+    EXPECT_EQ(console.got, (std::vector<unsigned>{AppMsg::LoggingOn, AppMsg::LoggingOff}));
+
+    report.AddReportText(5, "Status =1,x,2"); // no logging report: nothing posted
+    QCoreApplication::sendPostedEvents(&console);
+    EXPECT_EQ(console.got.size(), 2u);
+}
+
+TEST_F(SystemReportTest, RunListAttachesModulesWithAKindOncePerConnection)
+{
+    report.AddReportText(4, RunListText);
+    EXPECT_EQ(targets.modules, (std::vector<std::pair<int, int>>{{0, 11000}, {2, 11002}, {4, 40}}));
+    EXPECT_TRUE(report.PagesAttached());
+
+    report.ShowView(CSystemReport::ViewRunlist);
+    report.AddReportText(4, "RunList: 1, Sensor =7,0,0,5007,0,8,Kestro QV");
+    EXPECT_EQ(targets.modules.size(), 3u); // same connection: no second attach
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(Header(), (QStringList{"Name", "Index", "Port", "Subsystem ID"}));
+    EXPECT_EQ(Row(0), (QStringList{"Kestro QV", "7", "5007", "8"}));
+
+    report.ClearReports(); // a disconnect
+    EXPECT_EQ(report.CurrentView(), CSystemReport::ViewGeneral);
+    EXPECT_EQ(Row(0)[1], "Not Synchronised");
+    report.AddReportText(4, "RunList: 1, Sensor =7,0,0,5007,0,8,Kestro QV");
+    EXPECT_EQ(targets.modules.back(), std::make_pair(3, 7));
+}
+
+TEST_F(SystemReportTest, HealthPairsMarkMatchingModulesOnly)
+{
+    report.AddReportText(4, RunListText);
+    report.ShowView(CSystemReport::ViewHealth);
+    report.AddReportText(7, "Health: 3, 11000, 1, 11002, 0, 99, 1");
+    ASSERT_EQ(list.topLevelItemCount(), 4);
+    EXPECT_EQ(Header(), (QStringList{"Name", "ID#", "Status"}));
+    EXPECT_EQ(Row(0), (QStringList{"Edgetech SBP", "11000", "PASS"}));
+    EXPECT_EQ(Row(1)[2], "FAIL");
+    EXPECT_EQ(Row(2)[2], "UNKNOWN");
+    EXPECT_EQ(Row(3)[2], "UNKNOWN");
+}
+
+TEST_F(SystemReportTest, ModulesViewAndViewsWithoutColumns)
+{
+    report.AddReportText(3, "Modules: 2, Module =4,Codec,1.0203, Module =5,Client,2.5");
+    report.ShowView(CSystemReport::ViewModules);
+    EXPECT_EQ(Header(), (QStringList{"Name", "Version", "ID #"}));
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(Row(0), (QStringList{"Codec", " 1.02.03", "4"}));
+    EXPECT_EQ(Row(1), (QStringList{"Client", " 2.50.00", "5"}));
+    report.AddReportText(3, "Modules: 0");
+    EXPECT_EQ(list.topLevelItemCount(), 0);
+
+    report.ShowView(2);
+    EXPECT_EQ(list.columnCount(), 0);
+    EXPECT_EQ(list.topLevelItemCount(), 0);
+}
+
+TEST_F(SystemReportTest, PulseFilesReachThePageOfTheirSonar)
+{
+    report.AddPulseFileList(1, "PulseFiles: 3,lf1.spf,notes.txt,lf2.spf");
+    report.AddPulseFileList(7, "PulseFiles: 1,x.spf"); // no such sonar
+    EXPECT_EQ(targets.pulseFiles, (std::vector<std::pair<int, QString>>{{1, "lf1.spf"}, {1, "lf2.spf"}}));
+    EXPECT_EQ(report.PulseFiles(1).size(), 2u);
+    report.AddPulseFileList(1, "PulseFiles: 0");
+    EXPECT_TRUE(report.PulseFiles(1).empty());
+}
