@@ -898,7 +898,9 @@ void CConsoleDlg::CloseConsole()
         delete page;
         page = nullptr;
     }
-    done(QDialog::Accepted);
+    emit Ended();
+    if (isVisible())
+        done(QDialog::Accepted);
 }
 
 void CConsoleDlg::keyPressEvent(QKeyEvent* e)

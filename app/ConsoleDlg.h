@@ -156,6 +156,10 @@ public:
     // The "Stop" action, also run when a playback file ends.
     void OnStop();
 
+signals:
+    // QUIT was confirmed and the console has closed its parts; the program ends with it.
+    void Ended();
+
 protected:
     bool event(QEvent* e) override;
     void timerEvent(QTimerEvent* e) override;

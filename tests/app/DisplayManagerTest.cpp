@@ -108,7 +108,7 @@ protected:
 
 TEST_F(DisplayManagerTest, EmptySlotsDropEverythingAndReadyCoversOnlyWhatExists)
 {
-    m_manager.CreateDisplays();
+    Create({});
     EXPECT_TRUE(m_manager.IsReady());
     for (int i = 0; i < CDisplayManager::DisplayCount; ++i)
         EXPECT_EQ(m_manager.Display(i), nullptr);
