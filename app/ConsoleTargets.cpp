@@ -140,14 +140,23 @@ void CConsoleTargets::SetModeBoxEnabled(bool enabled)
         box->setEnabled(enabled);
 }
 
+// The "Displays" page may offer either interface; it is asked once.
 void CConsoleTargets::ResumeSubscriptions()
 {
-    ForwardToPage<IDisplaySetupPageCalls>(m_console, 1, [](auto& p) { p.ResumeSubscriptions(); });
+    QWidget* page = m_console.Page(1);
+    if (auto* calls = dynamic_cast<IDisplaySetupPageCalls*>(page))
+        calls->ResumeSubscriptions();
+    else if (auto* subscriptions = dynamic_cast<ISubscriptionPage*>(page))
+        subscriptions->ResumeSubscriptions();
 }
 
 void CConsoleTargets::SuspendSubscriptions()
 {
-    ForwardToPage<IDisplaySetupPageCalls>(m_console, 1, [](auto& p) { p.SuspendSubscriptions(); });
+    QWidget* page = m_console.Page(1);
+    if (auto* calls = dynamic_cast<IDisplaySetupPageCalls*>(page))
+        calls->SuspendSubscriptions();
+    else if (auto* subscriptions = dynamic_cast<ISubscriptionPage*>(page))
+        subscriptions->SuspendSubscriptions();
 }
 
 void CConsoleTargets::ResetReport()

@@ -3,6 +3,8 @@ marl_add_test(test_report_parsers SOURCES tests/monitor/ReportParsersTest.cpp LI
 marl_add_test(test_system_report SOURCES tests/monitor/SystemReportTest.cpp LIBS marl_ui)
 marl_add_test(test_waterfall_image SOURCES tests/waterfall/WaterfallImageTest.cpp LIBS marl_core)
 marl_add_test(test_dryendconfig SOURCES tests/app/DryEndConfigTest.cpp LIBS marl_core)
+marl_add_test(test_display_manager SOURCES tests/app/DisplayManagerTest.cpp LIBS marl_ui)
+marl_add_test(test_console SOURCES tests/app/ConsoleDlgTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_qv_codec SOURCES tests/external/QvCodecTest.cpp LIBS netutils)
 marl_add_test(test_qv_file SOURCES tests/external/QvFileTest.cpp LIBS netutils)
 marl_add_test(test_qv_framer SOURCES tests/external/QvStreamFramerTest.cpp LIBS netutils)
