@@ -5,3 +5,4 @@ marl_add_test(test_waterfall_image SOURCES tests/waterfall/WaterfallImageTest.cp
 marl_add_test(test_dryendconfig SOURCES tests/app/DryEndConfigTest.cpp LIBS marl_core)
 marl_add_test(test_consoleapp SOURCES tests/app/ConsoleAppTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_platform_services SOURCES tests/platform/PlatformServicesTest.cpp LIBS marl_ui)
+marl_add_test(test_controls SOURCES tests/controls/ShadeButtonTest.cpp tests/controls/LampStaticTest.cpp tests/controls/ColourStaticTest.cpp tests/controls/ForwardingListCtrlTest.cpp tests/controls/ConsoleTabCtrlTest.cpp tests/controls/CustomValueDlgTest.cpp LIBS marl_ui)
