@@ -5,7 +5,8 @@
 bool operator==(const SystemTime& a, const SystemTime& b)
 {
     return a.year == b.year && a.month == b.month && a.dayOfWeek == b.dayOfWeek && a.day == b.day &&
-           a.hour == b.hour && a.minute == b.minute && a.second == b.second && a.milliseconds == b.milliseconds;
+           a.hour == b.hour && a.minute == b.minute && a.second == b.second &&
+           a.milliseconds == b.milliseconds;
 }
 
 namespace
@@ -50,6 +51,9 @@ std::time_t CSystemClock::Now()
 
 bool CSystemClock::SetUtc(const SystemTime& t)
 {
+    // timegm would quietly roll a bad field into the next one and set the clock wrong.
+    if (!platform::ValidSystemTime(t))
+        return false;
     struct tm tm = {};
     tm.tm_year = t.year - 1900;
     tm.tm_mon = t.month - 1;
@@ -68,6 +72,17 @@ bool CSystemClock::SetUtc(const SystemTime& t)
 
 namespace platform
 {
+bool ValidSystemTime(const SystemTime& t)
+{
+    if (t.year < 1970 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 ||
+        t.minute > 59 || t.second > 59 || t.milliseconds > 999)
+        return false;
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    const int inMonth = days[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
+    return t.day <= inMonth;
+}
+
 namespace
 {
 CSystemClock g_systemClock;

@@ -64,6 +64,9 @@ public:
 
 namespace platform
 {
+// Whether t names a real instant (1970 on, every field in its range, the day within its month); the
+// system clock is never set from anything else, since record headers come from outside.
+bool ValidSystemTime(const SystemTime& t);
 // The clock every part of the system uses; the system clock unless a test installed another.
 IClock& Clock();
 // Installs c (not owned); null restores the system clock.

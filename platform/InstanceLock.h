@@ -14,6 +14,9 @@ public:
         Failed          // the lock could not be made
     };
 
+    CInstanceLock() = default;
+    CInstanceLock(const CInstanceLock&) = delete;
+    CInstanceLock& operator=(const CInstanceLock&) = delete;
     ~CInstanceLock();
     Result Acquire(const std::string& name);
     void Release();

@@ -4,3 +4,4 @@ marl_add_test(test_system_report SOURCES tests/monitor/SystemReportTest.cpp LIBS
 marl_add_test(test_waterfall_image SOURCES tests/waterfall/WaterfallImageTest.cpp LIBS marl_core)
 marl_add_test(test_dryendconfig SOURCES tests/app/DryEndConfigTest.cpp LIBS marl_core)
 marl_add_test(test_consoleapp SOURCES tests/app/ConsoleAppTest.cpp LIBS marl_ui GUI)
+marl_add_test(test_platform_services SOURCES tests/platform/PlatformServicesTest.cpp LIBS marl_ui)
