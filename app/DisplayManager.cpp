@@ -1,6 +1,8 @@
 #include "app/DisplayManager.h"
 
 #include "app/DisplayWindow.h"
+#include "waterfall/SbpDisplay.h"
+#include "waterfall/WaterfallDisplay.h"
 
 #include <cstring>
 
@@ -11,6 +13,11 @@ CDisplayWindow* MakeProgramWindow(int index)
 {
     switch (index)
     {
+    case 0:
+    case 1:
+        return new CWaterfallDisplay(index);
+    case 2:
+        return new CSbpDisplay;
     default:
         return nullptr;
     }

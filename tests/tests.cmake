@@ -8,5 +8,6 @@ marl_add_test(test_data_scaler SOURCES tests/waterfall/DataScalerTest.cpp LIBS m
 marl_add_test(test_record_intake SOURCES tests/app/RecordIntakeTest.cpp LIBS marl_ui)
 marl_add_test(test_malformed_records SOURCES tests/app/MalformedRecordTest.cpp LIBS marl_ui)
 marl_add_test(test_consoleapp SOURCES tests/app/ConsoleAppTest.cpp LIBS marl_ui GUI)
+marl_add_test(test_waterfall_windows SOURCES tests/waterfall/WaterfallDisplayTest.cpp LIBS marl_ui)
 marl_add_test(test_platform_services SOURCES tests/platform/PlatformServicesTest.cpp LIBS marl_ui)
 marl_add_test(test_connection_page SOURCES tests/control/ConnectionPageTest.cpp LIBS marl_ui)

@@ -3,7 +3,6 @@
 
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
-#include "platform/Resources.h"
 #include "support/TestEnvironment.h"
 
 #include <QDialog>
@@ -189,9 +188,37 @@ TEST(AboutDlgTest, ClosesOnOkEscapeAndTheCloseBox)
     }
 }
 
+TEST(AboutDlgTest, RunsModalToTheConsoleOnly)
+{
+    QWidget console;
+    console.show();
+    // Window-modal to the console: display windows, which are no children of it, keep their input.
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget* boxParent = nullptr;
+    bool sawBox = false;
+    QTimer::singleShot(0,
+                       [&]
+                       {
+                           auto* box = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+                           if (!box)
+                               return;
+                           sawBox = true;
+                           modality = box->windowModality();
+                           boxParent = box->parentWidget();
+                           QTest::mouseClick(box->OkButton(), Qt::LeftButton);
+                       });
+    QTimer::singleShot(3000, [] { // never leave a box open if the one above failed
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    CAboutDlg::Show(&console);
+    EXPECT_TRUE(sawBox);
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(boxParent, &console);
+}
+
 TEST(ResourcesTest, ArtworkIsBuiltIn)
 {
-    platform::InitResources();
     for (const char* name :
          {":/res/128.png", ":/res/183.png", ":/res/184.png", ":/res/186.png", ":/res/194.wav"})
         EXPECT_TRUE(QFile::exists(QString::fromLatin1(name))) << name;

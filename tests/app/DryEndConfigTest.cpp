@@ -353,9 +353,9 @@ TEST_F(DryEndConfigTest, UnwritableProgramFolderFallsBackToUserConfigFolder)
     qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
-TEST_F(DryEndConfigTest, RealWritabilityCheckRejectsAReadOnlyFilesystem)
+TEST_F(DryEndConfigTest, RealWritabilityCheckRejectsAFolderThatRefusesFiles)
 {
-    // Root passes every permission check, but not a read-only mount such as /proc/self/.
+    // Root passes every permission check, but /proc/self/ refuses new files even to root.
     platform::SetProgramFolder("/proc/self/");
     const std::string path = CDryEndConfig::FilePath();
     EXPECT_NE(path.rfind("/proc/", 0), 0u) << path;
