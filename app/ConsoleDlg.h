@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -156,7 +157,7 @@ public:
     void OnStop();
 
 signals:
-    // The console has ended (after QUIT was confirmed); the program ends with it.
+    // QUIT was confirmed and the console has closed its parts; the program ends with it.
     void Ended();
 
 protected:
@@ -194,6 +195,9 @@ private:
     void SetReportLamp(int lampId, bool lit);
     void StyleDisplayButton(int index, bool shown);
     void ShowAbout();
+    void OnDataReady();
+    void OnStatusReady();
+    void OnPlaybackFileDone();
 
     bool m_initialised = false;
     bool m_closing = false;
@@ -216,6 +220,7 @@ private:
     QString m_idleTitle;
     QString m_recordingTitle;
     QImage m_bitmap186;
+    QMenu* m_contextMenu = nullptr;
 
     QHash<int, QWidget*> m_controls;
     QTabWidget* m_tabs = nullptr;
