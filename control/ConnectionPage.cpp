@@ -69,12 +69,17 @@ uint32_t Rgb(int r, int g, int b)
 
 QString Dotted(uint32_t a)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(a >> 24)
+        .arg((a >> 16) & 0xFF)
+        .arg((a >> 8) & 0xFF)
+        .arg(a & 0xFF);
 }
 } // namespace
 
 const char* const CConnectionPage::LocalSyncDisableQuestion =
-    "Enabling Time-Sync while PLC and Tav run on same machine could lead to corrupt system time.  Disable Time "
+    "Enabling Time-Sync while PLC and Tav run on same machine could lead to corrupt system time.  Disable "
+    "Time "
     "Sync?";
 const char* const CConnectionPage::LocalSyncContinueQuestion =
     "Enabling Time-Sync while PLC and Tav run on same machine could lead to corrupt system time.  Continue?";
@@ -302,8 +307,8 @@ void CConnectionPage::OnDisconnect()
 {
     if (!Connected())
         return;
-    if (platform::MessageBox(this, QStringLiteral("Really Disconnect?"), MsgButtons::YesNo, MsgIcon::Question) !=
-        MsgAnswer::Yes)
+    if (platform::MessageBox(this, QStringLiteral("Really Disconnect?"), MsgButtons::YesNo,
+                             MsgIcon::Question) != MsgAnswer::Yes)
         return;
     if (!m_session->Disconnect())
         return;

@@ -19,12 +19,12 @@ namespace
 {
 struct StreamInfo
 {
-    int kind;             // run-list kind whose device number the commands go to
-    const char* entry;    // the sensor box entry
-    const char* row;      // the row of the requested list
+    int kind;          // run-list kind whose device number the commands go to
+    const char* entry; // the sensor box entry
+    const char* row;   // the row of the requested list
     const char* rowMarker;
     const char* boxMarker;
-    unsigned long type;   // first record type, subscribed and unsubscribed
+    unsigned long type; // first record type, subscribed and unsubscribed
 };
 
 // Texts exactly as the operator knows them, blanks included.
@@ -306,7 +306,8 @@ void CDisplaySetupPage::SuspendSubscriptions()
     {
         if (!m_requested[size_t(stream)] || !m_session)
             continue;
-        const unsigned long first = stream == StreamMultibeam ? MultibeamUnsubscribe[0] : Streams[stream].type;
+        const unsigned long first =
+            stream == StreamMultibeam ? MultibeamUnsubscribe[0] : Streams[stream].type;
         m_session->Unsubscribe(DeviceOfStream(stream), first);
         UnsubscribeRest(stream);
     }

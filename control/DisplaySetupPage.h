@@ -50,7 +50,8 @@ public:
     // The five scalers in the console's order: HF port, HF starboard, LF port, LF starboard, SBP.
     using Scalers = std::array<CDataScaler*, 5>;
 
-    explicit CDisplaySetupPage(CControllerSession* session, const Scalers& scalers = {}, QWidget* parent = nullptr);
+    explicit CDisplaySetupPage(CControllerSession* session, const Scalers& scalers = {},
+                               QWidget* parent = nullptr);
 
     QWidget* Control(int id) const;
 

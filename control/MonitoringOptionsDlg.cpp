@@ -29,7 +29,8 @@ CMonitoringOptionsDlg::CMonitoringOptionsDlg(CControllerSession* session, QWidge
     auto* row = new QHBoxLayout(group);
     m_interval = new QLineEdit(group);
     m_interval->setObjectName(QString::number(MonitoringId::Interval));
-    m_interval->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_interval));
+    m_interval->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_interval));
     m_interval->setMaxLength(3);
     row->addWidget(m_interval);
     row->addWidget(new QLabel(QStringLiteral("Seconds"), group));
@@ -55,14 +56,18 @@ CMonitoringOptionsDlg::CMonitoringOptionsDlg(CControllerSession* session, QWidge
     m_autoHealth->setChecked(r.autoHealthCheck != 0);
     m_interval->setText(QString::asprintf("%d", int(r.healthCheckInterval)));
 
-    connect(m_queryAll, &QCheckBox::clicked, this, [](bool on) {
-        AppConfig().Record().queryAlarmsOnConnect = on ? 1 : 0;
-        AppConfig().Save();
-    });
-    connect(m_autoHealth, &QCheckBox::clicked, this, [](bool on) {
-        AppConfig().Record().autoHealthCheck = on ? 1 : 0;
-        AppConfig().Save();
-    });
+    connect(m_queryAll, &QCheckBox::clicked, this,
+            [](bool on)
+            {
+                AppConfig().Record().queryAlarmsOnConnect = on ? 1 : 0;
+                AppConfig().Save();
+            });
+    connect(m_autoHealth, &QCheckBox::clicked, this,
+            [](bool on)
+            {
+                AppConfig().Record().autoHealthCheck = on ? 1 : 0;
+                AppConfig().Save();
+            });
     connect(ok, &QPushButton::clicked, this, &CMonitoringOptionsDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CMonitoringOptionsDlg::reject);
 }

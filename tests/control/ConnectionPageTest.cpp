@@ -64,8 +64,8 @@ protected:
     bool LoggingControlsEnabled()
     {
         bool all = true, any = false;
-        for (int id : {ConnectionId::Folder, ConnectionId::Overlap, ConnectionId::MaxFileSize, ConnectionId::Shutdown,
-                       ConnectionId::Update})
+        for (int id : {ConnectionId::Folder, ConnectionId::Overlap, ConnectionId::MaxFileSize,
+                       ConnectionId::Shutdown, ConnectionId::Update})
         {
             all = all && page->Control(id)->isEnabled();
             any = any || page->Control(id)->isEnabled();
@@ -132,7 +132,8 @@ TEST_F(ConnectionPageTest, BadPortOrAddressIsRefusedBeforeTheLink)
     {
         const char* address;
         const char* port;
-    } cases[] = {{"127.0.0.1", "0"}, {"127.0.0.1", ""}, {"0.0.0.0", "6510"}, {"127.0.0.1", "70000"}, {"", "6510"}};
+    } cases[] = {
+        {"127.0.0.1", "0"}, {"127.0.0.1", ""}, {"0.0.0.0", "6510"}, {"127.0.0.1", "70000"}, {"", "6510"}};
     for (const auto& c : cases)
     {
         boxes.Reset();
@@ -304,7 +305,7 @@ TEST_F(ConnectionPageTest, ShutdownSendsTheAnswerThenAsksToDisconnect)
     EXPECT_TRUE(client->calls.isEmpty());
 
     boxes.Reset();
-    boxes.Answer(MsgAnswer::No); // keep the operating system running
+    boxes.Answer(MsgAnswer::No);  // keep the operating system running
     boxes.Answer(MsgAnswer::Yes); // "Really Disconnect?"
     Click(ConnectionId::Shutdown);
     EXPECT_EQ(boxes.Texts(), (QStringList{"    Shutdown the Operating System?", "Really Disconnect?"}));

@@ -32,7 +32,8 @@ protected:
         client = fake.get();
         session = std::make_unique<CControllerSession>(nullptr, std::move(fake));
         page = std::make_unique<CDisplaySetupPage>(
-            session.get(), CDisplaySetupPage::Scalers{&scalers[0], &scalers[1], &scalers[2], &scalers[3], &scalers[4]});
+            session.get(),
+            CDisplaySetupPage::Scalers{&scalers[0], &scalers[1], &scalers[2], &scalers[3], &scalers[4]});
     }
     void TearDown() override
     {
@@ -102,10 +103,14 @@ TEST_F(DisplaySetupPageTest, EntryTextsNameTheirStreams)
         const char* text;
         int stream;
     } cases[] = {
-        {"Edgetech SSSHF", CDisplaySetupPage::StreamHf},   {"Edgetech SSSLF", CDisplaySetupPage::StreamLf},
-        {"Edgetech SBP ", CDisplaySetupPage::StreamSbp},   {"Kestro QV", CDisplaySetupPage::StreamMultibeam},
-        {"BlueFin Sensors", CDisplaySetupPage::StreamBlueFin}, {"Select All", CDisplaySetupPage::StreamAll},
-        {"NO SYNC", CDisplaySetupPage::StreamNone},        {"Kestro SBP", CDisplaySetupPage::StreamSbp},
+        {"Edgetech SSSHF", CDisplaySetupPage::StreamHf},
+        {"Edgetech SSSLF", CDisplaySetupPage::StreamLf},
+        {"Edgetech SBP ", CDisplaySetupPage::StreamSbp},
+        {"Kestro QV", CDisplaySetupPage::StreamMultibeam},
+        {"BlueFin Sensors", CDisplaySetupPage::StreamBlueFin},
+        {"Select All", CDisplaySetupPage::StreamAll},
+        {"NO SYNC", CDisplaySetupPage::StreamNone},
+        {"Kestro SBP", CDisplaySetupPage::StreamSbp},
         {"All BlueFin", CDisplaySetupPage::StreamBlueFin},
     };
     for (const auto& c : cases)
@@ -127,8 +132,9 @@ TEST_F(DisplaySetupPageTest, AddSubscribesOnceAndListsTheRow)
     client->calls.clear();
     Select("Kestro QV");
     Click(DisplaySetupId::Add);
-    EXPECT_EQ(client->calls, (QStringList{"Subscribe(11003,7000)", "Subscribe(11003,7004)", "Subscribe(11003,7006)",
-                                          "Subscribe(11003,7011)", "QueryParameters(11003)"}));
+    EXPECT_EQ(client->calls,
+              (QStringList{"Subscribe(11003,7000)", "Subscribe(11003,7004)", "Subscribe(11003,7006)",
+                           "Subscribe(11003,7011)", "QueryParameters(11003)"}));
     EXPECT_EQ(Rows().last(), "Kestro Data");
 }
 
@@ -171,7 +177,8 @@ TEST_F(DisplaySetupPageTest, SelectAllRemembersEveryStreamAndListsRowsAgain)
 
     Select("Select All");
     Click(DisplaySetupId::Add);
-    // The high-frequency stream is subscribed and listed a second time; the missing sensors are only remembered.
+    // The high-frequency stream is subscribed and listed a second time; the missing sensors are only
+    // remembered.
     EXPECT_EQ(client->calls.first(), "Subscribe(11002,3000)");
     EXPECT_EQ(client->Count("Subscribe"), 5);
     EXPECT_EQ(Rows(), (QStringList{"EdgeTech High Frequency Side Scan Data ",
