@@ -1,7 +1,5 @@
 #include "app/AboutDlg.h"
 
-#include "platform/Resources.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -14,7 +12,6 @@ const QString CAboutDlg::SecondLine = QStringLiteral("Topside console of the sub
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
-    platform::InitResources();
     setWindowTitle(Title);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/ConsoleSeams.h"
+#include "app/ConsoleTargets.h"
+#include "app/ControllerSession.h"
+#include "app/RecordIntake.h"
 #include "app/DisplayManager.h"
 
 #include <QDialog>
@@ -12,6 +15,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -124,6 +128,11 @@ public:
     QWidget* Control(int id) const;
     QTabWidget* TabCtrl() const { return m_tabs; }
     CDisplayManager& DisplayManager() { return m_displays; }
+    CRecordIntake& Intake() { return m_intake; }
+    CControllerSession& Session() { return m_session; }
+    CConsoleTargets& Targets() { return m_targets; }
+    // 0 HF port, 1 HF starboard, 2 LF port, 3 LF starboard, 4 sub-bottom.
+    CDataScaler& Scaler(int i) { return m_intake.Scaler(i); }
 
     // Seams filled by the session, the system report, the players and the "Displays" page.
     void SetLink(IConsoleLink* link) { m_link = link; }
@@ -156,7 +165,7 @@ public:
     void OnStop();
 
 signals:
-    // The console has ended (after QUIT was confirmed); the program ends with it.
+    // QUIT was confirmed and the console has closed its parts; the program ends with it.
     void Ended();
 
 protected:
@@ -194,6 +203,9 @@ private:
     void SetReportLamp(int lampId, bool lit);
     void StyleDisplayButton(int index, bool shown);
     void ShowAbout();
+    void OnDataReady();
+    void OnStatusReady();
+    void OnPlaybackFileDone();
 
     bool m_initialised = false;
     bool m_closing = false;
@@ -216,6 +228,7 @@ private:
     QString m_idleTitle;
     QString m_recordingTitle;
     QImage m_bitmap186;
+    QMenu* m_contextMenu = nullptr;
 
     QHash<int, QWidget*> m_controls;
     QTabWidget* m_tabs = nullptr;
@@ -228,6 +241,11 @@ private:
     IConsoleLink* m_link = nullptr;
     IConsoleReport* m_report = nullptr;
     IConsolePlayback* m_playback = nullptr;
+
+    // Last, so that the targets find the console's other members made when they wire themselves in.
+    CRecordIntake m_intake;
+    CControllerSession m_session;
+    CConsoleTargets m_targets{*this, m_intake, m_session};
 };
 
 // The console of the run (null before it exists or after it is gone).

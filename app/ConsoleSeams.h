@@ -45,7 +45,9 @@ public:
     // Starts a QV file on the player's own timer; XTF steps come from the console's timer 2.
     virtual void StartQv(int periodMs) = 0;
     virtual void XtfStep() = 0;
-    // Stops a running playback (the console then runs its own stop actions).
+    // The end of the file has been reached (message 0x8000); a later stop rewinds.
+    virtual void MarkEnd() = 0;
+    // Stops a running playback of the chosen kind; the console keeps its flags, timer and title.
     virtual void Stop() = 0;
     virtual void CloseFiles() = 0;
 };

@@ -1,6 +1,8 @@
 #include "app/DisplayManager.h"
 
 #include "app/DisplayWindow.h"
+#include "waterfall/SbpDisplay.h"
+#include "waterfall/WaterfallDisplay.h"
 
 #include <cstring>
 
@@ -11,6 +13,11 @@ CDisplayWindow* MakeProgramWindow(int index)
 {
     switch (index)
     {
+    case 0:
+    case 1:
+        return new CWaterfallDisplay(index);
+    case 2:
+        return new CSbpDisplay;
     default:
         return nullptr;
     }
@@ -66,7 +73,8 @@ void CDisplayManager::CreateDisplays()
         // to toggle when it is closed.
         m_windows[i]->SetDisplayIndex(i);
         // Top-level and independent of the console, created hidden.
-        m_windows[i]->setParent(nullptr);
+        if (m_windows[i]->parentWidget())
+            m_windows[i]->setParent(nullptr, m_windows[i]->windowFlags());
         m_windows[i]->hide();
         const QString title = DisplayTitle(i);
         if (!title.isEmpty())

@@ -1,6 +1,5 @@
 #include "app/ConsoleApp.h"
 #include "app/ConsoleDlg.h"
-#include "platform/Resources.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,7 +9,6 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marl Tav"));
     QApplication::setApplicationVersion(QStringLiteral("3.0.0.1"));
-    platform::InitResources();
     QIcon icon(QStringLiteral(":/res/128.png"));
     icon.addFile(QStringLiteral(":/res/128-16.png"));
     QApplication::setWindowIcon(icon);

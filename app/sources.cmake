@@ -1,7 +1,11 @@
 # One source per line: list(APPEND MARL_CORE_SOURCES app/X.cpp) or list(APPEND MARL_UI_SOURCES app/X.cpp).
 list(APPEND MARL_CORE_SOURCES app/DryEndConfig.cpp)
+list(APPEND MARL_CORE_SOURCES app/RecordQueue.cpp)
+list(APPEND MARL_UI_SOURCES app/RecordIntake.cpp)
+list(APPEND MARL_UI_SOURCES app/ControllerSession.cpp)
 list(APPEND MARL_UI_SOURCES app/ConsoleApp.cpp)
 list(APPEND MARL_UI_SOURCES app/AboutDlg.cpp)
 list(APPEND MARL_UI_SOURCES app/ConsoleDlg.cpp)
 list(APPEND MARL_UI_SOURCES app/DisplayManager.cpp)
 list(APPEND MARL_UI_SOURCES app/DisplayWindow.cpp)
+list(APPEND MARL_UI_SOURCES app/ConsoleTargets.cpp)

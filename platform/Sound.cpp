@@ -1,7 +1,5 @@
 #include "platform/Sound.h"
 
-#include "platform/Resources.h"
-
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -26,7 +24,6 @@ void CQtSound::PlayWave(int resourceId)
             e->effect.play();
             return;
         }
-    platform::InitResources();
     auto* e = new Effect(resourceId);
     e->effect.setSource(QUrl(QStringLiteral("qrc:/res/%1.wav").arg(resourceId)));
     m_effects.push_back(e);

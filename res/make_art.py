@@ -76,8 +76,8 @@ def app_icon(size):
         r = math.hypot(x - bx, y - by)
         ang = math.degrees(math.atan2(y - by, x - bx))
         if 35 < ang < 145 and y < bed:
-            for ring in (6.0, 10.0, 14.0):
-                if abs(r - ring) < 0.8:
+            for ring in ((7.0, 12.5) if size < 32 else (6.0, 10.0, 14.0)):
+                if abs(r - ring) < (1.3 if size < 32 else 0.8):
                     col = (120, 235, 240, 1)
         # towed body: a yellow capsule with a fin
         if ((x - bx) / 6.0) ** 2 + ((y - by) / 2.2) ** 2 <= 1.0:
@@ -85,7 +85,7 @@ def app_icon(size):
         if 13.0 < x < 16.5 and 6.3 < y < by and (y - 6.3) > (16.5 - x) * 0.9:
             col = (255, 196, 40, 1)
         # tow line
-        if abs((x - 21.0) - (by - 1.5 - y) * 0.9) < 0.45 and y < by - 1.0 and y > 3.0:
+        if size >= 32 and abs((x - 21.0) - (by - 1.5 - y) * 0.9) < 0.45 and y < by - 1.0 and y > 3.0:
             col = (230, 236, 240, 1)
         return col
 

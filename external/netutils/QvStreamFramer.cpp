@@ -14,6 +14,7 @@ CQvStreamFramer::CQvStreamFramer() : m_buffer(kCapacity) {}
 void CQvStreamFramer::Reset()
 {
     m_begin = m_end = 0;
+    m_lookahead = 0;
 }
 
 void CQvStreamFramer::Compact(size_t room)
@@ -54,6 +55,7 @@ void CQvStreamFramer::Append(const unsigned char* bytes, size_t n)
 
 void CQvStreamFramer::Skip(size_t n)
 {
+    m_lookahead = 0;
     m_begin += n;
     m_dropped += n;
 }
@@ -83,7 +85,47 @@ bool CQvStreamFramer::Next(const unsigned char*& record, size_t& length)
             continue;
         }
         if (have < total)
+        {
+            // While a long record is coming in, a whole sound record found inside its span shows the
+            // length lied; without this one bad header could hold the link up for megabytes.
+            if (m_lookahead < 1)
+                m_lookahead = 1;
+            while (m_lookahead + 4 <= have)
+            {
+                const void* hit = std::memchr(p + m_lookahead, kMagic[0], have - m_lookahead);
+                if (hit == nullptr)
+                {
+                    m_lookahead = have;
+                    break;
+                }
+                const size_t at = size_t(static_cast<const unsigned char*>(hit) - p);
+                uint32_t inner = 0;
+                QvCheck innerCheck = CQvProtocol::CheckHeader(p + at, have - at, &inner);
+                if (innerCheck == QvCheck::TooShort)
+                {
+                    m_lookahead = at;
+                    break;
+                }
+                if (innerCheck == QvCheck::Ok && at + inner <= have &&
+                    CQvProtocol::Check(p + at, have - at) == QvCheck::Ok)
+                {
+                    Skip(at);
+                    break;
+                }
+                if (innerCheck == QvCheck::Ok && at + inner > have)
+                {
+                    m_lookahead = at; // look at it again when it is whole
+                    break;
+                }
+                m_lookahead = at + 1;
+            }
+            if (m_begin != size_t(p - m_buffer.data()))
+            {
+                m_lookahead = 0;
+                continue;
+            }
             return false;
+        }
         if (CQvProtocol::Check(p, total) != QvCheck::Ok)
         {
             Skip(1); // records inside a lying length are found on the way
@@ -91,6 +133,7 @@ bool CQvStreamFramer::Next(const unsigned char*& record, size_t& length)
         }
         record = p;
         length = total;
+        m_lookahead = 0;
         m_begin += total;
         ++m_records;
         if (m_begin == m_end)

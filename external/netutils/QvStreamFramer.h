@@ -1,6 +1,6 @@
 // Cuts whole records out of a byte stream (the socket reader). Garbage before a record is skipped
 // by searching for the magic; a candidate whose header or CRC is wrong costs one byte and the search
-// goes on, so records inside a lying length are still found.
+// goes on, so records inside a lying length are still found, without waiting for its end.
 #pragma once
 
 #include "netutils/QvProtocol.h"
@@ -34,6 +34,7 @@ private:
     std::vector<unsigned char> m_buffer;
     size_t m_begin = 0;
     size_t m_end = 0;
+    size_t m_lookahead = 0; // scanned so far (from m_begin) inside a record still coming in
     uint64_t m_dropped = 0;
     uint64_t m_records = 0;
 };

@@ -3,7 +3,6 @@
 
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
-#include "platform/Resources.h"
 #include "support/TestEnvironment.h"
 
 #include <QDialog>
@@ -220,7 +219,6 @@ TEST(AboutDlgTest, RunsModalToTheConsoleOnly)
 
 TEST(ResourcesTest, ArtworkIsBuiltIn)
 {
-    platform::InitResources();
     for (const char* name :
          {":/res/128.png", ":/res/183.png", ":/res/184.png", ":/res/186.png", ":/res/194.wav"})
         EXPECT_TRUE(QFile::exists(QString::fromLatin1(name))) << name;

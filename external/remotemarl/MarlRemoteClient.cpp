@@ -1,0 +1,552 @@
+#include "remotemarl/MarlRemoteClient.h"
+
+#include "netutils/QvCommand.h"
+#include "netutils/QvRecord.h"
+#include "netutils/QvStreamFramer.h"
+
+#include <asio.hpp>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <future>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+QvTime NowUtc()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    QvTime time;
+    time.year = uint16_t(tm.tm_year + 1900);
+    time.day = uint16_t(tm.tm_yday + 1);
+    time.hours = uint8_t(tm.tm_hour);
+    time.minutes = uint8_t(tm.tm_min);
+    time.seconds = float(tm.tm_sec) + float(ms) / 1000.0f;
+    return time;
+}
+
+constexpr size_t kReadChunk = 64 * 1024;
+} // namespace
+
+// One TCP link: the socket, its io thread (the reader) and the framer. Every socket operation runs
+// on the io thread; senders post their writes there and wait for the result.
+class CMarlLink : public std::enable_shared_from_this<CMarlLink>
+{
+public:
+    CMarlLink(MarlCallback status, void* statusContext, MarlCallback data, void* dataContext)
+        : m_socket(m_io), m_status(status), m_statusContext(statusContext),
+          m_data(data), m_dataContext(dataContext)
+    {
+    }
+
+    ~CMarlLink()
+    {
+        if (m_thread.joinable())
+        {
+            if (m_thread.get_id() == std::this_thread::get_id())
+                m_thread.detach();
+            else
+                m_thread.join();
+        }
+    }
+
+    bool Connect(const asio::ip::tcp::endpoint& endpoint, int timeoutMs)
+    {
+        std::error_code result = asio::error::would_block;
+        m_socket.async_connect(endpoint, [&result](const std::error_code& ec) { result = ec; });
+        m_io.run_for(std::chrono::milliseconds(timeoutMs));
+        if (result == asio::error::would_block)
+        {
+            std::error_code ignored;
+            m_socket.close(ignored);
+            m_io.restart();
+            m_io.run_for(std::chrono::milliseconds(500)); // let the aborted connect finish
+        }
+        if (result)
+        {
+            std::error_code ignored;
+            m_socket.close(ignored);
+            return false;
+        }
+        std::error_code ignored;
+        m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+        m_socket.set_option(asio::socket_base::keep_alive(true), ignored);
+        m_io.restart();
+        m_work.emplace(asio::make_work_guard(m_io)); // keeps the reader alive between reads and writes
+        m_alive = true;
+        StartRead();
+        m_thread = std::thread([self = shared_from_this()] { self->m_io.run(); });
+        return true;
+    }
+
+    // From any thread but the reader. False when the link is down or the write did not finish
+    // within timeoutMs (the link is then closed as lost).
+    bool Write(std::vector<unsigned char> record, int timeoutMs)
+    {
+        std::lock_guard<std::mutex> sendLock(m_sendMutex);
+        auto done = std::make_shared<std::promise<bool>>();
+        std::future<bool> result = done->get_future();
+        {
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            if (!m_alive)
+                return false;
+            auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(record));
+            asio::post(m_io, [self = shared_from_this(), bytes, done] {
+                asio::async_write(self->m_socket, asio::buffer(*bytes),
+                                  [bytes, done](const std::error_code& ec, size_t) { done->set_value(!ec); });
+            });
+        }
+        if (result.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        {
+            // The peer stopped reading; a link that cannot take a command is no link.
+            asio::post(m_io, [self = shared_from_this()] { self->CloseSocket(); });
+            return false;
+        }
+        return result.get();
+    }
+
+    // Ends the link without reporting a loss; joins the reader.
+    void Close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            m_closing = true;
+        }
+        asio::post(m_io, [self = shared_from_this()] {
+            self->CloseSocket();
+            self->m_work.reset();
+        });
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool Alive()
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        return m_alive;
+    }
+    bool Lost() const { return m_lost.load(); }
+    bool OnReaderThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void CloseSocket()
+    {
+        std::error_code ignored;
+        m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        m_socket.close(ignored);
+    }
+
+    void StartRead()
+    {
+        unsigned char* area = m_framer.WriteArea(kReadChunk);
+        m_socket.async_read_some(asio::buffer(area, kReadChunk),
+                                 [self = shared_from_this()](const std::error_code& ec, size_t n) {
+                                     self->OnRead(ec, n);
+                                 });
+    }
+
+    void OnRead(const std::error_code& ec, size_t n)
+    {
+        if (!ec)
+        {
+            m_framer.Commit(n);
+            const unsigned char* record = nullptr;
+            size_t length = 0;
+            while (m_framer.Next(record, length))
+                Deliver(record, length);
+            StartRead();
+            return;
+        }
+        bool report = false;
+        {
+            std::lock_guard<std::mutex> lock(m_stateMutex);
+            m_alive = false;
+            report = !m_closing;
+        }
+        CloseSocket();
+        m_work.reset();
+        if (report)
+        {
+            m_lost = true;
+            std::vector<unsigned char> ack = QvBuildAcknowledge(QvDevice::System, NowUtc(), 0, 0, 0);
+            if (m_status)
+                m_status(m_statusContext, ack.data(), static_cast<unsigned long>(ack.size()));
+        }
+    }
+
+    void Deliver(const unsigned char* record, size_t length)
+    {
+        const uint32_t type = QvGetU32(record + 32);
+        auto* bytes = const_cast<unsigned char*>(record);
+        if (type == QvType::Acknowledge || type == QvType::StatusMessage)
+        {
+            if (m_status)
+                m_status(m_statusContext, bytes, static_cast<unsigned long>(length));
+        }
+        else if (type != QvType::Command)
+        {
+            if (m_data)
+                m_data(m_dataContext, bytes, static_cast<unsigned long>(length));
+        }
+    }
+
+    asio::io_context m_io;
+    asio::ip::tcp::socket m_socket;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
+    std::thread m_thread;
+    std::mutex m_sendMutex;
+    std::mutex m_stateMutex;
+    bool m_alive = false;
+    bool m_closing = false;
+    std::atomic<bool> m_lost{false};
+    CQvStreamFramer m_framer;
+    MarlCallback m_status;
+    void* m_statusContext;
+    MarlCallback m_data;
+    void* m_dataContext;
+};
+
+CMarlRemoteClient::CMarlRemoteClient() = default;
+
+CMarlRemoteClient::~CMarlRemoteClient()
+{
+    CMarlRemoteClient::Disconnect();
+}
+
+void CMarlRemoteClient::SetTimeouts(int connectMs, int sendMs)
+{
+    m_connectMs = connectMs > 0 ? connectMs : 1;
+    m_sendMs = sendMs > 0 ? sendMs : 1;
+}
+
+bool CMarlRemoteClient::Connect(MarlCallback statusCallback, void* statusContext, MarlCallback dataCallback,
+                                void* dataContext, const char* ipAddress, const unsigned int& port)
+{
+    std::shared_ptr<CMarlLink> old;
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        if (m_link && m_link->Alive())
+        {
+            SetError(MARL_ALREADY_CONNECTED);
+            return false;
+        }
+        old = std::move(m_link);
+    }
+    if (old)
+    {
+        if (old->OnReaderThread())
+        {
+            SetError(MARL_BAD_ARGUMENT);
+            return false;
+        }
+        old->Close(); // a lost link's thread has ended already; this only joins it
+    }
+    if (ipAddress == nullptr || port == 0 || port > 65535)
+    {
+        SetError(MARL_BAD_ARGUMENT);
+        return false;
+    }
+    std::error_code ec;
+    // Numeric addresses only: a name lookup could hold the caller far beyond the connect bound.
+    const asio::ip::address address = asio::ip::make_address(ipAddress, ec);
+    if (ec)
+    {
+        SetError(MARL_BAD_ARGUMENT);
+        return false;
+    }
+    auto link = std::make_shared<CMarlLink>(statusCallback, statusContext, dataCallback, dataContext);
+    if (!link->Connect(asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)), m_connectMs))
+    {
+        SetError(MARL_CONNECT_FAILED);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        m_link = std::move(link);
+    }
+    SetError(MARL_OK);
+    return true;
+}
+
+bool CMarlRemoteClient::Disconnect()
+{
+    std::shared_ptr<CMarlLink> link;
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        if (m_link && m_link->OnReaderThread())
+        {
+            SetError(MARL_BAD_ARGUMENT); // joining our own thread would hang
+            return false;
+        }
+        link = std::move(m_link);
+    }
+    if (link)
+        link->Close();
+    SetError(MARL_NOT_CONNECTED);
+    return true;
+}
+
+bool CMarlRemoteClient::Send(uint32_t code, int device, const void* args, size_t argsLength)
+{
+    std::shared_ptr<CMarlLink> link;
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        link = m_link;
+    }
+    if (!link || !link->Alive())
+    {
+        SetError(link && link->Lost() ? MARL_LINK_LOST : MARL_NOT_CONNECTED);
+        return false;
+    }
+    uint32_t id = m_nextId.fetch_add(1);
+    if (id == 0)
+        id = m_nextId.fetch_add(1);
+    CQvRecordWriter w = QvCommandWriter(code, id, static_cast<uint32_t>(device), NowUtc(), id);
+    w.Bytes(args, argsLength);
+    if (!link->Write(w.Finish(), m_sendMs))
+    {
+        SetError(MARL_LINK_LOST);
+        return false;
+    }
+    SetError(MARL_OK);
+    return true;
+}
+
+tagEMARLERRORCODE CMarlRemoteClient::GetLastError()
+{
+    return static_cast<tagEMARLERRORCODE>(m_error.load());
+}
+
+namespace
+{
+// Argument bytes of one command, laid out as docs/protocol.md says.
+class Args
+{
+public:
+    Args& U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes.push_back(uint8_t(v >> (8 * i)));
+        return *this;
+    }
+    Args& I32(int32_t v) { return U32(uint32_t(v)); }
+    Args& F32(float f)
+    {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return U32(u);
+    }
+    Args& Bool(bool b) { return U32(b ? 1 : 0); }
+    bool Text(const char* s)
+    {
+        if (s == nullptr)
+            return false;
+        const size_t n = std::strlen(s);
+        if (n > QV_MAX_COMMAND_TEXT)
+            return false;
+        U32(uint32_t(n));
+        m_bytes.insert(m_bytes.end(), s, s + n);
+        return true;
+    }
+    const unsigned char* Data() const { return m_bytes.data(); }
+    size_t Size() const { return m_bytes.size(); }
+
+private:
+    std::vector<unsigned char> m_bytes;
+};
+
+constexpr uint32_t C(QvCommand c)
+{
+    return static_cast<uint32_t>(c);
+}
+} // namespace
+
+#define MARL_SEND(code, device, args) Send(C(code), (device), (args).Data(), (args).Size())
+#define MARL_SEND0(code, device) Send(C(code), (device), nullptr, 0)
+
+bool CMarlRemoteClient::Subscribe(const int& device, const unsigned long& dataType)
+{
+    return MARL_SEND(QvCommand::Subscribe, device, Args().U32(uint32_t(dataType)));
+}
+bool CMarlRemoteClient::Unsubscribe(const int& device, const unsigned long& dataType)
+{
+    return MARL_SEND(QvCommand::Unsubscribe, device, Args().U32(uint32_t(dataType)));
+}
+bool CMarlRemoteClient::PingEnable(const int& device, const bool& enable)
+{
+    return MARL_SEND(QvCommand::PingEnable, device, Args().Bool(enable));
+}
+bool CMarlRemoteClient::SetRange(const int& device, const float& metres)
+{
+    return MARL_SEND(QvCommand::SetRange, device, Args().F32(metres));
+}
+bool CMarlRemoteClient::TxPower(const int& device, const float& power)
+{
+    return MARL_SEND(QvCommand::TxPower, device, Args().F32(power));
+}
+bool CMarlRemoteClient::SetPulse(const int& device, const char* pulseFile)
+{
+    Args a;
+    if (!a.Text(pulseFile))
+    {
+        SetError(MARL_BAD_ARGUMENT);
+        return false;
+    }
+    return MARL_SEND(QvCommand::SetPulse, device, a);
+}
+bool CMarlRemoteClient::PulseWidth(const int& device, const float& seconds)
+{
+    return MARL_SEND(QvCommand::PulseWidth, device, Args().F32(seconds));
+}
+bool CMarlRemoteClient::RxGain(const int& device, const int& gain)
+{
+    return MARL_SEND(QvCommand::RxGain, device, Args().I32(gain));
+}
+bool CMarlRemoteClient::MaxPingRate(const int& device, const float& pingsPerSecond)
+{
+    return MARL_SEND(QvCommand::MaxPingRate, device, Args().F32(pingsPerSecond));
+}
+bool CMarlRemoteClient::SetDuration(const int& device, const float& period)
+{
+    return MARL_SEND(QvCommand::SetDuration, device, Args().F32(period));
+}
+bool CMarlRemoteClient::RangeDepthFilters(const int& device, const float& minRange, const float& maxRange,
+                                          const float& minDepth, const float& maxDepth)
+{
+    return MARL_SEND(QvCommand::RangeDepthFilters, device,
+                     Args().F32(minRange).F32(maxRange).F32(minDepth).F32(maxDepth));
+}
+bool CMarlRemoteClient::BottomDetectFlags(const int& device, const unsigned long& flags)
+{
+    return MARL_SEND(QvCommand::BottomDetectFlags, device, Args().U32(uint32_t(flags)));
+}
+bool CMarlRemoteClient::GetPulseFiles(const int& device)
+{
+    return MARL_SEND0(QvCommand::GetPulseFiles, device);
+}
+bool CMarlRemoteClient::Status(const int& device)
+{
+    return MARL_SEND0(QvCommand::Status, device);
+}
+bool CMarlRemoteClient::Reset(const int& device)
+{
+    return MARL_SEND0(QvCommand::Reset, device);
+}
+bool CMarlRemoteClient::Shutdown(const int& device)
+{
+    return MARL_SEND0(QvCommand::Shutdown, device);
+}
+bool CMarlRemoteClient::QueryCapabilities(const int& device)
+{
+    return MARL_SEND0(QvCommand::QueryCapabilities, device);
+}
+bool CMarlRemoteClient::QueryParameters(const int& device)
+{
+    return MARL_SEND0(QvCommand::QueryParameters, device);
+}
+bool CMarlRemoteClient::QueryRemoteSettings(const int& device)
+{
+    return MARL_SEND0(QvCommand::QueryRemoteSettings, device);
+}
+bool CMarlRemoteClient::Logging(const bool& on)
+{
+    return MARL_SEND(QvCommand::Logging, 0, Args().Bool(on));
+}
+bool CMarlRemoteClient::LoggingSetup()
+{
+    return MARL_SEND0(QvCommand::LoggingSetupQuery, 0);
+}
+bool CMarlRemoteClient::LoggingSetup(const unsigned long& maxFileSizeMB, const unsigned long& overlapRecords)
+{
+    return MARL_SEND(QvCommand::LoggingSetup, 0, Args().U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)));
+}
+bool CMarlRemoteClient::SwitchFileName(const char* fileName)
+{
+    Args a;
+    if (!a.Text(fileName))
+    {
+        SetError(MARL_BAD_ARGUMENT);
+        return false;
+    }
+    return MARL_SEND(QvCommand::SwitchFileName, 0, a);
+}
+bool CMarlRemoteClient::SetPath(const char* folder)
+{
+    Args a;
+    if (!a.Text(folder))
+    {
+        SetError(MARL_BAD_ARGUMENT);
+        return false;
+    }
+    return MARL_SEND(QvCommand::SetPath, 0, a);
+}
+bool CMarlRemoteClient::Alarm(const int& code, const tagEALARMACTION& action)
+{
+    return MARL_SEND(QvCommand::Alarm, 0, Args().I32(code).U32(uint32_t(action)));
+}
+bool CMarlRemoteClient::ReportAlarms()
+{
+    return MARL_SEND0(QvCommand::ReportAlarms, 0);
+}
+bool CMarlRemoteClient::Version()
+{
+    return MARL_SEND0(QvCommand::Version, 0);
+}
+bool CMarlRemoteClient::Load()
+{
+    return MARL_SEND0(QvCommand::Load, 0);
+}
+bool CMarlRemoteClient::Save()
+{
+    return MARL_SEND0(QvCommand::Save, 0);
+}
+bool CMarlRemoteClient::Verbose(const bool& on)
+{
+    return MARL_SEND(QvCommand::Verbose, 0, Args().Bool(on));
+}
+bool CMarlRemoteClient::Modules()
+{
+    return MARL_SEND0(QvCommand::Modules, 0);
+}
+bool CMarlRemoteClient::RunList()
+{
+    return MARL_SEND0(QvCommand::RunList, 0);
+}
+bool CMarlRemoteClient::Add(const int& a, const int& b, const int& c, const char* name)
+{
+    Args args;
+    args.I32(a).I32(b).I32(c);
+    if (!args.Text(name))
+    {
+        SetError(MARL_BAD_ARGUMENT);
+        return false;
+    }
+    return MARL_SEND(QvCommand::Add, 0, args);
+}
+bool CMarlRemoteClient::Remove(const int& index)
+{
+    return MARL_SEND(QvCommand::Remove, 0, Args().I32(index));
+}
+bool CMarlRemoteClient::Report()
+{
+    return MARL_SEND0(QvCommand::Report, 0);
+}
+bool CMarlRemoteClient::Port(const int& a, const int& b)
+{
+    return MARL_SEND(QvCommand::Port, 0, Args().I32(a).I32(b));
+}
+bool CMarlRemoteClient::AutoHealthCheck(const bool& enable, const unsigned long& intervalMilliseconds)
+{
+    return MARL_SEND(QvCommand::AutoHealthCheck, 0, Args().Bool(enable).U32(uint32_t(intervalMilliseconds)));
+}
+bool CMarlRemoteClient::Health()
+{
+    return MARL_SEND0(QvCommand::Health, 0);
+}

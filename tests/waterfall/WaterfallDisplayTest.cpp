@@ -1,0 +1,431 @@
+#include "waterfall/WaterfallDisplay.h"
+#include "app/DisplayManager.h"
+#include "app/DryEndConfig.h"
+#include "platform/MoveResizeWatcher.h"
+#include "waterfall/SbpDisplay.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// What the settings file holds, read by a store of its own.
+ConfigRecord FileRecord()
+{
+    CDryEndConfig probe;
+    probe.Load();
+    return probe.Record();
+}
+
+class WaterfallWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
+        AppConfig().Clear();
+    }
+    void TearDown() override
+    {
+        windows.clear();
+        QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
+    }
+
+    CWaterfallDisplay* Open(int index)
+    {
+        windows.push_back(index == 2 ? std::make_unique<CSbpDisplay>()
+                                     : std::make_unique<CWaterfallDisplay>(index));
+        return windows.back().get();
+    }
+    // A restart: the window goes (and saves) and a new one opens from the file.
+    CWaterfallDisplay* Reopen(int index)
+    {
+        windows.clear();
+        AppConfig().Clear();
+        if (index == 2)
+            AppConfig().Load(); // the side-scan windows load before the sub-bottom window opens
+        return Open(index);
+    }
+
+    static void AddLines(CWaterfallDisplay* w, int lines, uint8_t value, int count = 64)
+    {
+        std::vector<uint8_t> line(count, value);
+        for (int i = 0; i < lines; ++i)
+            w->AddLine(line.data(), count);
+    }
+
+    static std::vector<int> CheckedPalettes(CWaterfallDisplay* w, const std::vector<int>& ids)
+    {
+        std::vector<int> checked;
+        for (int id : ids)
+            if (w->MenuAction(id)->isChecked())
+                checked.push_back(id);
+        return checked;
+    }
+
+    std::vector<std::unique_ptr<CWaterfallDisplay>> windows;
+};
+
+const std::vector<int> SideScanPalettes = {CWaterfallDisplay::IdGreyscale, CWaterfallDisplay::IdInverseGrey,
+                                           CWaterfallDisplay::IdRed,       CWaterfallDisplay::IdGreen,
+                                           CWaterfallDisplay::IdBlue,      CWaterfallDisplay::IdRust,
+                                           CWaterfallDisplay::IdMoss,      CWaterfallDisplay::IdSoil};
+const std::vector<int> SbpPalettes = {CSbpDisplay::IdSbpGreyscale, CSbpDisplay::IdSbpInverseGrey,
+                                      CSbpDisplay::IdSbpRed,       CSbpDisplay::IdSbpGreen,
+                                      CSbpDisplay::IdSbpBlue,      CSbpDisplay::IdSbpRust,
+                                      CSbpDisplay::IdSbpMoss,      CSbpDisplay::IdSbpSoil};
+} // namespace
+
+TEST(WidgetSurface, PaintsEachOrientationTheRightWayRound)
+{
+    struct Case
+    {
+        int orientation;
+        QPoint newest;  // where row 0 shows
+        QPoint sample0; // where sample 0 of the older rows shows
+    };
+    const Case cases[] = {
+        {0, {40, 4}, {4, 40}}, {1, {40, 75}, {4, 40}}, {2, {4, 40}, {40, 4}}, {3, {75, 40}, {40, 4}}};
+    for (const Case& c : cases)
+    {
+        CDibBuffer picture;
+        ASSERT_TRUE(picture.Create(8, 8, c.orientation));
+        for (uint32_t r = 0; r < picture.Rows(); ++r)
+        {
+            std::fill(picture.Row(r), picture.Row(r) + picture.Stride(), uint8_t(r == 0 ? 200 : 0));
+            if (r > 0)
+                picture.Row(r)[0] = 100;
+        }
+        QImage out(80, 80, QImage::Format_RGB32);
+        out.fill(Qt::magenta);
+        QWidget host;
+        CWidgetSurface surface(&host);
+        {
+            QPainter painter(&out);
+            surface.Paint(painter, picture, c.orientation, QRect(0, 0, 80, 80));
+        }
+        EXPECT_EQ(qGray(out.pixel(c.newest)), 200) << "orientation " << c.orientation;
+        EXPECT_EQ(qGray(out.pixel(c.sample0)), 100) << "orientation " << c.orientation;
+        EXPECT_EQ(qGray(out.pixel(40, 40)), 0) << "orientation " << c.orientation;
+        EXPECT_NE(out.pixel(79, 79), QColor(Qt::magenta).rgb()) << "the whole area is covered";
+    }
+}
+
+TEST_F(WaterfallWindows, NoSettingsFileOpensGreyscaleShowingTheRawPicture)
+{
+    CWaterfallDisplay* w = Open(0);
+    EXPECT_EQ(w->MenuResourceId(), 151);
+    EXPECT_EQ(w->PaletteCode(), 0);
+    EXPECT_EQ(w->BrightnessPercent(), 0);
+    EXPECT_EQ(w->ContrastPercent(), 0);
+    EXPECT_EQ(CheckedPalettes(w, SideScanPalettes), std::vector<int>{CWaterfallDisplay::IdGreyscale});
+    EXPECT_EQ(w->minimumSize(), QSize(200, 225));
+    const uint8_t ramp[4] = {3, 90, 180, 250};
+    w->AddLine(ramp, 4);
+    const CDibBuffer& raw = w->Image().RawImage();
+    const CDibBuffer& shown = w->Image().ShownImage();
+    ASSERT_GT(raw.Stride(), 0u);
+    EXPECT_TRUE(std::equal(raw.Row(0), raw.Row(0) + raw.Stride(), shown.Row(0)));
+    EXPECT_EQ(shown.ColourRgb(90), 0x5A5A5Au);
+    EXPECT_EQ(w->Image().Orientation(), 0);
+    EXPECT_EQ(w->Image().History().MaxLineBytes(), 65536u);
+    EXPECT_EQ(w->Image().History().HistoryLines(), 100u);
+}
+
+TEST_F(WaterfallWindows, PaletteChoiceShowsAtOnceIsStoredAndMarkedOnlyAfterRestart)
+{
+    struct Case
+    {
+        int index;
+        int item;
+        int code;
+        uint32_t ConfigRecord::*field;
+        const std::vector<int>* items;
+    };
+    const Case cases[] = {
+        {0, CWaterfallDisplay::IdRed, 0xFF0000, &ConfigRecord::hfPalette, &SideScanPalettes},
+        {1, CWaterfallDisplay::IdSoil, 6, &ConfigRecord::lfPalette, &SideScanPalettes},
+        {2, CSbpDisplay::IdSbpSoil, 6, &ConfigRecord::sbpPalette, &SbpPalettes},
+        {2, CSbpDisplay::IdSbpMoss, 7, &ConfigRecord::sbpPalette, &SbpPalettes}};
+    for (const Case& c : cases)
+    {
+        SetUp();
+        CWaterfallDisplay* w = Open(c.index);
+        const int greyItem = c.items->front();
+        w->MenuAction(c.item)->trigger();
+        EXPECT_EQ(w->Image().PaletteCode(), c.code);
+        EXPECT_EQ(FileRecord().*c.field, uint32_t(c.code)) << "index " << c.index;
+        EXPECT_EQ(CheckedPalettes(w, *c.items), std::vector<int>{greyItem}) << "the mark does not move";
+
+        w = Reopen(c.index);
+        EXPECT_EQ(CheckedPalettes(w, *c.items), std::vector<int>{c.item}) << "index " << c.index;
+        EXPECT_EQ(w->Image().PaletteCode(), c.code);
+        CDibBuffer expected;
+        CWaterfallImage::FillPalette(expected, c.code);
+        EXPECT_EQ(w->Image().ShownImage().ColourRgb(126), expected.ColourRgb(126));
+        w->MenuAction(c.item)->trigger();
+        EXPECT_TRUE(w->MenuAction(c.item)->isChecked()) << "choosing the marked item keeps its mark";
+    }
+}
+
+TEST_F(WaterfallWindows, UnknownStoredPaletteMarksNothingAndDrawsGrey)
+{
+    AppConfig().Record().hfPalette = 0x123456;
+    AppConfig().Save();
+    CWaterfallDisplay* w = Reopen(0);
+    EXPECT_TRUE(CheckedPalettes(w, SideScanPalettes).empty());
+    EXPECT_EQ(w->Image().ShownImage().ColourRgb(77), 0x4D4D4Du);
+}
+
+TEST_F(WaterfallWindows, MeanIsInForceAfterEveryStart)
+{
+    CWaterfallDisplay* w = Open(0);
+    w->MenuAction(CWaterfallDisplay::IdPeak)->trigger();
+    EXPECT_EQ(w->Image().ScalingMode(), CWaterfallImage::Peak);
+    EXPECT_FALSE(w->MenuAction(CWaterfallDisplay::IdPeak)->isCheckable()) << "scaling items carry no mark";
+    w = Reopen(0);
+    EXPECT_EQ(w->Image().ScalingMode(), CWaterfallImage::Mean);
+}
+
+TEST_F(WaterfallWindows, StoredPlaceSizeAndLevelsAreRestored)
+{
+    ConfigRecord& r = AppConfig().Record();
+    r.lfRect = ConfigRect{120, 80, 620, 480};
+    r.lfBrightness = 40;
+    r.lfContrast = 250; // a damaged file: held to the slider's range
+    AppConfig().Save();
+    CWaterfallDisplay* w = Reopen(1);
+    EXPECT_EQ(w->geometry(), QRect(120, 80, 500, 400));
+    EXPECT_EQ(w->BrightnessPercent(), 40);
+    EXPECT_EQ(w->ContrastPercent(), 100);
+    EXPECT_EQ(w->Image().BrightnessOffset(), 102);
+    EXPECT_EQ(w->Image().ContrastBand(), 126);
+    EXPECT_EQ(w->PropertiesDlg().pos().x(), w->frameGeometry().right() + 1);
+    EXPECT_EQ(static_cast<QSlider*>(w->PropertiesDlg().Control(CDisplayPropertiesDlg::IdBrightness))->value(),
+              40);
+}
+
+namespace
+{
+QSlider* Bar(CWaterfallDisplay* w, int id)
+{
+    return static_cast<QSlider*>(w->PropertiesDlg().Control(id));
+}
+QString ReadOut(CWaterfallDisplay* w, int id)
+{
+    return static_cast<QLineEdit*>(w->PropertiesDlg().Control(id))->text();
+}
+// The slider let go of by the mouse at a position.
+void ReleaseAt(QSlider* bar, int value)
+{
+    bar->setSliderPosition(value);
+    QTest::mouseRelease(bar, Qt::LeftButton);
+    QApplication::processEvents();
+}
+uint8_t NewestShown(CWaterfallDisplay* w)
+{
+    return w->Image().ShownImage().Row(0)[0];
+}
+} // namespace
+
+TEST_F(WaterfallWindows, CancelReturnsPictureAndValueOkKeepsAndSaves)
+{
+    CWaterfallDisplay* w = Open(0);
+    AddLines(w, 3, 100);
+    w->MenuAction(CWaterfallDisplay::IdProperties)->trigger();
+    ASSERT_TRUE(w->PropertiesDlg().isVisible());
+    EXPECT_TRUE(w->PropertiesShown());
+
+    ReleaseAt(Bar(w, CDisplayPropertiesDlg::IdBrightness), 50);
+    EXPECT_EQ(NewestShown(w), 227) << "100 + 127";
+    EXPECT_EQ(w->BrightnessPercent(), 50);
+    EXPECT_EQ(ReadOut(w, CDisplayPropertiesDlg::IdBrightnessText), "50%");
+
+    AppConfig().Record().consoleLeft = 777; // unsaved: a write would carry it to the file
+    QTest::mouseClick(static_cast<QPushButton*>(w->PropertiesDlg().Control(CDisplayPropertiesDlg::IdCancel)),
+                      Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(NewestShown(w), 100);
+    EXPECT_EQ(w->BrightnessPercent(), 0);
+    EXPECT_FALSE(w->PropertiesDlg().isVisible());
+    EXPECT_FALSE(w->PropertiesShown());
+    EXPECT_EQ(Bar(w, CDisplayPropertiesDlg::IdBrightness)->value(), 0);
+    EXPECT_EQ(ReadOut(w, CDisplayPropertiesDlg::IdBrightnessText), "0%");
+    EXPECT_NE(FileRecord().consoleLeft, 777) << "Cancel writes no settings";
+
+    w->MenuAction(CWaterfallDisplay::IdProperties)->trigger();
+    ReleaseAt(Bar(w, CDisplayPropertiesDlg::IdContrast), 100);
+    EXPECT_EQ(NewestShown(w), 0) << "100 lies below the band of 126";
+    QTest::mouseClick(static_cast<QPushButton*>(w->PropertiesDlg().Control(CDisplayPropertiesDlg::IdOk)),
+                      Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(w->PropertiesDlg().isVisible());
+    EXPECT_EQ(w->ContrastPercent(), 100);
+    EXPECT_EQ(NewestShown(w), 0);
+    EXPECT_EQ(FileRecord().hfContrast, 100u);
+
+    // Shown again, the dialog starts from the kept values; Cancel now returns to them.
+    w->MenuAction(CWaterfallDisplay::IdProperties)->trigger();
+    ReleaseAt(Bar(w, CDisplayPropertiesDlg::IdContrast), 10);
+    w->PropertiesDlg().close(); // the close box is a Cancel
+    QApplication::processEvents();
+    EXPECT_EQ(w->ContrastPercent(), 100);
+    EXPECT_EQ(NewestShown(w), 0);
+}
+
+TEST_F(WaterfallWindows, KeyboardStepsWaitForTheNextMouseRelease)
+{
+    CWaterfallDisplay* w = Open(0);
+    AddLines(w, 1, 100);
+    w->MenuAction(CWaterfallDisplay::IdProperties)->trigger();
+    QSlider* bar = Bar(w, CDisplayPropertiesDlg::IdBrightness);
+    bar->setFocus();
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_EQ(w->BrightnessPercent(), 0);
+    EXPECT_EQ(NewestShown(w), 100);
+    EXPECT_EQ(ReadOut(w, CDisplayPropertiesDlg::IdBrightnessText), "0%");
+    // The read-outs never take the focus.
+    EXPECT_EQ(w->PropertiesDlg().Control(CDisplayPropertiesDlg::IdBrightnessText)->focusPolicy(),
+              Qt::NoFocus);
+}
+
+TEST_F(WaterfallWindows, SubBottomRecordsASliderOnlyOnOk)
+{
+    CWaterfallDisplay* w = Open(2);
+    AddLines(w, 1, 100);
+    w->MenuAction(CSbpDisplay::IdSbpProperties)->trigger();
+    ReleaseAt(Bar(w, CDisplayPropertiesDlg::IdBrightness), 25);
+    EXPECT_EQ(NewestShown(w), 163) << "applied to the picture at once";
+    EXPECT_EQ(w->BrightnessPercent(), 0) << "but not yet the window's";
+    QTest::mouseClick(static_cast<QPushButton*>(w->PropertiesDlg().Control(CDisplayPropertiesDlg::IdOk)),
+                      Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w->BrightnessPercent(), 25);
+    EXPECT_EQ(FileRecord().sbpBrightness, 25u);
+}
+
+TEST_F(WaterfallWindows, SubBottomOpensFromMemoryAsAColumnWaterfall)
+{
+    AppConfig().Record().sbpPalette = 6;
+    AppConfig().Record().sbpRect = ConfigRect{10, 20, 410, 320};
+    // Not saved: the sub-bottom window takes the record in memory without loading the file.
+    CWaterfallDisplay* w = Open(2);
+    EXPECT_EQ(w->MenuResourceId(), 173);
+    EXPECT_EQ(CheckedPalettes(w, SbpPalettes), std::vector<int>{CSbpDisplay::IdSbpSoil});
+    EXPECT_EQ(w->MenuAction(CWaterfallDisplay::IdMean), nullptr) << "no Scaling menu";
+    EXPECT_EQ(w->minimumSize(), QSize(225, 200));
+    EXPECT_EQ(w->Image().Orientation(), 3);
+    EXPECT_EQ(w->Image().DrawInterval(), 5u);
+    EXPECT_EQ(w->Image().History().MaxLineBytes(), 30000u);
+    EXPECT_EQ(w->Image().History().HistoryLines(), 50u);
+    const CDibBuffer& raw = w->Image().RawImage();
+    EXPECT_EQ(raw.Rows(), uint32_t(w->Canvas()->width()));
+    EXPECT_EQ(raw.Stride(), uint32_t((w->Canvas()->height() + 3) & ~3));
+}
+
+TEST_F(WaterfallWindows, ScreenIsUpdatedEveryFifthSubBottomPingNewestAtTheRight)
+{
+    CWaterfallDisplay* w = Open(2);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::processEvents();
+    std::vector<int> paintedAt;
+    for (int n = 1; n <= 11; ++n)
+    {
+        const int before = w->Canvas()->PaintCount();
+        AddLines(w, 1, uint8_t(20 * n), 500);
+        if (w->Canvas()->PaintCount() != before)
+            paintedAt.push_back(n);
+    }
+    EXPECT_EQ(paintedAt, (std::vector<int>{6, 11}));
+    const QImage shot = w->Canvas()->grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(shot.width() - 1, shot.height() / 2)), 220);
+    EXPECT_EQ(qGray(shot.pixel(0, shot.height() / 2)), 0) << "the columns not yet filled stay blank";
+}
+
+TEST_F(WaterfallWindows, EndOfResizeRebuildsFromHistoryEndOfMoveOnlyRedraws)
+{
+    CWaterfallDisplay* w = Open(0);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::processEvents();
+    w->MoveResizeWatcher()->FlushForTest();
+    AddLines(w, 100, 1);
+    AddLines(w, 1, 200);
+
+    w->move(w->x() + 30, w->y() + 20);
+    QApplication::processEvents();
+    const uint32_t stride = w->Image().RawImage().Stride();
+    ASSERT_TRUE(w->MoveResizeWatcher()->Pending());
+    w->MoveResizeWatcher()->FlushForTest();
+    EXPECT_EQ(w->Image().RawImage().Stride(), stride) << "a move keeps the buffers";
+    EXPECT_EQ(w->Image().RawImage().Row(0)[0], 200);
+    EXPECT_EQ(FileRecord().hfRect.left, w->geometry().left());
+
+    w->resize(w->width() + 100, w->height() + 60);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Sizing());
+    w->MoveResizeWatcher()->FlushForTest();
+    EXPECT_FALSE(w->Sizing());
+    const CDibBuffer& raw = w->Image().RawImage();
+    EXPECT_EQ(raw.Stride(), uint32_t((w->Canvas()->width() + 3) & ~3));
+    EXPECT_EQ(raw.Rows(), uint32_t(w->Canvas()->height()));
+    EXPECT_EQ(raw.Row(0)[0], 200);
+    EXPECT_EQ(raw.Row(98)[0], 1);
+    EXPECT_EQ(raw.Row(99)[0], 0) << "99 of the 100 kept lines come back";
+    const ConfigRect saved = FileRecord().hfRect;
+    EXPECT_EQ(saved.right - saved.left, w->width());
+    EXPECT_EQ(saved.bottom - saved.top, w->height());
+}
+
+TEST_F(WaterfallWindows, EscapeIsSwallowedAndTheCloseBoxHides)
+{
+    CWaterfallDisplay* w = Open(1);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::keyClick(w, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(WaterfallWindows, DisplayManagerFillsSlotsZeroToTwo)
+{
+    CDisplayManager manager;
+    manager.CreateDisplays();
+    ASSERT_TRUE(manager.IsReady());
+    auto* hf = dynamic_cast<CWaterfallDisplay*>(manager.Display(0));
+    auto* lf = dynamic_cast<CWaterfallDisplay*>(manager.Display(1));
+    auto* sbp = dynamic_cast<CSbpDisplay*>(manager.Display(2));
+    ASSERT_TRUE(hf && lf && sbp);
+    EXPECT_EQ(hf->windowTitle(), "High Frequency Side Scan Display");
+    EXPECT_EQ(sbp->windowTitle(), "Sub Bottom Profiler Display");
+    EXPECT_EQ(lf->DisplayIndex(), 1);
+    EXPECT_FALSE(hf->isVisible());
+
+    const uint8_t line[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(manager.AddSonarLine(1, line, 6), 1);
+    EXPECT_EQ(lf->Image().History().Count(), 1u);
+    EXPECT_EQ(hf->Image().History().Count(), 0u);
+    manager.AddSonarLine(2, line, 6);
+    EXPECT_EQ(sbp->Image().History().Count(), 1u);
+
+    lf->MenuAction(CWaterfallDisplay::IdRust)->trigger();
+    manager.DestroyDisplays();
+    EXPECT_EQ(manager.Display(0), nullptr);
+    EXPECT_EQ(FileRecord().lfPalette, 5u) << "the windows save their slots as they go";
+}

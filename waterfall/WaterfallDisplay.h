@@ -1,0 +1,128 @@
+#pragma once
+
+#include "app/DisplayWindow.h"
+#include "waterfall/DisplayPropertiesDlg.h"
+#include "waterfall/WaterfallImage.h"
+#include "waterfall/WidgetSurface.h"
+
+#include <QHash>
+#include <QSize>
+#include <vector>
+
+class QAction;
+class QMenuBar;
+class CMoveResizeWatcher;
+struct ConfigRect;
+
+// The side-scan waterfall (display 0 high frequency, 1 low frequency): each ping one line across, port far
+// range at the left, starboard far range at the right, the newest ping at the top. Its menu chooses the
+// palette and the reduction rule; the properties dialog sets brightness and contrast. It keeps its place,
+// palette, brightness and contrast in its slot of the settings record (2 is the sub-bottom slot).
+class CWaterfallDisplay : public CDisplayWindow
+{
+    Q_OBJECT
+public:
+    // Menu 151.
+    enum MenuId
+    {
+        IdProperties = 32810,
+        IdGreyscale = 32805,
+        IdInverseGrey = 32806,
+        IdRed = 32771,
+        IdGreen = 32803,
+        IdBlue = 32804,
+        IdRust = 32807,
+        IdMoss = 32808,
+        IdSoil = 32836,
+        IdMean = 32822,
+        IdPeak = 32823,
+        IdRms = 32824
+    };
+    static constexpr int MenuResource = 151;
+
+    explicit CWaterfallDisplay(int index, QWidget* parent = nullptr);
+    ~CWaterfallDisplay() override;
+
+    void AddLine(const unsigned char* samples, int count) override;
+    // The image's answer for the line.
+    bool TakeLine(const unsigned char* samples, int count) { return m_image.AddLine(samples, count); }
+    void ReleaseImages() override;
+
+    QAction* MenuAction(int id) const { return m_actions.value(id, nullptr); }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    int MenuResourceId() const { return m_layout.menuResource; }
+    CWaterfallImage& Image() { return m_image; }
+    CDisplayPropertiesDlg& PropertiesDlg() { return m_properties; }
+    CWaterfallCanvas* Canvas() const { return m_canvas; }
+    CMoveResizeWatcher* MoveResizeWatcher() const { return m_watcher; }
+    bool PropertiesShown() const { return m_propertiesShown; }
+    bool Sizing() const { return m_sizing; }
+    int PaletteCode() const { return m_paletteCode; }
+    int BrightnessPercent() const { return m_brightnessPercent; }
+    int ContrastPercent() const { return m_contrastPercent; }
+
+protected:
+    struct PaletteItem
+    {
+        int id;
+        const char* text;
+        int code;
+    };
+    // What the sub-bottom window does differently.
+    struct Layout
+    {
+        int menuResource;
+        int propertiesId;
+        const char* propertiesText;
+        std::vector<PaletteItem> palettes;
+        bool scalingMenu;
+        uint32_t maxLineBytes;
+        uint32_t historyLines;
+        uint32_t drawInterval;
+        int orientation;
+        QSize minimumSize;
+        bool loadsSettings;       // the side-scan windows load the file; the last window takes memory
+        bool slidersRecordAtOnce; // the side-scan windows record a released slider; the other waits for OK
+    };
+    CWaterfallDisplay(int index, const Layout& layout, QWidget* parent);
+
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Slot
+    {
+        ConfigRect* rect;
+        uint32_t* palette;
+        uint32_t* brightness;
+        uint32_t* contrast;
+    };
+    static Layout SideScanLayout();
+    Slot SettingsSlot() const;
+    void Open();
+    void BuildMenu();
+    void LayOutChildren();
+    void OnPalette(int code);
+    void OnScaling(int mode);
+    void ToggleProperties();
+    void OnMoveResizeEnd();
+    void OnPropertiesMessage(unsigned msg, int value);
+    // OK and Cancel: the window takes the values, the picture follows, the dialog goes.
+    void CloseProperties(int brightness, int contrast);
+    void SaveSettings();
+
+    Layout m_layout;
+    QMenuBar* m_menuBar = nullptr;
+    CWaterfallCanvas* m_canvas = nullptr;
+    CWidgetSurface m_surface;
+    CWaterfallImage m_image;
+    CDisplayPropertiesDlg m_properties;
+    CMoveResizeWatcher* m_watcher = nullptr;
+    QHash<int, QAction*> m_actions;
+    bool m_propertiesShown = false;
+    bool m_sizing = false;
+    bool m_released = false;
+    int m_paletteCode = 0;
+    int m_brightnessPercent = 0;
+    int m_contrastPercent = 0;
+};

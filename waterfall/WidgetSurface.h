@@ -1,0 +1,66 @@
+#pragma once
+
+#include "waterfall/WaterfallSurface.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+
+class QPainter;
+
+// A waterfall image's window on Qt: the drawing area is the widget's rectangle (or an area control's
+// rectangle in the widget's coordinates). Qt paints only inside a paint event, so a draw outside one
+// repaints the area at once, and the widget's paint handler draws again with its painter.
+class CWidgetSurface : public CWaterfallSurface
+{
+public:
+    explicit CWidgetSurface(QWidget* window, QWidget* areaControl = nullptr);
+
+    bool Area(ImageRect& area) const override;
+    bool Present(const CDibBuffer& picture, int orientation, const ImageRect& area) override;
+
+    // Set by the widget's paint handler around its draw.
+    class PaintScope
+    {
+    public:
+        PaintScope(CWidgetSurface& surface, QPainter& painter);
+        ~PaintScope();
+        PaintScope(const PaintScope&) = delete;
+        PaintScope& operator=(const PaintScope&) = delete;
+
+    private:
+        CWidgetSurface& m_surface;
+        QPainter* m_previous;
+    };
+
+    // Puts a picture into a rectangle as the orientation says: 0 stretched with row 0 at the top, 1 with
+    // row 0 at the bottom, 2 turned with row 0 at the left edge and 3 with row 0 at the right edge.
+    void Paint(QPainter& painter, const CDibBuffer& picture, int orientation, const QRect& area);
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_areaControl;
+    QPainter* m_painter = nullptr;
+    QList<QRgb> m_colours;
+    const CDibBuffer* m_coloursOf = nullptr;
+    uint32_t m_coloursVersion = ~0u;
+};
+
+// The plain client area a waterfall window draws into; its paint requests go to the owner.
+class CWaterfallCanvas : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CWaterfallCanvas(QWidget* parent = nullptr);
+    std::function<void(QPainter&)> onPaint;
+    int PaintCount() const { return m_paints; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_paints = 0;
+};
