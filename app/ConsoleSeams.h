@@ -1,7 +1,7 @@
 #pragma once
 
 // What the console asks of the pieces that come to it from elsewhere: the controller link, the
-// system report, the file players and the "Displays" page. Each piece implements its interface and
+// system report and the file players. Each piece implements its interface and
 // the console holds a pointer to it; while a pointer is null the console behaves as without that
 // piece (no link, no report, no playback file).
 
@@ -50,13 +50,4 @@ public:
     // Stops a running playback of the chosen kind; the console keeps its flags, timer and title.
     virtual void Stop() = 0;
     virtual void CloseFiles() = 0;
-};
-
-// The "Displays" page: it drops its subscriptions in mode Playback and takes them up again after.
-class ISubscriptionPage
-{
-public:
-    virtual ~ISubscriptionPage() = default;
-    virtual void SuspendSubscriptions() = 0;
-    virtual void ResumeSubscriptions() = 0;
 };
