@@ -1,0 +1,1 @@
+marl_add_bench(bench_waterfall_addline SOURCES bench/waterfall/AddLineBench.cpp LIBS marl_core)
