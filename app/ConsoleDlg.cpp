@@ -63,7 +63,7 @@ constexpr int LampRound = CLampStatic::Circular, LampSquare = CLampStatic::Squar
 
 // The console's fixed layout, in pixels. The size steps cut the window at the heights of the two
 // frames: step 2 keeps the command strip, step 1 adds the system report, step 0 the settings pages.
-constexpr int ConsoleWidth = 780;
+constexpr int ConsoleWidth = 820;
 constexpr int Step2Height = 178;
 constexpr int Step1Height = 392;
 constexpr int Step0Height = 776;
@@ -147,6 +147,10 @@ void CConsoleDlg::BuildControls()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     resize(ConsoleWidth, Step0Height);
+    // Metric-compatible with the template's small sans serif; keeps the captions inside their buttons.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(9);
+    setFont(font);
 
     auto add = [this](int id, QWidget* w, int x, int y, int width, int height)
     {
@@ -201,25 +205,25 @@ void CConsoleDlg::BuildControls()
     clockFont.setPointSize(clockFont.pointSize() + 9);
     clockFont.setBold(true);
     clock->setFont(clockFont);
-    add(ConsoleId::Clock, clock, 448, 10, 170, 44);
+    add(ConsoleId::Clock, clock, 450, 10, 186, 44);
     auto* playTime = new CColourStatic(QStringLiteral("SYSTEM IDLE"), this);
     playTime->setAlignment(Qt::AlignCenter);
     QFont playFont = playTime->font();
     playFont.setBold(true);
     playTime->setFont(playFont);
-    add(ConsoleId::PlaybackTime, playTime, 448, 60, 170, 30);
+    add(ConsoleId::PlaybackTime, playTime, 450, 60, 186, 30);
 
-    connect(button(ConsoleId::ViewAll, QStringLiteral("View All"), 628, 12, 142, 36), &QPushButton::clicked,
+    connect(button(ConsoleId::ViewAll, QStringLiteral("View All"), 648, 12, 162, 36), &QPushButton::clicked,
             this, [this] { OnViewAll(); });
-    auto* smaller = button(ConsoleId::Smaller, QString(), 628, 54, 36, 36);
+    auto* smaller = button(ConsoleId::Smaller, QString(), 648, 54, 40, 36);
     smaller->SetIcon(183, CShadeButton::IconAbove);
     smaller->setToolTip(QStringLiteral("Smaller"));
     connect(smaller, &QPushButton::clicked, this, [this] { OnSmaller(); });
-    auto* larger = button(ConsoleId::Larger, QString(), 668, 54, 36, 36);
+    auto* larger = button(ConsoleId::Larger, QString(), 692, 54, 40, 36);
     larger->SetIcon(184, CShadeButton::IconAbove);
     larger->setToolTip(QStringLiteral("Larger"));
     connect(larger, &QPushButton::clicked, this, [this] { OnLarger(); });
-    connect(button(ConsoleId::Quit, QStringLiteral("QUIT"), 708, 54, 62, 36), &QPushButton::clicked, this,
+    connect(button(ConsoleId::Quit, QStringLiteral("QUIT"), 736, 54, 74, 36), &QPushButton::clicked, this,
             [this] { AskQuit(); });
 
     // Display toggles.
@@ -231,42 +235,42 @@ void CConsoleDlg::BuildControls()
     const DisplayButton sonar[] = {{0, "SSS HF"}, {1, "SSS LF"}, {2, "SBP"}, {8, "2D Bathy"}, {9, "Wedge"}};
     const DisplayButton vehicle[] = {
         {3, "Attitudes"}, {4, "Depth"}, {6, "Navigation"}, {5, "Heading"}, {7, "Data Table"}};
-    group(QStringLiteral("Sonar data"), 10, 96, 376, 76);
-    group(QStringLiteral("Vehicle Data"), 394, 96, 376, 76);
+    group(QStringLiteral("Sonar data"), 10, 96, 396, 76);
+    group(QStringLiteral("Vehicle Data"), 414, 96, 396, 76);
     for (int i = 0; i < 5; ++i)
     {
         for (int side = 0; side < 2; ++side)
         {
             const DisplayButton& d = side == 0 ? sonar[i] : vehicle[i];
             auto* b = button(DisplayButtonId[d.index], QString::fromLatin1(d.caption),
-                             20 + side * 384 + i * 71, 122, 66, 38);
+                             18 + side * 404 + i * 77, 122, 72, 38);
             const int index = d.index;
             connect(b, &QPushButton::clicked, this, [this, index] { ToggleDisplay(index); });
         }
     }
 
     // System report.
-    group(QStringLiteral("System Report"), 10, 178, 760, 206);
+    group(QStringLiteral("System Report"), 10, 178, 800, 206);
     auto* list = new CForwardingListCtrl(this);
     list->setRootIsDecorated(false);
     list->SetOwner(this);
-    add(ConsoleId::ReportList, list, 20, 200, 610, 174);
+    add(ConsoleId::ReportList, list, 20, 200, 650, 174);
     const char* viewCaptions[] = {"General", "Runlist", "Modules", "Health"};
     for (int i = 0; i < 4; ++i)
     {
         const ReportView& v = ReportViews[i];
-        lamp(v.lamp, 642, 206 + i * 34);
+        lamp(v.lamp, 682, 206 + i * 34);
         const int id = v.button;
-        connect(button(id, QString::fromLatin1(viewCaptions[i]), 664, 200 + i * 34, 96, 28),
+        connect(button(id, QString::fromLatin1(viewCaptions[i]), 704, 200 + i * 34, 96, 28),
                 &QPushButton::clicked, this, [this, id] { OnReportView(id); });
     }
-    lamp(ConsoleId::LampRefresh, 642, 348)->hide();
-    connect(button(ConsoleId::RefreshReport, QStringLiteral("Refresh"), 664, 342, 96, 28),
+    lamp(ConsoleId::LampRefresh, 682, 348)->hide();
+    connect(button(ConsoleId::RefreshReport, QStringLiteral("Refresh"), 704, 342, 96, 28),
             &QPushButton::clicked, this, [this] { RefreshReport(); });
 
     // Settings pages.
     m_tabs = new CConsoleTabCtrl(this);
-    add(ConsoleId::Tabs, m_tabs, 10, Step1Height, 760, Step0Height - Step1Height - 46);
+    add(ConsoleId::Tabs, m_tabs, 10, Step1Height, 800, Step0Height - Step1Height - 46);
 
     // The frames whose heights are the heights of steps 1 and 2.
     auto* frame1 = new QFrame(this);

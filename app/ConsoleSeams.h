@@ -51,3 +51,12 @@ public:
     virtual void Stop() = 0;
     virtual void CloseFiles() = 0;
 };
+
+// The "Displays" page: it drops its subscriptions in mode Playback and takes them up again after.
+class ISubscriptionPage
+{
+public:
+    virtual ~ISubscriptionPage() = default;
+    virtual void SuspendSubscriptions() = 0;
+    virtual void ResumeSubscriptions() = 0;
+};
