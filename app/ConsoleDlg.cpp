@@ -817,12 +817,13 @@ void CConsoleDlg::UpdateClock()
 
 void CConsoleDlg::OnDataReady()
 {
-    // The record intake takes one data record here.
+    m_intake.SetTimeSync(m_timeSync);
+    m_intake.OnDataReady();
 }
 
 void CConsoleDlg::OnStatusReady()
 {
-    // The record intake takes one status record here.
+    m_intake.OnStatusReady();
 }
 
 bool CConsoleDlg::event(QEvent* e)

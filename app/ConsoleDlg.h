@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/ConsoleSeams.h"
+#include "app/ConsoleTargets.h"
+#include "app/ControllerSession.h"
+#include "app/RecordIntake.h"
 #include "app/DisplayManager.h"
 
 #include <QDialog>
@@ -125,6 +128,11 @@ public:
     QWidget* Control(int id) const;
     QTabWidget* TabCtrl() const { return m_tabs; }
     CDisplayManager& DisplayManager() { return m_displays; }
+    CRecordIntake& Intake() { return m_intake; }
+    CControllerSession& Session() { return m_session; }
+    CConsoleTargets& Targets() { return m_targets; }
+    // 0 HF port, 1 HF starboard, 2 LF port, 3 LF starboard, 4 sub-bottom.
+    CDataScaler& Scaler(int i) { return m_intake.Scaler(i); }
 
     // Seams filled by the session, the system report, the players and the "Displays" page.
     void SetLink(IConsoleLink* link) { m_link = link; }
@@ -233,6 +241,11 @@ private:
     IConsoleLink* m_link = nullptr;
     IConsoleReport* m_report = nullptr;
     IConsolePlayback* m_playback = nullptr;
+
+    // Last, so that the targets find the console's other members made when they wire themselves in.
+    CRecordIntake m_intake;
+    CControllerSession m_session;
+    CConsoleTargets m_targets{*this, m_intake, m_session};
 };
 
 // The console of the run (null before it exists or after it is gone).
