@@ -1,6 +1,8 @@
 #include "app/ConsoleDlg.h"
 
 #include "app/DryEndConfig.h"
+#include "control/ConnectionPage.h"
+#include "control/DisplaySetupPage.h"
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -64,11 +66,18 @@ constexpr int Step2Height = 178;
 constexpr int Step1Height = 392;
 constexpr int Step0Height = 776;
 
-QWidget* MakePage(int index, QWidget* parent)
+QWidget* MakePage(CConsoleDlg& console, int index, QWidget* parent)
 {
     // The settings pages join here, each by its index; until then a page shows an empty area.
     switch (index)
     {
+    case ConsolePage::Setup:
+        return new CConnectionPage(&console.Session(), &console, parent);
+    case ConsolePage::Displays:
+        return new CDisplaySetupPage(&console.Session(),
+                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2), &console.Scaler(3),
+                                      &console.Scaler(4)},
+                                     parent);
     default:
     {
         auto* page = new QWidget(parent);
@@ -350,7 +359,7 @@ void CConsoleDlg::Initialise()
     const char* tabNames[] = {"Setup", "Displays", "SSS HF", "SSS LF", "SBP", "QV System", "Playback"};
     for (int i = 0; i < ConsolePage::Count; ++i)
     {
-        m_pages[i] = MakePage(i, m_tabs);
+        m_pages[i] = MakePage(*this, i, m_tabs);
         m_pages[i]->hide();
     }
     const int tabCount = m_mode == ModePlayback ? ConsolePage::Count : ConsolePage::Playback;
@@ -371,8 +380,11 @@ void CConsoleDlg::Initialise()
     static_cast<QPushButton*>(Control(ConsoleId::Record))
         ->setText(m_mode == ModePlayback ? QStringLiteral("Play") : QStringLiteral("Record"));
 
-    // The system report takes the list and the tab control when it joins.
+    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets, this);
+    SetReport(&m_systemReport);
+    m_targets.SetSystemReport(&m_systemReport);
     OnReportView(ConsoleId::ReportGeneral);
+    m_systemReport.ShowNotSynchronised();
 
     m_displays.CreateDisplays();
 

@@ -1,4 +1,3 @@
-#One source per line : list(APPEND MARL_CORE_SOURCES monitor / X.cpp) or                                     \
-    list(APPEND MARL_UI_SOURCES monitor / X.cpp).
-list(APPEND MARL_CORE_SOURCES monitor / ReportParsers.cpp)
-    list(APPEND MARL_UI_SOURCES monitor / SystemReport.cpp)
+# One source per line: list(APPEND MARL_CORE_SOURCES monitor/X.cpp) or list(APPEND MARL_UI_SOURCES monitor/X.cpp).
+list(APPEND MARL_CORE_SOURCES monitor/ReportParsers.cpp)
+list(APPEND MARL_UI_SOURCES monitor/SystemReport.cpp)
