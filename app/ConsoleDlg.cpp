@@ -145,6 +145,9 @@ CConsoleDlg::~CConsoleDlg()
     m_timerIds.clear();
     m_displays.DestroyDisplays();
     delete m_alarmDisplay;
+    // The pages hold on to the session and the intake, members that go before the child widgets would.
+    if (m_tabs)
+        m_tabs->DestroyPages();
     if (g_console == this)
         g_console = nullptr;
 }
