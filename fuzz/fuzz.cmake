@@ -1,0 +1,5 @@
+marl_add_fuzz(fuzz_decode_record SOURCES fuzz/FuzzDecodeRecord.cpp fuzz/FuzzSeal.cpp LIBS netutils_fuzz)
+marl_add_fuzz(fuzz_status SOURCES fuzz/FuzzStatus.cpp fuzz/FuzzSeal.cpp LIBS netutils_fuzz)
+marl_add_fuzz(fuzz_acknowlege SOURCES fuzz/FuzzAcknowlege.cpp fuzz/FuzzSeal.cpp LIBS netutils_fuzz)
+marl_add_fuzz(fuzz_framer SOURCES fuzz/FuzzFramer.cpp fuzz/FuzzSeal.cpp LIBS netutils_fuzz)
+marl_add_fuzz(fuzz_file SOURCES fuzz/FuzzFile.cpp fuzz/FuzzSeal.cpp LIBS netutils_fuzz)

@@ -14,3 +14,4 @@ marl_add_test(test_malformed_records SOURCES tests/app/MalformedRecordTest.cpp L
 marl_add_test(test_consoleapp SOURCES tests/app/ConsoleAppTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_waterfall_windows SOURCES tests/waterfall/WaterfallDisplayTest.cpp LIBS marl_ui)
 marl_add_test(test_platform_services SOURCES tests/platform/PlatformServicesTest.cpp LIBS marl_ui)
+include(${CMAKE_SOURCE_DIR}/fuzz/smoke.cmake)
