@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/ConsoleSeams.h"
+#include "app/ConsoleTargets.h"
+#include "app/ControllerSession.h"
+#include "app/RecordIntake.h"
 #include "app/DisplayManager.h"
 
 #include <QDialog>
@@ -12,8 +15,10 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
-class QTabWidget;
+class CConsoleTabCtrl;
+class CLampStatic;
 class QWidget;
 class CMoveResizeWatcher;
 
@@ -117,13 +122,19 @@ public:
     void RefreshReport();
 
     // Tab page i (0 "Setup" .. 6 "Playback"); pages exist from start-up whether their tab shows or not.
+    // Null before the console is initialised and after it has closed.
     QWidget* Page(int index) const;
     void PostToPage(int index, unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
     // The control of template 102 with the given id, or null.
     QWidget* Control(int id) const;
-    QTabWidget* TabCtrl() const { return m_tabs; }
+    CConsoleTabCtrl* TabCtrl() const { return m_tabs; }
     CDisplayManager& DisplayManager() { return m_displays; }
+    CRecordIntake& Intake() { return m_intake; }
+    CControllerSession& Session() { return m_session; }
+    CConsoleTargets& Targets() { return m_targets; }
+    // 0 HF port, 1 HF starboard, 2 LF port, 3 LF starboard, 4 sub-bottom.
+    CDataScaler& Scaler(int i) { return m_intake.Scaler(i); }
 
     // Seams filled by the session, the system report, the players and the "Displays" page.
     void SetLink(IConsoleLink* link) { m_link = link; }
@@ -156,7 +167,7 @@ public:
     void OnStop();
 
 signals:
-    // The console has ended (after QUIT was confirmed); the program ends with it.
+    // QUIT was confirmed and the console has closed its parts; the program ends with it.
     void Ended();
 
 protected:
@@ -194,6 +205,9 @@ private:
     void SetReportLamp(int lampId, bool lit);
     void StyleDisplayButton(int index, bool shown);
     void ShowAbout();
+    void OnDataReady();
+    void OnStatusReady();
+    void OnPlaybackFileDone();
 
     bool m_initialised = false;
     bool m_closing = false;
@@ -216,10 +230,10 @@ private:
     QString m_idleTitle;
     QString m_recordingTitle;
     QImage m_bitmap186;
+    QMenu* m_contextMenu = nullptr;
 
     QHash<int, QWidget*> m_controls;
-    QTabWidget* m_tabs = nullptr;
-    QWidget* m_pages[ConsolePage::Count]{};
+    CConsoleTabCtrl* m_tabs = nullptr;
     QComboBox* m_modeBox = nullptr;
     QWidget* m_alarmDisplay = nullptr;
     CMoveResizeWatcher* m_moveWatcher = nullptr;
@@ -228,6 +242,11 @@ private:
     IConsoleLink* m_link = nullptr;
     IConsoleReport* m_report = nullptr;
     IConsolePlayback* m_playback = nullptr;
+
+    // Last, so that the targets find the console's other members made when they wire themselves in.
+    CRecordIntake m_intake;
+    CControllerSession m_session;
+    CConsoleTargets m_targets{*this, m_intake, m_session};
 };
 
 // The console of the run (null before it exists or after it is gone).

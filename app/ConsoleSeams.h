@@ -1,7 +1,7 @@
 #pragma once
 
 // What the console asks of the pieces that come to it from elsewhere: the controller link, the
-// system report, the file players and the "Displays" page. Each piece implements its interface and
+// system report and the file players. Each piece implements its interface and
 // the console holds a pointer to it; while a pointer is null the console behaves as without that
 // piece (no link, no report, no playback file).
 
@@ -45,7 +45,9 @@ public:
     // Starts a QV file on the player's own timer; XTF steps come from the console's timer 2.
     virtual void StartQv(int periodMs) = 0;
     virtual void XtfStep() = 0;
-    // Stops a running playback (the console then runs its own stop actions).
+    // The end of the file has been reached (message 0x8000); a later stop rewinds.
+    virtual void MarkEnd() = 0;
+    // Stops a running playback of the chosen kind; the console keeps its flags, timer and title.
     virtual void Stop() = 0;
     virtual void CloseFiles() = 0;
 };

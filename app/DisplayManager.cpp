@@ -73,7 +73,8 @@ void CDisplayManager::CreateDisplays()
         // to toggle when it is closed.
         m_windows[i]->SetDisplayIndex(i);
         // Top-level and independent of the console, created hidden.
-        m_windows[i]->setParent(nullptr);
+        if (m_windows[i]->parentWidget())
+            m_windows[i]->setParent(nullptr, m_windows[i]->windowFlags());
         m_windows[i]->hide();
         const QString title = DisplayTitle(i);
         if (!title.isEmpty())

@@ -434,9 +434,7 @@ void CRecordIntake::StatusMessage()
     const unsigned long length = m_workLength;
     if (!m_statusDecoder.Decode(m_work.get(), length, false, type, mode, code))
         return;
-    // The PLC's texts are 8-bit (the degree sign is 0xB0).
     const std::string& raw = m_statusDecoder.Message();
-    const QString text = QString::fromLatin1(raw.data(), qsizetype(raw.size()));
     const unsigned char* record = m_work.get();
 
     if (type == 0)
@@ -444,38 +442,38 @@ void CRecordIntake::StatusMessage()
         switch (code)
         {
         case 0:
-            m_targets->AddReportText(1, text);
+            m_targets->AddReportText(1, raw);
             break;
         case 1:
-            m_targets->AddReportText(3, text);
+            m_targets->AddReportText(3, raw);
             break;
         case 2:
-            m_targets->AddReportText(4, text);
+            m_targets->AddReportText(4, raw);
             break;
         case 3:
-            m_targets->AddReportText(5, text);
+            m_targets->AddReportText(5, raw);
             break;
         case 4:
             switch (U32(record + 36))
             {
             case DeviceSbp:
-                m_targets->AddPulseFileList(0, text);
+                m_targets->AddPulseFileList(0, raw);
                 break;
             case DeviceSssLf:
-                m_targets->AddPulseFileList(1, text);
+                m_targets->AddPulseFileList(1, raw);
                 break;
             case DeviceSssHf:
-                m_targets->AddPulseFileList(2, text);
+                m_targets->AddPulseFileList(2, raw);
                 break;
             default:
                 break;
             }
             break;
         case 5:
-            m_targets->AddReportText(6, text);
+            m_targets->AddReportText(6, raw);
             break;
         case 6:
-            m_targets->AddReportText(7, text);
+            m_targets->AddReportText(7, raw);
             break;
         case 7:
             platform::MessageBox(m_targets->MessageParent(),
@@ -489,6 +487,8 @@ void CRecordIntake::StatusMessage()
     }
     else if (type == 1)
     {
+        // The PLC's texts are 8-bit (the degree sign is 0xB0).
+        const QString text = QString::fromLatin1(raw.data(), qsizetype(raw.size()));
         m_targets->AddAlarmMessage(text, 1, int(mode), code, record + 20);
         if (!(text.isEmpty() && code == 0) && mode != 0)
             m_targets->RaiseAlarmAlert();

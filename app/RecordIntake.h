@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 class QObject;
 class QWidget;
@@ -67,9 +68,10 @@ public:
     // Posts the application message msg to tab page index.
     virtual void PostToPage(int page, unsigned msg) { (void)page, (void)msg; }
 
-    // System report and alarm display.
-    virtual void AddReportText(int category, const QString& text) { (void)category, (void)text; }
-    virtual void AddPulseFileList(int kind, const QString& text) { (void)kind, (void)text; }
+    // System report: the PLC's 8-bit text as it came.
+    virtual void AddReportText(int category, std::string_view text) { (void)category, (void)text; }
+    virtual void AddPulseFileList(int kind, std::string_view text) { (void)kind, (void)text; }
+    // Alarm display.
     // stamp: the 10 bytes of the record time.
     virtual void AddAlarmMessage(const QString& text, int source, int mode, int code, const unsigned char* stamp)
     {

@@ -1,5 +1,6 @@
 #include "waterfall/DisplayPropertiesDlg.h"
 
+#include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 
 #include <QGridLayout>
@@ -38,13 +39,11 @@ QLineEdit* MakeReadOut(QWidget* parent)
 
 QPushButton* MakeFlatButton(const QString& text, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setFlat(true);
+    auto* b = new CShadeButton(text, parent);
+    b->Attach(CShadeButton::Push, false, true);
     b->setAutoDefault(false);
     b->setMinimumSize(75, 23);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(100, 100, 100); color: white;"
-                                    " border: 1px solid rgb(60, 60, 60); padding: 3px 12px; }"
-                                    "QPushButton:pressed { background: rgb(70, 70, 70); }"));
+    b->SetShade(8, 8, 20, 18, 0x646464); // dark grey, red = green = blue = 100
     return b;
 }
 

@@ -40,6 +40,37 @@ void FillTwoSegments(CDibBuffer& target, Rgb a, Rgb b, Rgb c)
     const uint32_t last = target.ColourRgb(254);
     target.SetColour(255, uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last));
 }
+// One pass per rule keeps the rule's test out of the per-sample loop.
+template <int Rule> void Reduce(const uint8_t* samples, uint32_t n, uint8_t* row, uint32_t width)
+{
+    uint32_t i = 0, a = 0;
+    for (uint32_t out = 0; out < width && i < n; ++out)
+    {
+        uint64_t sum = 0;
+        uint32_t number = 0, peak = 0;
+        do
+        {
+            const uint32_t v = samples[i++];
+            if constexpr (Rule == CWaterfallImage::Peak)
+                peak = v > peak ? v : peak;
+            else if constexpr (Rule == CWaterfallImage::Rms)
+                sum += v * v;
+            else
+                sum += v;
+            ++number;
+            a += width;
+        } while (a < n && i < n);
+        a -= n;
+        uint32_t value;
+        if constexpr (Rule == CWaterfallImage::Peak)
+            value = peak;
+        else if constexpr (Rule == CWaterfallImage::Rms)
+            value = uint32_t(std::sqrt(double(sum) / number));
+        else
+            value = uint32_t(sum / number);
+        row[out] = uint8_t(value > 255 ? 255 : value);
+    }
+}
 } // namespace
 
 CWaterfallImage::~CWaterfallImage() = default;
@@ -187,43 +218,17 @@ void CWaterfallImage::ResampleInto(const uint8_t* samples, uint32_t n, uint8_t* 
     }
     // Reduce: each input sample feeds the current bin; a bin is emitted whenever the accumulator
     // passes n, which yields exactly width pixels.
-    uint32_t out = 0;
-    uint64_t a = 0;
-    uint64_t sum = 0;
-    uint32_t number = 0;
-    uint32_t peak = 0;
-    for (uint32_t i = 0; i < n && out < width; ++i)
+    switch (m_scaling)
     {
-        const uint32_t v = samples[i];
-        a += width;
-        ++number;
-        switch (m_scaling)
-        {
-        case Peak:
-            peak = std::max(peak, v);
-            break;
-        case Rms:
-            sum += uint64_t(v) * v;
-            break;
-        default:
-            sum += v;
-            break;
-        }
-        if (a >= n)
-        {
-            uint32_t value;
-            if (m_scaling == Peak)
-                value = peak;
-            else if (m_scaling == Rms)
-                value = uint32_t(std::sqrt(double(sum) / number));
-            else
-                value = uint32_t(sum / number);
-            row[out++] = uint8_t(std::min<uint32_t>(value, 255));
-            a -= n;
-            sum = 0;
-            number = 0;
-            peak = 0;
-        }
+    case Peak:
+        Reduce<Peak>(samples, n, row, width);
+        break;
+    case Rms:
+        Reduce<Rms>(samples, n, row, width);
+        break;
+    default:
+        Reduce<Mean>(samples, n, row, width);
+        break;
     }
 }
 

@@ -94,13 +94,13 @@ public:
     {
         calls << QStringLiteral("PostToPage(%1,0x%2)").arg(page).arg(msg, 0, 16);
     }
-    void AddReportText(int category, const QString& text) override
+    void AddReportText(int category, std::string_view text) override
     {
-        calls << QStringLiteral("AddReportText(%1,%2)").arg(category).arg(text);
+        calls << QStringLiteral("AddReportText(%1,%2)").arg(category).arg(QString::fromLatin1(text.data(), text.size()));
     }
-    void AddPulseFileList(int kind, const QString& text) override
+    void AddPulseFileList(int kind, std::string_view text) override
     {
-        calls << QStringLiteral("AddPulseFileList(%1,%2)").arg(kind).arg(text);
+        calls << QStringLiteral("AddPulseFileList(%1,%2)").arg(kind).arg(QString::fromLatin1(text.data(), text.size()));
     }
     void AddAlarmMessage(const QString& text, int source, int mode, int code, const unsigned char* stamp) override
     {

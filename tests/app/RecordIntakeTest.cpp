@@ -345,8 +345,8 @@ TEST_F(RecordIntakeTest, AlarmsReachTheDisplayAndRaiseTheAlert)
     }
 }
 
-TEST_F(RecordIntakeTest, DegreeSignReachesTheReportAsUnicode)
+TEST_F(RecordIntakeTest, DegreeSignReachesTheAlarmDisplayAsUnicode)
 {
-    FeedStatus(QvBuildStatus(0, {}, 0, 0, 0, "12\xB0"));
-    EXPECT_EQ(targets.calls, QStringList{QStringLiteral("AddReportText(1,12\u00B0)")});
+    FeedStatus(QvBuildStatus(0, {}, 1, 0, 3, "12\xB0"));
+    EXPECT_EQ(targets.calls, QStringList{QStringLiteral("AddAlarmMessage(12\u00B0,1,0,3)")});
 }

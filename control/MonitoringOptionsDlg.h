@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class CControllerSession;
+class CShadeButton;
+class QCheckBox;
+class QLineEdit;
+
+namespace MonitoringId
+{
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Interval = 1016;
+constexpr int AutoHealthCheck = 1118;
+constexpr int QueryAll = 1149;
+} // namespace MonitoringId
+
+// "System Monitoring Options": the alarm query and the automatic health check at connect, and the
+// health-check interval. Each change is saved at once.
+class CMonitoringOptionsDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CMonitoringOptionsDlg(CControllerSession* session, QWidget* parent = nullptr);
+
+    QWidget* Control(int id) const;
+
+    void accept() override;
+
+private:
+    CControllerSession* m_session;
+    QCheckBox* m_queryAll = nullptr;
+    QCheckBox* m_autoHealth = nullptr;
+    QLineEdit* m_interval = nullptr;
+};
