@@ -36,16 +36,18 @@ public:
     explicit Sender(const std::vector<unsigned char>& stream)
         : m_acceptor(m_io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
     {
-        m_thread = std::thread([this, &stream] {
-            tcp::socket peer(m_io);
-            m_acceptor.accept(peer);
-            std::error_code ec;
-            asio::write(peer, asio::buffer(stream), ec);
-            peer.shutdown(tcp::socket::shutdown_send, ec);
-            // Wait for the reader to finish before closing, so nothing is reset in flight.
-            unsigned char b;
-            peer.read_some(asio::buffer(&b, 1), ec);
-        });
+        m_thread = std::thread(
+            [this, &stream]
+            {
+                tcp::socket peer(m_io);
+                m_acceptor.accept(peer);
+                std::error_code ec;
+                asio::write(peer, asio::buffer(stream), ec);
+                peer.shutdown(tcp::socket::shutdown_send, ec);
+                // Wait for the reader to finish before closing, so nothing is reset in flight.
+                unsigned char b;
+                peer.read_some(asio::buffer(&b, 1), ec);
+            });
     }
     ~Sender() { m_thread.join(); }
     unsigned short Port() const { return m_acceptor.local_endpoint().port(); }
@@ -80,7 +82,8 @@ double ClientSeconds(const std::vector<unsigned char>& stream)
     counter.want = stream.size();
     CMarlRemoteClient client;
     const auto start = std::chrono::steady_clock::now();
-    if (!client.Connect(&Counter::OnStatus, &counter, &Counter::OnRecord, &counter, "127.0.0.1", sender.Port()))
+    if (!client.Connect(&Counter::OnStatus, &counter, &Counter::OnRecord, &counter, "127.0.0.1",
+                        sender.Port()))
         return -1.0;
     {
         std::unique_lock<std::mutex> lock(counter.mutex);
@@ -121,7 +124,8 @@ void BM_ClientReceiveVsPlainSocket(benchmark::State& state)
     const double mb = double(stream.size()) * double(state.iterations()) / 1e6;
     state.counters["plain_MBps"] = mb / plain;
     state.counters["client_MBps"] = mb / client;
-    state.counters["client_records_per_s"] = double(stream.size() / recordBytes) * double(state.iterations()) / client;
+    state.counters["client_records_per_s"] =
+        double(stream.size() / recordBytes) * double(state.iterations()) / client;
     state.counters["client_over_plain"] = (mb / client) / (mb / plain);
 }
 BENCHMARK(BM_ClientReceiveVsPlainSocket)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();

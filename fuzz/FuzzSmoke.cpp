@@ -61,7 +61,8 @@ Bytes Mutate(const std::vector<Bytes>& seeds, std::mt19937& random)
         if (b.size() >= 8)
         {
             const size_t at = (random() % (b.size() / 4)) * 4;
-            const uint32_t lies[] = {0, 1, 0x7fffffff, 0xffffffff, uint32_t(b.size()), uint32_t(b.size() * 2)};
+            const uint32_t lies[] = {
+                0, 1, 0x7fffffff, 0xffffffff, uint32_t(b.size()), uint32_t(b.size() * 2)};
             const uint32_t v = lies[random() % std::size(lies)];
             for (int i = 0; i < 4 && at + i < b.size(); ++i)
                 b[at + i] = uint8_t(v >> (8 * i));

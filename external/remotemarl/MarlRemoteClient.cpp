@@ -41,8 +41,8 @@ class CMarlLink : public std::enable_shared_from_this<CMarlLink>
 {
 public:
     CMarlLink(MarlCallback status, void* statusContext, MarlCallback data, void* dataContext)
-        : m_socket(m_io), m_status(status), m_statusContext(statusContext),
-          m_data(data), m_dataContext(dataContext)
+        : m_socket(m_io), m_status(status), m_statusContext(statusContext), m_data(data),
+          m_dataContext(dataContext)
     {
     }
 
@@ -98,10 +98,13 @@ public:
             if (!m_alive)
                 return false;
             auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(record));
-            asio::post(m_io, [self = shared_from_this(), bytes, done] {
-                asio::async_write(self->m_socket, asio::buffer(*bytes),
-                                  [bytes, done](const std::error_code& ec, size_t) { done->set_value(!ec); });
-            });
+            asio::post(m_io,
+                       [self = shared_from_this(), bytes, done]
+                       {
+                           asio::async_write(self->m_socket, asio::buffer(*bytes),
+                                             [bytes, done](const std::error_code& ec, size_t)
+                                             { done->set_value(!ec); });
+                       });
         }
         if (result.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
         {
@@ -119,10 +122,12 @@ public:
             std::lock_guard<std::mutex> lock(m_stateMutex);
             m_closing = true;
         }
-        asio::post(m_io, [self = shared_from_this()] {
-            self->CloseSocket();
-            self->m_work.reset();
-        });
+        asio::post(m_io,
+                   [self = shared_from_this()]
+                   {
+                       self->CloseSocket();
+                       self->m_work.reset();
+                   });
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -147,9 +152,8 @@ private:
     {
         unsigned char* area = m_framer.WriteArea(kReadChunk);
         m_socket.async_read_some(asio::buffer(area, kReadChunk),
-                                 [self = shared_from_this()](const std::error_code& ec, size_t n) {
-                                     self->OnRead(ec, n);
-                                 });
+                                 [self = shared_from_this()](const std::error_code& ec, size_t n)
+                                 { self->OnRead(ec, n); });
     }
 
     void OnRead(const std::error_code& ec, size_t n)
@@ -465,7 +469,8 @@ bool CMarlRemoteClient::LoggingSetup()
 }
 bool CMarlRemoteClient::LoggingSetup(const unsigned long& maxFileSizeMB, const unsigned long& overlapRecords)
 {
-    return MARL_SEND(QvCommand::LoggingSetup, 0, Args().U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)));
+    return MARL_SEND(QvCommand::LoggingSetup, 0,
+                     Args().U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)));
 }
 bool CMarlRemoteClient::SwitchFileName(const char* fileName)
 {
