@@ -91,6 +91,15 @@ public:
     bool Write(std::vector<unsigned char> record, int timeoutMs)
     {
         std::lock_guard<std::mutex> sendLock(m_sendMutex);
+        if (OnReaderThread())
+        {
+            // A command from inside a callback: waiting for the reader would be waiting for ourselves.
+            if (!Alive())
+                return false;
+            std::error_code ec;
+            asio::write(m_socket, asio::buffer(record), ec);
+            return !ec;
+        }
         auto done = std::make_shared<std::promise<bool>>();
         std::future<bool> result = done->get_future();
         {
@@ -130,6 +139,10 @@ public:
                    });
         if (m_thread.joinable())
             m_thread.join();
+        // A link that was lost has no reader left to run what was posted; run it here, or the
+        // handlers (which hold this link) would keep it alive for ever.
+        m_io.restart();
+        m_io.run();
     }
 
     bool Alive()
@@ -173,12 +186,12 @@ private:
             std::lock_guard<std::mutex> lock(m_stateMutex);
             m_alive = false;
             report = !m_closing;
+            m_lost = report;
         }
         CloseSocket();
         m_work.reset();
         if (report)
         {
-            m_lost = true;
             std::vector<unsigned char> ack = QvBuildAcknowledge(QvDevice::System, NowUtc(), 0, 0, 0);
             if (m_status)
                 m_status(m_statusContext, ack.data(), static_cast<unsigned long>(ack.size()));

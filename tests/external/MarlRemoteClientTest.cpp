@@ -353,6 +353,7 @@ TEST(MarlRemoteClient, PeerClosingIsReportedAsALostLink)
     again.Accept();
     EXPECT_TRUE(c.client.Health());
     EXPECT_EQ(again.Receive(1).size(), 1u);
+    EXPECT_TRUE(c.client.Disconnect()); // before inbox and server go
 }
 
 TEST(MarlRemoteClient, DisconnectEndsTheLinkWithoutALossReport)
@@ -465,4 +466,35 @@ TEST(MarlRemoteClient, AStalledPeerEndsTheLinkAfterTheSendTimeout)
     ASSERT_TRUE(c.inbox.WaitFor(1, 0, 2000ms));
     EXPECT_FALSE(c.client.Health());
     EXPECT_EQ(c.client.GetLastError(), MARL_LINK_LOST);
+}
+
+TEST(MarlRemoteClient, ACommandFromInsideACallbackIsSentWithoutWaitingForItself)
+{
+    struct Echo
+    {
+        CMarlRemoteClient* client = nullptr;
+        std::atomic<int> sent{0};
+        static void OnStatus(void* context, unsigned char*, unsigned long)
+        {
+            auto* e = static_cast<Echo*>(context);
+            if (e->client->Version())
+                ++e->sent;
+        }
+        static void OnData(void*, unsigned char*, unsigned long) {}
+    } echo;
+    TestServer server;
+    CMarlRemoteClient client;
+    client.SetTimeouts(3000, 500);
+    echo.client = &client;
+    ASSERT_TRUE(client.Connect(&Echo::OnStatus, &echo, &Echo::OnData, &echo, "127.0.0.1", server.Port()));
+    server.Accept();
+    server.Send(QvBuildStatus(0, {}, 0, 0, 0, "ping"));
+    const auto got = server.Receive(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(QvGetU32(&got[0][48]), uint32_t(QvCommand::Version));
+    for (int i = 0; i < 100 && echo.sent.load() == 0; ++i)
+        std::this_thread::sleep_for(10ms); // the callback counts after its write returned
+    EXPECT_EQ(echo.sent.load(), 1);
+    EXPECT_TRUE(client.Health()) << "the link is still up";
+    client.Disconnect();
 }
