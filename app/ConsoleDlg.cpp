@@ -1,6 +1,13 @@
 #include "app/ConsoleDlg.h"
 
+#include "app/AboutDlg.h"
 #include "app/DryEndConfig.h"
+#include "controls/ColourRef.h"
+#include "controls/ColourStatic.h"
+#include "controls/ConsoleTabCtrl.h"
+#include "controls/ForwardingListCtrl.h"
+#include "controls/LampStatic.h"
+#include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -21,9 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTabWidget>
 #include <QTimerEvent>
-#include <QTreeWidget>
 #include <QWindow>
 #include <climits>
 
@@ -52,29 +57,25 @@ constexpr ReportView ReportViews[] = {{ConsoleId::ReportGeneral, ConsoleId::Lamp
                                       {ConsoleId::ReportModules, ConsoleId::LampModules, 3, true},
                                       {ConsoleId::ReportHealth, ConsoleId::LampHealth, 7, true}};
 
-// Lamp cells: colour offsets, states, shape offsets.
-constexpr int LampRed = 0, LampGreen = 16, LampYellow = 32;
-constexpr int LampLit = 0, LampDark = 1;
-constexpr int LampRound = 0, LampSquare = 64;
+constexpr int LampRed = CLampStatic::Red, LampGreen = CLampStatic::Green, LampYellow = CLampStatic::Yellow;
+constexpr int LampLit = CLampStatic::Lit, LampDark = CLampStatic::Dark;
+constexpr int LampRound = CLampStatic::Circular, LampSquare = CLampStatic::Square;
 
 // The console's fixed layout, in pixels. The size steps cut the window at the heights of the two
 // frames: step 2 keeps the command strip, step 1 adds the system report, step 0 the settings pages.
-constexpr int ConsoleWidth = 780;
+constexpr int ConsoleWidth = 820;
 constexpr int Step2Height = 178;
 constexpr int Step1Height = 392;
 constexpr int Step0Height = 776;
 
-QWidget* MakePage(int index, QWidget* parent)
+QWidget* MakePage(int index)
 {
-    // The settings pages join here, each by its index; until then a page shows an empty area.
+    // The settings pages join here, each by its index; the tab control fills a missing page with
+    // an empty area that drops what is sent to it.
     switch (index)
     {
     default:
-    {
-        auto* page = new QWidget(parent);
-        page->setObjectName(QStringLiteral("placeholderPage%1").arg(index));
-        return page;
-    }
+        return nullptr;
     }
 }
 
@@ -84,15 +85,10 @@ QWidget* MakeAlarmDisplay()
     return nullptr;
 }
 
-QString ColourCss(int r, int g, int b)
-{
-    return QStringLiteral("rgb(%1,%2,%3)").arg(r).arg(g).arg(b);
-}
-
-// The look of a shaded button: the face is tinted towards the colour by the colouring percent.
+// The shaded look of a button; the values are kept on the button so that its look can be checked.
 void Shade(QWidget* w, int type, int granularity, int highlight, int colouring, int r, int g, int b)
 {
-    auto* button = qobject_cast<QPushButton*>(w);
+    auto* button = qobject_cast<CShadeButton*>(w);
     if (!button)
         return;
     button->setProperty("shade", QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
@@ -103,35 +99,13 @@ void Shade(QWidget* w, int type, int granularity, int highlight, int colouring, 
                                      .arg(r)
                                      .arg(g)
                                      .arg(b));
-    const QColor face = button->palette().color(QPalette::Button);
-    const int p = std::min(colouring * 3, 100); // a stronger tint than the raw percent reads on flat faces
-    auto mix = [p](int a, int c) { return (a * (100 - p) + c * p) / 100; };
-    const QColor tint(mix(face.red(), r), mix(face.green(), g), mix(face.blue(), b));
-    const QColor light = tint.lighter(100 + highlight);
-    const QColor text = tint.lightness() < 110 ? QColor(Qt::white) : QColor(Qt::black);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton{background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %1,"
-                       "stop:1 %2);color:%3;border:1px solid %4;border-radius:3px;padding:2px}"
-                       "QPushButton:hover{background:%5}"
-                       "QPushButton:pressed{background:%2;padding-left:4px;padding-top:4px}")
-            .arg(tint.lighter(115).name(), tint.darker(120).name(), text.name(), tint.darker(170).name(),
-                 light.name()));
+    button->SetShade(type, granularity, highlight, colouring, colour::Rgb(r, g, b));
 }
 
-// A 16 x 16 lamp: colour offset (red, green, yellow), state (lit, dark), shape offset (round, square).
 void SetLamp(QWidget* w, int colour, int state, int shape)
 {
-    if (!w)
-        return;
-    w->setProperty("lamp", QStringLiteral("%1,%2,%3").arg(colour).arg(state).arg(shape));
-    QColor c = colour == LampRed     ? QColor(255, 40, 40)
-               : colour == LampGreen ? QColor(40, 230, 60)
-                                     : QColor(255, 220, 0);
-    if (state != LampLit)
-        c = c.darker(330);
-    w->setStyleSheet(QStringLiteral("background:%1;border:1px solid #202020;border-radius:%2px")
-                         .arg(c.name())
-                         .arg(shape == LampSquare ? 1 : 8));
+    if (auto* lamp = qobject_cast<CLampStatic*>(w))
+        lamp->SetLamp(colour, state, shape);
 }
 
 QString Hms(int h, int m, int s)
@@ -163,6 +137,9 @@ CConsoleDlg::~CConsoleDlg()
     m_timerIds.clear();
     m_displays.DestroyDisplays();
     delete m_alarmDisplay;
+    // The pages hold on to the session and the intake, members that go before the child widgets would.
+    if (m_tabs)
+        m_tabs->DestroyPages();
     if (g_console == this)
         g_console = nullptr;
 }
@@ -173,6 +150,10 @@ void CConsoleDlg::BuildControls()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     resize(ConsoleWidth, Step0Height);
+    // Metric-compatible with the template's small sans serif; keeps the captions inside their buttons.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(9);
+    setFont(font);
 
     auto add = [this](int id, QWidget* w, int x, int y, int width, int height)
     {
@@ -184,7 +165,7 @@ void CConsoleDlg::BuildControls()
     auto button = [this, add](int id, const QString& text, int x, int y, int width, int height,
                               QWidget* parent = nullptr)
     {
-        auto* b = new QPushButton(text, parent ? parent : this);
+        auto* b = new CShadeButton(text, parent ? parent : this);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
         add(id, b, x, y, width, height);
@@ -198,7 +179,7 @@ void CConsoleDlg::BuildControls()
     };
     auto lamp = [this, add](int id, int x, int y)
     {
-        auto* l = new QLabel(this);
+        auto* l = new CLampStatic(this);
         add(id, l, x, y, 16, 16);
         return l;
     };
@@ -221,31 +202,31 @@ void CConsoleDlg::BuildControls()
     m_modeBox->addItems({QStringLiteral("Collect"), QStringLiteral("Playback")});
     add(ConsoleId::Mode, m_modeBox, 314, 38, 112, 28);
 
-    auto* clock = new QLabel(QStringLiteral("0:00:00"), this);
+    auto* clock = new CColourStatic(QStringLiteral("0:00:00"), this);
     clock->setAlignment(Qt::AlignCenter);
     QFont clockFont = clock->font();
     clockFont.setPointSize(clockFont.pointSize() + 9);
     clockFont.setBold(true);
     clock->setFont(clockFont);
-    add(ConsoleId::Clock, clock, 448, 10, 170, 44);
-    auto* playTime = new QLabel(QStringLiteral("SYSTEM IDLE"), this);
+    add(ConsoleId::Clock, clock, 450, 10, 186, 44);
+    auto* playTime = new CColourStatic(QStringLiteral("SYSTEM IDLE"), this);
     playTime->setAlignment(Qt::AlignCenter);
     QFont playFont = playTime->font();
     playFont.setBold(true);
     playTime->setFont(playFont);
-    add(ConsoleId::PlaybackTime, playTime, 448, 60, 170, 30);
+    add(ConsoleId::PlaybackTime, playTime, 450, 60, 186, 30);
 
-    connect(button(ConsoleId::ViewAll, QStringLiteral("View All"), 628, 12, 142, 36), &QPushButton::clicked,
+    connect(button(ConsoleId::ViewAll, QStringLiteral("View All"), 648, 12, 162, 36), &QPushButton::clicked,
             this, [this] { OnViewAll(); });
-    auto* smaller = button(ConsoleId::Smaller, QString(), 628, 54, 36, 36);
-    smaller->setIcon(QIcon(QStringLiteral(":/res/183.png")));
+    auto* smaller = button(ConsoleId::Smaller, QString(), 648, 54, 40, 36);
+    smaller->SetIcon(183, CShadeButton::IconAbove);
     smaller->setToolTip(QStringLiteral("Smaller"));
     connect(smaller, &QPushButton::clicked, this, [this] { OnSmaller(); });
-    auto* larger = button(ConsoleId::Larger, QString(), 668, 54, 36, 36);
-    larger->setIcon(QIcon(QStringLiteral(":/res/184.png")));
+    auto* larger = button(ConsoleId::Larger, QString(), 692, 54, 40, 36);
+    larger->SetIcon(184, CShadeButton::IconAbove);
     larger->setToolTip(QStringLiteral("Larger"));
     connect(larger, &QPushButton::clicked, this, [this] { OnLarger(); });
-    connect(button(ConsoleId::Quit, QStringLiteral("QUIT"), 708, 54, 62, 36), &QPushButton::clicked, this,
+    connect(button(ConsoleId::Quit, QStringLiteral("QUIT"), 736, 54, 74, 36), &QPushButton::clicked, this,
             [this] { AskQuit(); });
 
     // Display toggles.
@@ -257,43 +238,42 @@ void CConsoleDlg::BuildControls()
     const DisplayButton sonar[] = {{0, "SSS HF"}, {1, "SSS LF"}, {2, "SBP"}, {8, "2D Bathy"}, {9, "Wedge"}};
     const DisplayButton vehicle[] = {
         {3, "Attitudes"}, {4, "Depth"}, {6, "Navigation"}, {5, "Heading"}, {7, "Data Table"}};
-    group(QStringLiteral("Sonar data"), 10, 96, 376, 76);
-    group(QStringLiteral("Vehicle Data"), 394, 96, 376, 76);
+    group(QStringLiteral("Sonar data"), 10, 96, 396, 76);
+    group(QStringLiteral("Vehicle Data"), 414, 96, 396, 76);
     for (int i = 0; i < 5; ++i)
     {
         for (int side = 0; side < 2; ++side)
         {
             const DisplayButton& d = side == 0 ? sonar[i] : vehicle[i];
             auto* b = button(DisplayButtonId[d.index], QString::fromLatin1(d.caption),
-                             20 + side * 384 + i * 71, 122, 66, 38);
+                             18 + side * 404 + i * 77, 122, 72, 38);
             const int index = d.index;
             connect(b, &QPushButton::clicked, this, [this, index] { ToggleDisplay(index); });
         }
     }
 
     // System report.
-    group(QStringLiteral("System Report"), 10, 178, 760, 206);
-    auto* list = new QTreeWidget(this);
+    group(QStringLiteral("System Report"), 10, 178, 800, 206);
+    auto* list = new CForwardingListCtrl(this);
     list->setRootIsDecorated(false);
-    list->setHeaderLabels({QStringLiteral("Item"), QStringLiteral("Value")});
-    list->setColumnWidth(0, 240);
-    add(ConsoleId::ReportList, list, 20, 200, 610, 174);
+    list->SetOwner(this);
+    add(ConsoleId::ReportList, list, 20, 200, 650, 174);
     const char* viewCaptions[] = {"General", "Runlist", "Modules", "Health"};
     for (int i = 0; i < 4; ++i)
     {
         const ReportView& v = ReportViews[i];
-        lamp(v.lamp, 642, 206 + i * 34);
+        lamp(v.lamp, 682, 206 + i * 34);
         const int id = v.button;
-        connect(button(id, QString::fromLatin1(viewCaptions[i]), 664, 200 + i * 34, 96, 28),
+        connect(button(id, QString::fromLatin1(viewCaptions[i]), 704, 200 + i * 34, 96, 28),
                 &QPushButton::clicked, this, [this, id] { OnReportView(id); });
     }
-    lamp(ConsoleId::LampRefresh, 642, 348)->hide();
-    connect(button(ConsoleId::RefreshReport, QStringLiteral("Refresh"), 664, 342, 96, 28),
+    lamp(ConsoleId::LampRefresh, 682, 348)->hide();
+    connect(button(ConsoleId::RefreshReport, QStringLiteral("Refresh"), 704, 342, 96, 28),
             &QPushButton::clicked, this, [this] { RefreshReport(); });
 
     // Settings pages.
-    m_tabs = new QTabWidget(this);
-    add(ConsoleId::Tabs, m_tabs, 10, Step1Height, 760, Step0Height - Step1Height - 46);
+    m_tabs = new CConsoleTabCtrl(this);
+    add(ConsoleId::Tabs, m_tabs, 10, Step1Height, 800, Step0Height - Step1Height - 46);
 
     // The frames whose heights are the heights of steps 1 and 2.
     auto* frame1 = new QFrame(this);
@@ -334,12 +314,12 @@ void CConsoleDlg::Initialise()
                 row[x] = 0;
     }
 
-    Control(ConsoleId::Clock)
-        ->setStyleSheet(
-            QStringLiteral("color:%1;background:%2").arg(ColourCss(0, 255, 55), ColourCss(0, 35, 0)));
-    auto* playTime = static_cast<QLabel*>(Control(ConsoleId::PlaybackTime));
-    playTime->setStyleSheet(
-        QStringLiteral("color:%1;background:%2").arg(ColourCss(255, 0, 0), ColourCss(0, 35, 0)));
+    auto* clock = static_cast<CColourStatic*>(Control(ConsoleId::Clock));
+    clock->SetTextColour(colour::Rgb(0, 255, 55));
+    clock->SetBackgroundColour(colour::Rgb(0, 35, 0));
+    auto* playTime = static_cast<CColourStatic*>(Control(ConsoleId::PlaybackTime));
+    playTime->SetTextColour(colour::Rgb(255, 0, 0));
+    playTime->SetBackgroundColour(colour::Rgb(0, 35, 0));
     playTime->setText(QStringLiteral("SYSTEM IDLE"));
     playTime->hide();
     {
@@ -348,15 +328,13 @@ void CConsoleDlg::Initialise()
     }
 
     const char* tabNames[] = {"Setup", "Displays", "SSS HF", "SSS LF", "SBP", "QV System", "Playback"};
-    for (int i = 0; i < ConsolePage::Count; ++i)
-    {
-        m_pages[i] = MakePage(i, m_tabs);
-        m_pages[i]->hide();
-    }
     const int tabCount = m_mode == ModePlayback ? ConsolePage::Count : ConsolePage::Playback;
     for (int i = 0; i < tabCount; ++i)
-        m_tabs->addTab(m_pages[i], QString::fromLatin1(tabNames[i]));
-    m_tabs->setCurrentIndex(0);
+        m_tabs->AddTab(QString::fromLatin1(tabNames[i]));
+    for (int i = 0; i < ConsolePage::Count; ++i)
+        if (QWidget* page = MakePage(i))
+            m_tabs->SetPage(i, page);
+    m_tabs->CreatePages();
 
     m_consoleRect = QRect(pos(), size());
     m_frame1Rect = Control(ConsoleId::FrameStep1)->geometry();
@@ -614,28 +592,24 @@ void CConsoleDlg::OnModeChanged(int index)
         return;
     m_mode = index;
     auto* record = static_cast<QPushButton*>(Control(ConsoleId::Record));
-    auto* subscriptions = dynamic_cast<ISubscriptionPage*>(m_pages[ConsolePage::Displays]);
     if (m_mode == ModeCollect)
     {
         if (m_playing)
             StopPlayback();
         Control(ConsoleId::PlaybackTime)->hide();
-        if (m_tabs->count() > ConsolePage::Playback)
-            m_tabs->removeTab(ConsolePage::Playback);
-        m_pages[ConsolePage::Playback]->hide();
+        if (m_tabs->TabCount() > ConsolePage::Playback)
+            m_tabs->RemoveTab(ConsolePage::Playback);
+        m_tabs->ShowPageAfterPlayback();
         record->setText(QStringLiteral("Record"));
-        if (subscriptions)
-            subscriptions->ResumeSubscriptions();
+        m_tabs->ResumeSubscriptions();
     }
     else
     {
         Control(ConsoleId::PlaybackTime)->show();
-        if (m_tabs->count() == ConsolePage::Playback)
-            m_tabs->insertTab(ConsolePage::Playback, m_pages[ConsolePage::Playback],
-                              QStringLiteral("Playback"));
+        if (m_tabs->TabCount() == ConsolePage::Playback)
+            m_tabs->InsertTab(ConsolePage::Playback, QStringLiteral("Playback"));
         record->setText(QStringLiteral("Play"));
-        if (subscriptions)
-            subscriptions->SuspendSubscriptions();
+        m_tabs->SuspendSubscriptions();
     }
     RefreshReport();
 }
@@ -686,9 +660,12 @@ void CConsoleDlg::SetReportRefresh(int on, int seconds)
 
 void CConsoleDlg::SetAlarmLamp(int colour, bool lit, bool round, bool blink)
 {
-    QWidget* lamp = Control(ConsoleId::AlarmLamp);
-    SetLamp(lamp, colour, lit ? LampLit : LampDark, round ? LampRound : LampSquare);
-    lamp->setProperty("blinkPeriod", blink ? 50 : 0);
+    auto* lamp = static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp));
+    if (blink)
+        lamp->StartBlink(50);
+    else
+        lamp->StopBlink();
+    lamp->SetLamp(colour, lit ? LampLit : LampDark, round ? LampRound : LampSquare);
 }
 
 void CConsoleDlg::RaiseAlarmAlert()
@@ -803,12 +780,12 @@ void CConsoleDlg::OnTimer(int t)
 void CConsoleDlg::UpdateClock()
 {
     const SystemTime now = platform::Clock().LocalNow();
-    static_cast<QLabel*>(Control(ConsoleId::Clock))->setText(Hms(now.hour, now.minute, now.second));
+    static_cast<CColourStatic*>(Control(ConsoleId::Clock))->setText(Hms(now.hour, now.minute, now.second));
     if (m_playing)
     {
         m_playbackNow = platform::Clock().Now();
         const int64_t elapsed = std::max<int64_t>(0, m_playbackNow - m_playbackStart);
-        static_cast<QLabel*>(Control(ConsoleId::PlaybackTime))
+        static_cast<CColourStatic*>(Control(ConsoleId::PlaybackTime))
             ->setText(Hms(int((elapsed / 3600) % 24), int((elapsed / 60) % 60), int(elapsed % 60)));
     }
 }
@@ -893,12 +870,7 @@ void CConsoleDlg::CloseConsole()
     m_alarmDisplay = nullptr;
     SaveSettings();
     m_displays.DestroyDisplays();
-    m_tabs->clear();
-    for (QWidget*& page : m_pages)
-    {
-        delete page;
-        page = nullptr;
-    }
+    m_tabs->DestroyPages();
     emit Ended();
     if (isVisible())
         done(QDialog::Accepted);
@@ -985,7 +957,7 @@ void CConsoleDlg::contextMenuEvent(QContextMenuEvent* e)
 
 void CConsoleDlg::ShowAbout()
 {
-    // The About box joins here.
+    CAboutDlg::Show(this);
 }
 
 void CConsoleDlg::changeEvent(QEvent* e)
@@ -1004,9 +976,7 @@ void CConsoleDlg::changeEvent(QEvent* e)
 
 QWidget* CConsoleDlg::Page(int index) const
 {
-    if (index < 0 || index >= ConsolePage::Count)
-        return nullptr;
-    return m_pages[index];
+    return m_tabs->Page(index);
 }
 
 void CConsoleDlg::PostToPage(int index, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)

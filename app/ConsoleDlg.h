@@ -17,7 +17,8 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTabWidget;
+class CConsoleTabCtrl;
+class CLampStatic;
 class QWidget;
 class CMoveResizeWatcher;
 
@@ -121,12 +122,13 @@ public:
     void RefreshReport();
 
     // Tab page i (0 "Setup" .. 6 "Playback"); pages exist from start-up whether their tab shows or not.
+    // Null before the console is initialised and after it has closed.
     QWidget* Page(int index) const;
     void PostToPage(int index, unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 
     // The control of template 102 with the given id, or null.
     QWidget* Control(int id) const;
-    QTabWidget* TabCtrl() const { return m_tabs; }
+    CConsoleTabCtrl* TabCtrl() const { return m_tabs; }
     CDisplayManager& DisplayManager() { return m_displays; }
     CRecordIntake& Intake() { return m_intake; }
     CControllerSession& Session() { return m_session; }
@@ -231,8 +233,7 @@ private:
     QMenu* m_contextMenu = nullptr;
 
     QHash<int, QWidget*> m_controls;
-    QTabWidget* m_tabs = nullptr;
-    QWidget* m_pages[ConsolePage::Count]{};
+    CConsoleTabCtrl* m_tabs = nullptr;
     QComboBox* m_modeBox = nullptr;
     QWidget* m_alarmDisplay = nullptr;
     CMoveResizeWatcher* m_moveWatcher = nullptr;

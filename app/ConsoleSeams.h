@@ -1,7 +1,7 @@
 #pragma once
 
 // What the console asks of the pieces that come to it from elsewhere: the controller link, the
-// system report, the file players and the "Displays" page. Each piece implements its interface and
+// system report and the file players. Each piece implements its interface and
 // the console holds a pointer to it; while a pointer is null the console behaves as without that
 // piece (no link, no report, no playback file).
 

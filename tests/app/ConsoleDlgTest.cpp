@@ -1,6 +1,8 @@
 #include "app/ConsoleDlg.h"
 #include "app/DisplayWindow.h"
 #include "app/DryEndConfig.h"
+#include "controls/ConsoleTabCtrl.h"
+#include "controls/LampStatic.h"
 
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
@@ -14,7 +16,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -130,7 +131,19 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
     }
     QString Look(int id) { return console->Control(id)->property("shade").toString(); }
-    QString Lamp(int id) { return console->Control(id)->property("lamp").toString(); }
+    // The lamp as "colour offset,state,shape offset".
+    QString Lamp(int id)
+    {
+        auto* lamp = qobject_cast<CLampStatic*>(console->Control(id));
+        if (!lamp)
+            return "no lamp";
+        return QStringLiteral("%1,%2,%3").arg(lamp->ColourOffset()).arg(lamp->State()).arg(lamp->ShapeOffset());
+    }
+    bool Blinking(int id)
+    {
+        auto* lamp = qobject_cast<CLampStatic*>(console->Control(id));
+        return lamp && lamp->IsTimerRunning(CLampStatic::BlinkTimer);
+    }
 
     bool FileExists() const { return QFile::exists(m_folder + "DryEndConfig.cfg"); }
     void RemoveFile() const { QFile::remove(m_folder + "DryEndConfig.cfg"); }
@@ -157,8 +170,10 @@ TEST_F(ConsoleDlgTest, StartsIdleInCollectWithTheSettingsFileCreated)
     EXPECT_EQ(Button(ConsoleId::Record)->text(), "Record");
     EXPECT_FALSE(console->Control(ConsoleId::PlaybackTime)->isVisible());
     EXPECT_EQ(static_cast<QLabel*>(console->Control(ConsoleId::PlaybackTime))->text(), "SYSTEM IDLE");
-    ASSERT_EQ(console->TabCtrl()->count(), 6);
-    EXPECT_EQ(console->TabCtrl()->tabText(5), "QV System");
+    ASSERT_EQ(console->TabCtrl()->TabCount(), 6);
+    EXPECT_EQ(console->TabCtrl()->TabText(5), "QV System");
+    for (int i = 0; i < ConsolePage::Count; ++i)
+        EXPECT_NE(console->Page(i), nullptr) << i;
     EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerClock));
     EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,1,64");  // green, dark, square
@@ -259,18 +274,20 @@ TEST_F(ConsoleDlgTest, AlarmAlertCountsRaisesAndLowers)
     console->RaiseAlarmAlert();
     EXPECT_EQ(console->AlarmCount(), 2);
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "0,0,64"); // red, lit, square
-    EXPECT_EQ(console->Control(ConsoleId::AlarmLamp)->property("blinkPeriod").toInt(), 50);
+    EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
+    EXPECT_EQ(qobject_cast<CLampStatic*>(console->Control(ConsoleId::AlarmLamp))->TimerPeriod(CLampStatic::BlinkTimer),
+              50);
     EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
 
     console->LowerAlarmAlert();
     EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
-    EXPECT_EQ(console->Control(ConsoleId::AlarmLamp)->property("blinkPeriod").toInt(), 50);
+    EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
 
     console->LowerAlarmAlert();
     EXPECT_EQ(console->AlarmCount(), 0);
     EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,64"); // green, lit, square
-    EXPECT_EQ(console->Control(ConsoleId::AlarmLamp)->property("blinkPeriod").toInt(), 0);
+    EXPECT_FALSE(Blinking(ConsoleId::AlarmLamp));
 
     // Lowering at zero only shows the green lamp.
     console->LowerAlarmAlert();
@@ -303,7 +320,7 @@ TEST_F(ConsoleDlgTest, AlarmSoundsEveryTwoSecondsUntilMuted)
     console->RaiseAlarmAlert();
     EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
     EXPECT_EQ(console->AlarmCount(), 2);
-    EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "0,0,64");
+    EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
 }
 
 TEST_F(ConsoleDlgTest, QuitKeysAskAndNoKeepsTheConsole)
@@ -371,17 +388,19 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
 
     mode->setCurrentIndex(1);
     EXPECT_EQ(console->ConsoleMode(), CConsoleDlg::ModePlayback);
-    ASSERT_EQ(console->TabCtrl()->count(), 7);
-    EXPECT_EQ(console->TabCtrl()->tabText(6), "Playback");
-    EXPECT_EQ(console->TabCtrl()->widget(6), playbackPage);
+    ASSERT_EQ(console->TabCtrl()->TabCount(), 7);
+    EXPECT_EQ(console->TabCtrl()->TabText(6), "Playback");
     EXPECT_EQ(Button(ConsoleId::Record)->text(), "Play");
     EXPECT_TRUE(console->Control(ConsoleId::PlaybackTime)->isVisible());
     EXPECT_EQ(FileRecord().consoleMode, 1u);
 
-    console->TabCtrl()->setCurrentIndex(6);
+    console->TabCtrl()->SelectTab(6);
+    EXPECT_TRUE(playbackPage->isVisible());
     mode->setCurrentIndex(0);
-    EXPECT_EQ(console->TabCtrl()->count(), 6);
-    EXPECT_EQ(console->TabCtrl()->currentIndex(), 5); // "QV System" takes the place of "Playback"
+    EXPECT_EQ(console->TabCtrl()->TabCount(), 6);
+    EXPECT_EQ(console->TabCtrl()->Current(), 5); // "QV System" takes the place of "Playback"
+    EXPECT_TRUE(console->Page(5)->isVisible());
+    EXPECT_FALSE(playbackPage->isVisible());
     EXPECT_EQ(Button(ConsoleId::Record)->text(), "Record");
     EXPECT_FALSE(console->Control(ConsoleId::PlaybackTime)->isVisible());
     EXPECT_EQ(console->Page(ConsolePage::Playback), playbackPage); // the page lives on
@@ -394,7 +413,7 @@ TEST_F(ConsoleDlgTest, StoredPlaybackModeIsNotApplied)
     AppConfig().Save();
     Start();
     EXPECT_EQ(console->ConsoleMode(), CConsoleDlg::ModeCollect);
-    EXPECT_EQ(console->TabCtrl()->count(), 6);
+    EXPECT_EQ(console->TabCtrl()->TabCount(), 6);
 }
 
 TEST_F(ConsoleDlgTest, ReportViewsNeedTheLinkExceptGeneral)
