@@ -208,6 +208,24 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
     EXPECT_EQ(r.displayShown[1], 0u);
 }
 
+TEST_F(ConsoleDlgTest, RestoresItsPlaceAndStoresItAfterAMove)
+{
+    AppConfig().Record().consoleLeft = 240;
+    AppConfig().Record().consoleTop = 130;
+    AppConfig().Save();
+    Start();
+    EXPECT_EQ(console->pos(), QPoint(240, 130));
+
+    console->move(310, 170);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            const ConfigRecord r = FileRecord();
+            return r.consoleLeft == 310 && r.consoleTop == 170;
+        },
+        3000));
+}
+
 TEST_F(ConsoleDlgTest, RestoresMediumSize)
 {
     StoreSettings(1, {});
