@@ -1,0 +1,1 @@
+marl_add_fuzz(fuzz_intake SOURCES fuzz/app/IntakeFuzz.cpp app/RecordIntake.cpp app/RecordQueue.cpp waterfall/DataScaler.cpp LIBS marl_ui)
