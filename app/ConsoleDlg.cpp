@@ -2,6 +2,8 @@
 
 #include "app/AboutDlg.h"
 #include "app/DryEndConfig.h"
+#include "control/ConnectionPage.h"
+#include "control/DisplaySetupPage.h"
 #include "controls/ColourRef.h"
 #include "controls/ColourStatic.h"
 #include "controls/ConsoleTabCtrl.h"
@@ -68,12 +70,18 @@ constexpr int Step2Height = 178;
 constexpr int Step1Height = 392;
 constexpr int Step0Height = 776;
 
-QWidget* MakePage(int index)
+QWidget* MakePage(CConsoleDlg& console, int index)
 {
     // The settings pages join here, each by its index; the tab control fills a missing page with
     // an empty area that drops what is sent to it.
     switch (index)
     {
+    case ConsolePage::Setup:
+        return new CConnectionPage(&console.Session(), &console);
+    case ConsolePage::Displays:
+        return new CDisplaySetupPage(&console.Session(),
+                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2), &console.Scaler(3),
+                                      &console.Scaler(4)});
     default:
         return nullptr;
     }
@@ -137,6 +145,9 @@ CConsoleDlg::~CConsoleDlg()
     m_timerIds.clear();
     m_displays.DestroyDisplays();
     delete m_alarmDisplay;
+    // The pages hold on to the session and the intake, members that go before the child widgets would.
+    if (m_tabs)
+        m_tabs->DestroyPages();
     if (g_console == this)
         g_console = nullptr;
 }
@@ -329,7 +340,7 @@ void CConsoleDlg::Initialise()
     for (int i = 0; i < tabCount; ++i)
         m_tabs->AddTab(QString::fromLatin1(tabNames[i]));
     for (int i = 0; i < ConsolePage::Count; ++i)
-        if (QWidget* page = MakePage(i))
+        if (QWidget* page = MakePage(*this, i))
             m_tabs->SetPage(i, page);
     m_tabs->CreatePages();
 
@@ -346,8 +357,11 @@ void CConsoleDlg::Initialise()
     static_cast<QPushButton*>(Control(ConsoleId::Record))
         ->setText(m_mode == ModePlayback ? QStringLiteral("Play") : QStringLiteral("Record"));
 
-    // The system report takes the list and the tab control when it joins.
+    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets, this);
+    SetReport(&m_systemReport);
+    m_targets.SetSystemReport(&m_systemReport);
     OnReportView(ConsoleId::ReportGeneral);
+    m_systemReport.ShowNotSynchronised();
 
     m_displays.CreateDisplays();
 
@@ -357,6 +371,7 @@ void CConsoleDlg::Initialise()
         m_alarmDisplay->hide();
 
     StartTimer(TimerClock, 1000);
+    UpdateClock(); // the right time from the first paint, not after the first tick
 
     m_recordingTitle = QString::fromLatin1(RecordingTitle);
     m_idleTitle = QString::fromLatin1(IdleTitle);

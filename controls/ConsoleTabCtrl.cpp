@@ -109,10 +109,10 @@ void CConsoleTabCtrl::CreatePages()
 
 QRect CConsoleTabCtrl::DisplayArea() const
 {
-    const QRect first =
-        m_bar->count() > 0 ? TabRect(0) : QRect(m_bar->pos(), QSize(0, m_bar->sizeHint().height()));
-    const int left = first.left();
-    const int top = first.top() + first.height() + 1;
+    // The first tab's place on an unscrolled strip: the strip's left edge, as high as the strip. Its
+    // on-screen rectangle moves when a narrow strip scrolls, and the pages must not move with it.
+    const int left = m_bar->x();
+    const int top = m_bar->y() + m_bar->height() + 1;
     return QRect(left, top, width() - left - 1, height() - top - 1);
 }
 

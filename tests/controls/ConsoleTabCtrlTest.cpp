@@ -234,3 +234,16 @@ TEST_F(ConsoleTabCtrlTest, PostToPagePostsWithZeroParameters)
     EXPECT_FALSE(tabs.PostToPage(0, 0x8008));
     tabs.ShowRange(1); // no page: nothing happens
 }
+
+TEST_F(ConsoleTabCtrlTest, ANarrowStripThatScrollsDoesNotMoveThePages)
+{
+    Build(true);
+    tabs.resize(160, 200);
+    tabs.SelectTab(6); // the strip scrolls to show the last tab
+    QApplication::processEvents();
+    tabs.resize(161, 200);
+    QApplication::processEvents();
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(tabs.rect().contains(tabs.Page(i)->geometry()))
+            << i << " " << tabs.Page(i)->geometry().x();
+}
