@@ -38,6 +38,12 @@ CForwardingListCtrl::CForwardingListCtrl(QWidget* parent) : QTreeWidget(parent)
     setItemDelegate(new CTextBkDelegate(this));
 }
 
+void CForwardingListCtrl::SetOwner(QObject* owner)
+{
+    m_owner = owner;
+    setFocusPolicy(owner ? Qt::TabFocus : Qt::StrongFocus);
+}
+
 void CForwardingListCtrl::SetBkColour(std::uint32_t c)
 {
     QPalette pal = palette();

@@ -15,7 +15,8 @@ class CForwardingListCtrl : public QTreeWidget
 public:
     explicit CForwardingListCtrl(QWidget* parent = nullptr);
 
-    void SetOwner(QObject* owner) { m_owner = owner; }
+    // With an owner the list takes the focus only from the keyboard (Tab), never from a click.
+    void SetOwner(QObject* owner);
     QObject* Owner() const { return m_owner; }
 
     // The list control's colours (0x00BBGGRR): background, text and the ground behind item text.
