@@ -2,6 +2,8 @@
 
 #include "app/AboutDlg.h"
 #include "app/DryEndConfig.h"
+#include "control/ConnectionPage.h"
+#include "control/DisplaySetupPage.h"
 #include "controls/ColourRef.h"
 #include "controls/ColourStatic.h"
 #include "controls/ConsoleTabCtrl.h"
@@ -68,12 +70,18 @@ constexpr int Step2Height = 178;
 constexpr int Step1Height = 392;
 constexpr int Step0Height = 776;
 
-QWidget* MakePage(int index)
+QWidget* MakePage(CConsoleDlg& console, int index)
 {
     // The settings pages join here, each by its index; the tab control fills a missing page with
     // an empty area that drops what is sent to it.
     switch (index)
     {
+    case ConsolePage::Setup:
+        return new CConnectionPage(&console.Session(), &console);
+    case ConsolePage::Displays:
+        return new CDisplaySetupPage(&console.Session(),
+                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2), &console.Scaler(3),
+                                      &console.Scaler(4)});
     default:
         return nullptr;
     }
@@ -332,7 +340,7 @@ void CConsoleDlg::Initialise()
     for (int i = 0; i < tabCount; ++i)
         m_tabs->AddTab(QString::fromLatin1(tabNames[i]));
     for (int i = 0; i < ConsolePage::Count; ++i)
-        if (QWidget* page = MakePage(i))
+        if (QWidget* page = MakePage(*this, i))
             m_tabs->SetPage(i, page);
     m_tabs->CreatePages();
 
@@ -349,8 +357,11 @@ void CConsoleDlg::Initialise()
     static_cast<QPushButton*>(Control(ConsoleId::Record))
         ->setText(m_mode == ModePlayback ? QStringLiteral("Play") : QStringLiteral("Record"));
 
-    // The system report takes the list and the tab control when it joins.
+    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets, this);
+    SetReport(&m_systemReport);
+    m_targets.SetSystemReport(&m_systemReport);
     OnReportView(ConsoleId::ReportGeneral);
+    m_systemReport.ShowNotSynchronised();
 
     m_displays.CreateDisplays();
 

@@ -5,6 +5,8 @@
 #include "app/ControllerSession.h"
 #include "app/RecordIntake.h"
 #include "app/DisplayManager.h"
+#include "control/ConnectionPage.h"
+#include "monitor/SystemReport.h"
 
 #include <QDialog>
 #include <QHash>
@@ -79,7 +81,7 @@ constexpr int Count = 7;
 
 // The system's main window: logging and playback buttons, mode box, alarm lamp, system report with its
 // views, the ten display buttons, size steps, clock, QUIT and the settings pages.
-class CConsoleDlg : public QDialog
+class CConsoleDlg : public QDialog, public IConnectionConsole
 {
     Q_OBJECT
 public:
@@ -116,9 +118,9 @@ public:
     void RaiseAlarmAlert();
     void LowerAlarmAlert();
     void ClearAlarmAlert();
-    void SetTimeSync(bool on) { m_timeSync = on; }
+    void SetTimeSync(bool on) override { m_timeSync = on; }
     bool TimeSync() const { return m_timeSync; }
-    void SetReportRefresh(int on, int seconds);
+    void SetReportRefresh(int on, int seconds) override;
     void RefreshReport();
 
     // Tab page i (0 "Setup" .. 6 "Playback"); pages exist from start-up whether their tab shows or not.
@@ -133,6 +135,7 @@ public:
     CRecordIntake& Intake() { return m_intake; }
     CControllerSession& Session() { return m_session; }
     CConsoleTargets& Targets() { return m_targets; }
+    CSystemReport& Report() { return m_systemReport; }
     // 0 HF port, 1 HF starboard, 2 LF port, 3 LF starboard, 4 sub-bottom.
     CDataScaler& Scaler(int i) { return m_intake.Scaler(i); }
 
@@ -247,6 +250,8 @@ private:
     CRecordIntake m_intake;
     CControllerSession m_session;
     CConsoleTargets m_targets{*this, m_intake, m_session};
+    CSystemReport m_systemReport;
+    CPageReportTargets m_reportTargets{[this](int index) { return Page(index); }};
 };
 
 // The console of the run (null before it exists or after it is gone).

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "app/ConsoleSeams.h"
 #include "monitor/ReportParsers.h"
 
 #include <QString>
 #include <array>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 class QObject;
 class QTreeWidget;
+class QWidget;
 
 // What the report hands on to the console's pages; the console routes each call through its tab control.
 class IReportTargets
@@ -23,8 +26,22 @@ public:
     virtual void AddPulseFile(int kind, const QString& name) = 0;
 };
 
+// The targets as the console's tab pages: each call goes to the page that implements it; a page that
+// does not (a placeholder) drops it.
+class CPageReportTargets : public IReportTargets
+{
+public:
+    explicit CPageReportTargets(std::function<QWidget*(int)> page) : m_page(std::move(page)) {}
+    void ModuleFound(int kind, int device) override;
+    void SetRecordFolderText(const QString& folder) override;
+    void AddPulseFile(int kind, const QString& name) override;
+
+private:
+    std::function<QWidget*(int)> m_page;
+};
+
 // The PLC's system report: parses its report texts and shows one view at a time in the console's list.
-class CSystemReport
+class CSystemReport : public IConsoleReport
 {
 public:
     enum View
@@ -42,7 +59,7 @@ public:
     void AddReportText(int category, std::string_view text);
     // kind 0 SBP, 1 SSS LF, 2 SSS HF.
     void AddPulseFileList(int kind, std::string_view text);
-    void ShowView(int view);
+    void ShowView(int view) override;
     void ClearReports();
     void ShowNotSynchronised();
 

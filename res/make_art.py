@@ -93,18 +93,23 @@ def app_icon(size):
 
 
 def arrow(up):
-    """16 x 16: a solid triangle over (or under) a short bar, transparent elsewhere."""
-    ink = (24, 40, 72, 1)
+    """16 x 16: a light triangle over (or under) a short bar, outlined dark so it reads on light and
+    dark buttons alike; transparent elsewhere."""
+    fill = (244, 246, 250, 1)
+    edge = (20, 32, 60, 1)
+
+    def inside(x, y, grow):
+        if 1.5 - grow <= y <= 8.0 + grow and abs(x - 8.0) <= (y - 1.5) * 0.9 + grow * 1.3:
+            return True
+        return 11.5 - grow <= y <= 13.5 + grow and 3.0 - grow <= x <= 13.0 + grow
 
     def shade(x, y):
         if not up:
             y = 16 - y
-        if 2.0 <= y <= 10.5:
-            half = (y - 2.0) * 0.65
-            if abs(x - 8.0) <= half:
-                return ink
-        if 12.0 <= y <= 14.0 and 2.5 <= x <= 13.5:
-            return ink
+        if inside(x, y, 0.0):
+            return fill
+        if inside(x, y, 1.0):
+            return edge
         return (0, 0, 0, 0)
 
     return supersample(16, 16, shade)

@@ -1,5 +1,7 @@
 #include "monitor/SystemReport.h"
 
+#include "controls/ConsolePages.h"
+
 #include "platform/AppMessage.h"
 
 #include <QCoreApplication>
@@ -156,4 +158,58 @@ TEST_F(SystemReportTest, PulseFilesReachThePageOfTheirSonar)
     EXPECT_EQ(report.PulseFiles(1).size(), 2u);
     report.AddPulseFileList(1, "PulseFiles: 0");
     EXPECT_TRUE(report.PulseFiles(1).empty());
+}
+
+namespace
+{
+struct FakeSetup : QWidget, IConnectionPageCalls
+{
+    QStringList folders;
+    void SetRecordFolderText(const QString& f) override { folders << f; }
+};
+struct FakeDisplays : QWidget, IDisplaySetupPageCalls
+{
+    std::vector<std::pair<int, int>> sensors;
+    void ResumeSubscriptions() override {}
+    void SuspendSubscriptions() override {}
+    void AttachSensor(int kind, int device) override { sensors.emplace_back(kind, device); }
+};
+struct FakeEdgeTech : QWidget, IEdgeTechPageCalls
+{
+    std::vector<int> devices;
+    QStringList pulses;
+    void AttachDevice(int index) override { devices.push_back(index); }
+    void AddPulseFile(const QString& name) override { pulses << name; }
+};
+} // namespace
+
+TEST(PageReportTargets, ModulesFolderAndPulseFilesReachTheirPages)
+{
+    FakeSetup setup;
+    FakeDisplays displays;
+    FakeEdgeTech hf, lf, sbp;
+    QWidget placeholder; // page 5 implements nothing: its calls are dropped
+    QWidget* pages[7] = {&setup, &displays, &hf, &lf, &sbp, &placeholder, nullptr};
+    CPageReportTargets targets([&](int i) { return i >= 0 && i < 7 ? pages[i] : nullptr; });
+
+    QTreeWidget list;
+    CSystemReport report;
+    report.InitReport(&list, &targets, nullptr);
+    report.AddReportText(
+        4, "RunList: 5, Sensor =11000,0,0,1,0,1,Edgetech SBP, Sensor =11001,0,0,2,0,2,Edgetech SSSLF"
+           ", Sensor =11002,0,0,3,0,3,Edgetech SSSHF, Sensor =11003,0,0,4,0,4,Kestro QV"
+           ", Sensor =11004,0,0,5,0,5,Vehicle BlueFin Navigation");
+    EXPECT_EQ(displays.sensors,
+              (std::vector<std::pair<int, int>>{{0, 11000}, {1, 11001}, {2, 11002}, {3, 11003}, {4, 11004}}));
+    EXPECT_EQ(sbp.devices, std::vector<int>{11000});
+    EXPECT_EQ(lf.devices, std::vector<int>{11001});
+    EXPECT_EQ(hf.devices, std::vector<int>{11002});
+
+    report.AddReportText(5, "Logging =1,/srv/plc/run1/a.sqv,1.0");
+    EXPECT_EQ(setup.folders, QStringList{"/srv/plc/run1/"});
+    report.AddPulseFileList(2, "PulseFiles: 1,hf.spf");
+    report.AddPulseFileList(0, "PulseFiles: 1,sbp.spf");
+    EXPECT_EQ(hf.pulses, QStringList{"hf.spf"});
+    EXPECT_EQ(sbp.pulses, QStringList{"sbp.spf"});
+    EXPECT_TRUE(lf.pulses.isEmpty());
 }

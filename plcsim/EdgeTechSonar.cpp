@@ -1,0 +1,264 @@
+#include "plcsim/EdgeTechSonar.h"
+#include "plcsim/Survey.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plcsim
+{
+using survey::Pi;
+
+CEdgeTechSonar::CEdgeTechSonar(const CScene& scene, uint32_t device, std::vector<std::string> pulseFiles,
+                               uint32_t seed)
+    : m_scene(scene), m_device(device), m_pulseFiles(std::move(pulseFiles)), m_rng(seed)
+{
+    if (!m_pulseFiles.empty())
+        m_settings.pulse = m_pulseFiles.front();
+}
+
+void CEdgeTechSonar::SetPower(float percent)
+{
+    if (std::isfinite(percent))
+        m_settings.power = std::clamp(percent, 0.0f, 100.0f);
+}
+
+bool CEdgeTechSonar::SetPulse(const std::string& name)
+{
+    if (std::find(m_pulseFiles.begin(), m_pulseFiles.end(), name) == m_pulseFiles.end())
+        return false;
+    m_settings.pulse = name;
+    return true;
+}
+
+void CEdgeTechSonar::SetGain(int gain) { m_settings.gain = std::clamp(gain, 1, 2048); }
+
+void CEdgeTechSonar::SetPeriod(float ms)
+{
+    if (std::isfinite(ms))
+        m_settings.periodMs = std::clamp(ms, 0.0f, 10000.0f);
+}
+
+int16_t CEdgeTechSonar::NextExponent(double phase)
+{
+    const double wander = 1.0 + std::sin(m_pings * 0.11 + phase) + (Uniform() - 0.5) * 0.9;
+    return static_cast<int16_t>(BaseExponent + std::clamp(static_cast<int>(std::lround(wander)), 0, 2));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+CSideScanSonar::CSideScanSonar(const CScene& scene, uint32_t device, const SideScanModel& model,
+                               std::vector<std::string> pulseFiles, uint32_t seed)
+    : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed), m_model(model),
+      m_line(SideScanSamples), m_count(SideScanSamples)
+{
+    m_settings.range = static_cast<float>(model.defaultRange);
+}
+
+void CSideScanSonar::SetRange(float metres)
+{
+    if (std::isfinite(metres))
+        m_settings.range = static_cast<float>(std::clamp<double>(metres, m_model.minRange, m_model.maxRange));
+}
+
+double CSideScanSonar::PingInterval() const
+{
+    // Sound must come back from the far range before the next ping.
+    const double acoustic = 2.0 * m_settings.range / EdgeTechSoundSpeed;
+    double interval = std::max(acoustic * 1.02, 1.0 / m_model.maxRate);
+    if (m_settings.periodMs > 0.0f)
+        interval = std::max(interval, m_settings.periodMs / 1000.0);
+    return interval;
+}
+
+uint32_t CSideScanSonar::SampleIntervalNs() const
+{
+    return static_cast<uint32_t>(std::ceil(2.0 * m_settings.range / EdgeTechSoundSpeed / SideScanSamples * 1e9));
+}
+
+void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16_t>& out, int16_t exponent)
+{
+    const double bin = SampleIntervalNs() * 1e-9 * EdgeTechSoundSpeed / 2.0;
+    const uint32_t n = SideScanSamples;
+    std::fill(m_line.begin(), m_line.end(), 0.0);
+    std::fill(m_count.begin(), m_count.end(), 0.0);
+
+    // Across-track unit vector to this side; roll tilts the starboard beam down and the port beam up.
+    const double dx = -std::sin(v.yaw) * side, dy = std::cos(v.yaw) * side;
+    const double axis = m_model.depressionDeg * Pi / 180.0 + side * v.roll;
+    const double width = m_model.beamwidthDeg * Pi / 180.0;
+    const double power = PowerFactor();
+    // Long CW pulses smear the returns over more samples than short or swept ones.
+    int smear = 1;
+    if (m_settings.pulse.find("CW") != std::string::npos)
+        smear = m_settings.pulse.find("100us") != std::string::npos ? 4 : 2;
+
+    double minTan = 1e30;
+    double prevDepth = m_scene.Depth(v.x, v.y);
+    int64_t lastBin = -1;
+    double lastValue = 0.0;
+    const double step = bin * 0.5;
+    for (double g = step;; g += g < 3.0 * v.altitude ? step : bin * 0.8)
+    {
+        const double px = v.x + dx * g, py = v.y + dy * g;
+        const SeabedPoint sp = m_scene.Sample(px, py);
+        const double below = std::max(0.1, sp.depth - v.depth);
+        const double rho = std::hypot(g, below);
+        const auto b = static_cast<int64_t>(rho / bin);
+        if (b >= static_cast<int64_t>(n))
+            break;
+        const double slope = (sp.depth - prevDepth) / step;
+        prevDepth = sp.depth;
+        const double tanDep = below / g;
+        const bool visible = tanDep <= minTan * 1.0005;
+        minTan = std::min(minTan, tanDep);
+        double value = 0.0;
+        if (visible)
+        {
+            const double cosInc = (-g * slope + below) / (rho * std::sqrt(1.0 + slope * slope));
+            if (cosInc > 0.0)
+            {
+                const double dep = std::atan(tanDep);
+                const double beam = std::exp(-std::pow((dep - axis) / width, 2.0));
+                const double loss = std::exp(-m_model.absorption * rho);
+                // The first return off the seabed under the vehicle rings bright.
+                const double first = 1.0 + 1.2 * std::exp(-(rho - v.altitude) / 1.5);
+                value = sp.reflectivity * (0.3 + 0.7 * std::pow(cosInc, 1.2)) * (0.25 + 0.75 * beam) * loss * first;
+            }
+        }
+        if (b > lastBin + 1 && lastBin >= 0)
+            for (int64_t k = lastBin + 1; k < b; ++k)
+            {
+                m_line[k] += 0.5 * (value + lastValue);
+                m_count[k] += 1.0;
+            }
+        m_line[b] += value;
+        m_count[b] += 1.0;
+        lastBin = std::max(lastBin, b);
+        lastValue = value;
+    }
+
+    out.assign(n, 0);
+    const double scale = std::ldexp(1.0, exponent - BaseExponent);
+    double smeared = 0.0;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        double value;
+        if (m_count[i] > 0.0)
+            value = m_line[i] / m_count[i] * power * 14000.0 * (0.55 + 0.9 * Uniform());
+        else
+            value = 25.0 + 35.0 * Uniform(); // water column before the first return
+        smeared += (value - smeared) / smear;
+        const double level = std::clamp(smeared, 0.0, 4095.0);
+        out[i] = static_cast<uint16_t>(std::lround(level * scale));
+    }
+}
+
+QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
+{
+    QvSideScanPing ping;
+    ping.portExponent = NextExponent(0.0);
+    ping.starboardExponent = NextExponent(1.7);
+    Channel(v, -1, ping.port, ping.portExponent);
+    Channel(v, +1, ping.starboard, ping.starboardExponent);
+    ping.portIntervalNs = ping.starboardIntervalNs = SampleIntervalNs();
+    ++m_pings;
+    return ping;
+}
+
+std::vector<unsigned char> CSideScanSonar::PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence)
+{
+    return QvBuildSideScan(m_device, time, Ping(v), sequence);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+CSubBottomProfiler::CSubBottomProfiler(const CScene& scene, uint32_t device, std::vector<std::string> pulseFiles,
+                                       uint32_t seed)
+    : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed), m_amp(SubBottomSamples)
+{
+    m_settings.periodMs = 250.0f;
+}
+
+double CSubBottomProfiler::PingInterval() const
+{
+    const double window = 2.0 * SubBottomSamples * SubBottomBin / EdgeTechSoundSpeed;
+    return std::max(window * 1.05, m_settings.periodMs / 1000.0);
+}
+
+uint32_t CSubBottomProfiler::SampleIntervalNs() const
+{
+    return static_cast<uint32_t>(std::lround(2.0 * SubBottomBin / EdgeTechSoundSpeed * 1e9));
+}
+
+QvSubBottomPing CSubBottomProfiler::Ping(const VehicleState& v)
+{
+    const uint32_t n = SubBottomSamples;
+    const double bin = SubBottomBin;
+    // Swept pulses resolve layers finely; the longer sweep goes deeper.
+    double pulse = 0.12, penetration = 10.0;
+    if (m_settings.pulse.find("40ms") != std::string::npos)
+        pulse = 0.18, penetration = 16.0;
+    else if (m_settings.pulse.find("4-24kHz") != std::string::npos)
+        pulse = 0.07, penetration = 6.0;
+    const double gain = (0.45 + 0.1 * std::log2(static_cast<double>(std::max(1, m_settings.gain)))) * PowerFactor();
+
+    // The beam is wide: what lies beneath is the seabed straight under the vehicle, tilted by roll and pitch.
+    const SeabedPoint bed = m_scene.Sample(v.x, v.y);
+    const double tilt = std::sqrt(1.0 + std::pow(std::tan(v.roll), 2) + std::pow(std::tan(v.pitch), 2));
+    const double seabed = std::max(0.3, bed.depth - v.depth) * tilt;
+    const std::vector<SubBottomLayer> layers = m_scene.Layers(v.x, v.y);
+
+    auto pulseShape = [&](double r, double at) { return std::exp(-std::pow((r - at) / pulse, 2.0)); };
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const double r = i * bin;
+        double a = 20.0 + 30.0 * Uniform();
+        if (r > seabed - 3.0 * pulse)
+        {
+            a += (3000.0 + 2000.0 * bed.reflectivity) * pulseShape(r, seabed);
+            const double z = r - seabed;
+            if (z > 0.0)
+            {
+                double transmitted = 1.0;
+                const double basement = layers.back().depthBelowSeabed;
+                if (z < basement)
+                    a += 700.0 * m_scene.VolumeScatter(v.x, v.y, z) * std::exp(-z / penetration) * Uniform() * 2.0;
+                for (const SubBottomLayer& l : layers)
+                {
+                    if (l.depthBelowSeabed > z + 4.0 * pulse)
+                        break;
+                    a += 9000.0 * l.reflection * transmitted * std::exp(-l.depthBelowSeabed / penetration) *
+                         pulseShape(z, l.depthBelowSeabed);
+                    transmitted *= 1.0 - l.reflection * l.reflection;
+                }
+                if (bed.onTarget && z < 2.0)
+                    a += 900.0 * std::exp(-z / 0.6); // ringing of a hard target
+            }
+        }
+        m_amp[i] = a * gain * (0.75 + 0.5 * Uniform());
+    }
+
+    QvSubBottomPing ping;
+    ping.exponent = NextExponent(0.6);
+    ping.intervalNs = SampleIntervalNs();
+    ping.re.resize(n);
+    ping.im.resize(n);
+    const double scale = std::ldexp(1.0, ping.exponent - BaseExponent);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const double a = std::clamp(m_amp[i], 0.0, 4095.0) * scale;
+        const double phase = 2.0 * Pi * Uniform();
+        ping.re[i] = static_cast<int16_t>(std::lround(a * std::cos(phase)));
+        ping.im[i] = static_cast<int16_t>(std::lround(a * std::sin(phase)));
+    }
+    ++m_pings;
+    return ping;
+}
+
+std::vector<unsigned char> CSubBottomProfiler::PingRecord(const VehicleState& v, const QvTime& time,
+                                                          uint32_t sequence)
+{
+    return QvBuildSubBottom(m_device, time, Ping(v), sequence);
+}
+
+} // namespace plcsim

@@ -1,0 +1,111 @@
+// The three EdgeTech sonars of the payload: both side-scans and the sub-bottom profiler. Each keeps the
+// settings the console commands and makes its pings from the scene under the vehicle.
+#pragma once
+
+#include "netutils/QvRecord.h"
+#include "plcsim/Scene.h"
+#include "plcsim/Vehicle.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace plcsim
+{
+
+constexpr double EdgeTechSoundSpeed = 1500.0; // m/s
+
+struct EdgeTechSettings
+{
+    float range = 50.0f;      // m (side-scans)
+    float power = 80.0f;      // percent
+    bool pingOn = true;
+    std::string pulse;        // pulse file in use
+    int gain = 16;            // receiver gain step (sub-bottom)
+    float periodMs = 0.0f;    // commanded ping period; 0 = as fast as the range allows
+};
+
+class CEdgeTechSonar
+{
+public:
+    CEdgeTechSonar(const CScene& scene, uint32_t device, std::vector<std::string> pulseFiles, uint32_t seed);
+    virtual ~CEdgeTechSonar() = default;
+
+    uint32_t Device() const { return m_device; }
+    const EdgeTechSettings& Settings() const { return m_settings; }
+    const std::vector<std::string>& PulseFiles() const { return m_pulseFiles; }
+
+    // Commands; each keeps the value within what the sonar can do.
+    virtual void SetRange(float metres) = 0;
+    void SetPower(float percent);
+    void SetPing(bool on) { m_settings.pingOn = on; }
+    bool SetPulse(const std::string& name); // false when the name is not one of its files
+    void SetGain(int gain);
+    void SetPeriod(float ms);
+
+    // Seconds between pings at the present settings (before any rate scaling).
+    virtual double PingInterval() const = 0;
+    virtual std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence) = 0;
+
+    // The weighting exponent of a channel for the next ping: the sonar's gain stage steps up and down, so
+    // consecutive pings sit on scales a factor 2^k apart; the console scales them back.
+    int16_t NextExponent(double phase);
+
+protected:
+    double PowerFactor() const { return 0.15 + 0.85 * m_settings.power / 100.0; }
+    double Uniform() { return m_uniform(m_rng); }
+
+    const CScene& m_scene;
+    uint32_t m_device;
+    std::vector<std::string> m_pulseFiles;
+    EdgeTechSettings m_settings;
+    uint32_t m_pings = 0;
+    std::mt19937 m_rng;
+    std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
+};
+
+constexpr int16_t BaseExponent = 8;
+constexpr uint32_t SideScanSamples = 2000; // per channel
+constexpr uint32_t SubBottomSamples = 2000;
+constexpr double SubBottomBin = 0.02; // m
+
+struct SideScanModel
+{
+    double minRange, maxRange, defaultRange;
+    double depressionDeg, beamwidthDeg; // beam axis below the horizontal, vertical beam width
+    double absorption;                  // per metre of slant range, both ways
+    double maxRate;                     // pings per second at most
+};
+
+class CSideScanSonar : public CEdgeTechSonar
+{
+public:
+    CSideScanSonar(const CScene& scene, uint32_t device, const SideScanModel& model,
+                   std::vector<std::string> pulseFiles, uint32_t seed);
+    void SetRange(float metres) override;
+    double PingInterval() const override;
+    std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence) override;
+    QvSideScanPing Ping(const VehicleState& v);
+    uint32_t SampleIntervalNs() const;
+
+private:
+    void Channel(const VehicleState& v, int side, std::vector<uint16_t>& out, int16_t exponent);
+    SideScanModel m_model;
+    std::vector<double> m_line, m_count;
+};
+
+class CSubBottomProfiler : public CEdgeTechSonar
+{
+public:
+    CSubBottomProfiler(const CScene& scene, uint32_t device, std::vector<std::string> pulseFiles, uint32_t seed);
+    void SetRange(float) override {} // the window is fixed
+    double PingInterval() const override;
+    std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence) override;
+    QvSubBottomPing Ping(const VehicleState& v);
+    uint32_t SampleIntervalNs() const;
+
+private:
+    std::vector<double> m_amp;
+};
+
+} // namespace plcsim

@@ -1,0 +1,149 @@
+#include "plcsim/Faults.h"
+
+#include "netutils/QvProtocol.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plcsim
+{
+namespace
+{
+void PutU32(std::vector<unsigned char>& r, size_t at, uint32_t v)
+{
+    if (at + 4 <= r.size())
+        for (int i = 0; i < 4; ++i)
+            r[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+uint32_t GetU32(const std::vector<unsigned char>& r, size_t at) { return at + 4 <= r.size() ? QvGetU32(&r[at]) : 0; }
+uint32_t TypeOf(const std::vector<unsigned char>& r) { return GetU32(r, 32); }
+} // namespace
+
+const char* FaultName(FaultKind kind)
+{
+    switch (kind)
+    {
+    case FaultKind::None: return "none";
+    case FaultKind::BadCrc: return "bad CRC";
+    case FaultKind::Truncated: return "truncated";
+    case FaultKind::LongLength: return "record length too long";
+    case FaultKind::ShortLength: return "record length too short";
+    case FaultKind::Garbage: return "garbage";
+    case FaultKind::CountLie: return "payload count lies";
+    case FaultKind::ShortPayload: return "payload cut short";
+    }
+    return "?";
+}
+
+bool IsFramingFault(FaultKind kind)
+{
+    return kind == FaultKind::BadCrc || kind == FaultKind::Truncated || kind == FaultKind::LongLength ||
+           kind == FaultKind::ShortLength || kind == FaultKind::Garbage;
+}
+
+void Reseal(std::vector<unsigned char>& r)
+{
+    if (r.size() < QV_MIN_RECORD)
+        return;
+    PutU32(r, 8, static_cast<uint32_t>(r.size()));
+    PutU32(r, 12, static_cast<uint32_t>(r.size() - QV_MIN_RECORD));
+    const size_t body = r.size() - QV_CRC_SIZE;
+    PutU32(r, body, CQvProtocol::Crc32(r.data(), body));
+}
+
+CFaultInjector::CFaultInjector(uint32_t seed, double probability) : m_rng(seed), m_probability(probability) {}
+
+std::vector<unsigned char> CFaultInjector::Apply(std::vector<unsigned char> record, bool framing, FaultKind& kind)
+{
+    kind = FaultKind::None;
+    if (m_uniform(m_rng) >= m_probability)
+        return record;
+    static const FaultKind framingKinds[] = {FaultKind::BadCrc, FaultKind::Truncated, FaultKind::LongLength,
+                                             FaultKind::ShortLength, FaultKind::Garbage};
+    static const FaultKind payloadKinds[] = {FaultKind::CountLie, FaultKind::ShortPayload};
+    if (framing && m_uniform(m_rng) < 0.5)
+        kind = framingKinds[static_cast<size_t>(m_uniform(m_rng) * 5) % 5];
+    else
+        kind = payloadKinds[static_cast<size_t>(m_uniform(m_rng) * 2) % 2];
+    return Damage(std::move(record), kind);
+}
+
+std::vector<unsigned char> CFaultInjector::Damage(std::vector<unsigned char> r, FaultKind kind)
+{
+    if (r.size() < QV_MIN_RECORD)
+        return r;
+    const size_t P = QV_HEADER_SIZE;
+    const size_t payload = r.size() - QV_MIN_RECORD;
+    switch (kind)
+    {
+    case FaultKind::None:
+        break;
+    case FaultKind::BadCrc:
+        r[P + (payload ? static_cast<size_t>(m_uniform(m_rng) * payload) % payload : 0)] ^= 0x5A;
+        if (payload == 0)
+            r[r.size() - 1] ^= 0x5A;
+        break;
+    case FaultKind::Truncated:
+        r.resize(QV_HEADER_SIZE + static_cast<size_t>(m_uniform(m_rng) * (payload + 3)));
+        break;
+    case FaultKind::LongLength:
+        // Lengths and CRC agree with each other, just not with the bytes that follow.
+        PutU32(r, 8, static_cast<uint32_t>(r.size() + 64 + static_cast<size_t>(m_uniform(m_rng) * 4000)));
+        break;
+    case FaultKind::ShortLength:
+        PutU32(r, 8, static_cast<uint32_t>(std::max<size_t>(QV_MIN_RECORD, r.size() / 2)));
+        PutU32(r, r.size() - 4, CQvProtocol::Crc32(r.data(), r.size() - 4));
+        break;
+    case FaultKind::Garbage:
+    {
+        std::vector<unsigned char> g(16 + static_cast<size_t>(m_uniform(m_rng) * 200));
+        for (auto& b : g)
+            b = static_cast<unsigned char>(m_uniform(m_rng) * 256);
+        // A stray magic in the garbage makes the reader try (and refuse) a false start.
+        if (g.size() > 8)
+            std::memcpy(g.data() + 4, "QVR4", 4);
+        g.insert(g.end(), r.begin(), r.end());
+        return g;
+    }
+    case FaultKind::CountLie:
+    {
+        switch (TypeOf(r))
+        {
+        case 3000: // port sample count
+        case 3001: // sample count
+            PutU32(r, P + 40, GetU32(r, P + 40) * 7 + 100000);
+            break;
+        case 7004:
+            PutU32(r, P + 8, GetU32(r, P + 8) + 5000);
+            break;
+        case 7006:
+            PutU32(r, P + 14, 0x40000000u);
+            break;
+        case 7011:
+            PutU32(r, P + 6, GetU32(r, P + 6) * 9);
+            break;
+        case 7001:
+            // The text loses its terminator.
+            for (size_t i = P + 92; i + QV_CRC_SIZE < r.size(); ++i)
+                if (r[i] == 0)
+                    r[i] = 'A';
+            break;
+        case 11002:
+            PutU32(r, P + 12, GetU32(r, P + 12) + 4096);
+            break;
+        default:
+            r.resize(QV_HEADER_SIZE + std::min<size_t>(payload, 20) + QV_CRC_SIZE);
+            break;
+        }
+        Reseal(r);
+        break;
+    }
+    case FaultKind::ShortPayload:
+        r.resize(QV_HEADER_SIZE + payload / 3 + QV_CRC_SIZE);
+        Reseal(r);
+        break;
+    }
+    return r;
+}
+
+} // namespace plcsim

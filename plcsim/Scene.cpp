@@ -1,0 +1,234 @@
+#include "plcsim/Scene.h"
+#include "plcsim/Survey.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plcsim
+{
+namespace
+{
+double Smooth(double t) { return t * t * (3.0 - 2.0 * t); }
+
+uint32_t Mix(uint64_t v)
+{
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+    v *= 0xc4ceb9fe1a85ec53ULL;
+    v ^= v >> 33;
+    return static_cast<uint32_t>(v);
+}
+} // namespace
+
+CScene::CScene(uint32_t seed) : m_seed(seed)
+{
+    using namespace survey;
+    // The wreck lies between lines 0 and 1, passed early in the run, bow to the north-east.
+    double wx, wy;
+    ToWorld(70.0, 17.0, wx, wy);
+    m_wreck = {wx, wy, LineHeading + 0.35, 36.0, 7.5, 4.5};
+
+    // A boulder field where the run begins, then boulders scattered over the whole area.
+    uint32_t n = 0;
+    auto rnd = [&](uint32_t salt) { return Hash(n, 0, salt); };
+    for (n = 0; n < 28; ++n)
+    {
+        double x, y;
+        ToWorld(34.0 + 22.0 * rnd(1), -34.0 + 68.0 * rnd(2), x, y);
+        m_boulders.push_back({x, y, 0.5 + 1.4 * rnd(3), 0.4 + 1.1 * rnd(4)});
+    }
+    for (; n < 140; ++n)
+    {
+        double x, y;
+        ToWorld(-40.0 + 580.0 * rnd(1), -60.0 + (LineCount * LineSpacing + 80.0) * rnd(2), x, y);
+        m_boulders.push_back({x, y, 0.4 + 1.2 * rnd(3), 0.3 + 0.9 * rnd(4)});
+    }
+
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const Boulder& b : m_boulders)
+    {
+        minX = std::min(minX, b.x - b.radius);
+        minY = std::min(minY, b.y - b.radius);
+        maxX = std::max(maxX, b.x + b.radius);
+        maxY = std::max(maxY, b.y + b.radius);
+    }
+    m_gridX0 = static_cast<int64_t>(std::floor(minX / m_cell));
+    m_gridY0 = static_cast<int64_t>(std::floor(minY / m_cell));
+    m_gridW = static_cast<int>(std::floor(maxX / m_cell) - m_gridX0) + 1;
+    m_gridH = static_cast<int>(std::floor(maxY / m_cell) - m_gridY0) + 1;
+    m_grid.assign(static_cast<size_t>(m_gridW) * m_gridH, {});
+    for (uint32_t i = 0; i < m_boulders.size(); ++i)
+    {
+        const Boulder& b = m_boulders[i];
+        const int64_t x0 = static_cast<int64_t>(std::floor((b.x - b.radius) / m_cell)) - m_gridX0;
+        const int64_t x1 = static_cast<int64_t>(std::floor((b.x + b.radius) / m_cell)) - m_gridX0;
+        const int64_t y0 = static_cast<int64_t>(std::floor((b.y - b.radius) / m_cell)) - m_gridY0;
+        const int64_t y1 = static_cast<int64_t>(std::floor((b.y + b.radius) / m_cell)) - m_gridY0;
+        for (int64_t gx = x0; gx <= x1; ++gx)
+            for (int64_t gy = y0; gy <= y1; ++gy)
+                m_grid[static_cast<size_t>(gx * m_gridH + gy)].push_back(i);
+    }
+}
+
+double CScene::Hash(int64_t i, int64_t j, uint32_t salt) const
+{
+    const uint64_t k = (static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ULL) ^
+                       (static_cast<uint64_t>(j) * 0xC2B2AE3D27D4EB4FULL) ^
+                       (static_cast<uint64_t>(salt + m_seed * 7919u) << 17);
+    return Mix(k) / 4294967296.0;
+}
+
+double CScene::Noise(double x, double y, double scale, uint32_t octave) const
+{
+    const double fx = x / scale, fy = y / scale;
+    const double ix = std::floor(fx), iy = std::floor(fy);
+    const double tx = Smooth(fx - ix), ty = Smooth(fy - iy);
+    const auto i = static_cast<int64_t>(ix), j = static_cast<int64_t>(iy);
+    const double a = Hash(i, j, octave), b = Hash(i + 1, j, octave);
+    const double c = Hash(i, j + 1, octave), d = Hash(i + 1, j + 1, octave);
+    const double v = (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
+    return v * 2.0 - 1.0;
+}
+
+double CScene::SedimentDepth(double x, double y) const
+{
+    double along, across;
+    survey::ToLine(x, y, along, across);
+    // A gentle slope deepening along the lines, rolling relief, and sand waves on a patch.
+    double d = 58.0 + 0.012 * along + 0.006 * across;
+    d += 2.2 * Noise(x, y, 140.0, 11) + 0.9 * Noise(x, y, 45.0, 12) + 0.25 * Noise(x, y, 9.0, 13);
+    const double sand = std::clamp(Noise(x, y, 120.0, 14) * 2.0, 0.0, 1.0);
+    if (sand > 0.0)
+    {
+        // Ripples run across the current (roughly east-west crests), wavelength about 1.4 m.
+        const double phase = (x * 0.94 + y * 0.34) * (2.0 * survey::Pi / 1.4) + 1.5 * Noise(x, y, 20.0, 15);
+        d += 0.06 * sand * std::sin(phase);
+    }
+    return d;
+}
+
+double CScene::WreckHeight(double x, double y) const
+{
+    const Wreck& w = m_wreck;
+    const double dx = x - w.x, dy = y - w.y;
+    const double u = dx * std::cos(w.heading) + dy * std::sin(w.heading);  // along the keel, bow +
+    const double v = -dx * std::sin(w.heading) + dy * std::cos(w.heading); // across
+    const double halfL = w.length * 0.5, halfB = w.beam * 0.5;
+    if (std::abs(u) > halfL + 6.0 || std::abs(v) > halfB + 6.0)
+        return 0.0;
+    double h = 0.0;
+    // Hull: rounded section, pointed bow, square stern, listing to starboard; broken amidships.
+    const double bowTaper = u > halfL - 9.0 ? std::max(0.0, (halfL - u) / 9.0) : 1.0;
+    const double halfWidth = halfB * std::sqrt(std::max(0.0, bowTaper));
+    if (std::abs(u) <= halfL && std::abs(v) < halfWidth)
+    {
+        const double s = v / halfWidth;
+        double hull = w.hullHeight * std::sqrt(1.0 - s * s) * (1.0 + 0.18 * s);
+        if (std::abs(u + 2.0) < 1.6)
+            hull *= 0.45; // the break
+        h = hull;
+        // Superstructure aft of the break, and a stump of a mast forward.
+        if (u > -12.0 && u < -5.0 && std::abs(v) < halfWidth * 0.55)
+            h = std::max(h, w.hullHeight + 2.6);
+        if (std::abs(u - 6.0) < 0.5 && std::abs(v) < 0.5)
+            h = std::max(h, w.hullHeight + 4.0);
+    }
+    // Debris scattered around the hull.
+    const double cell = 0.9;
+    const auto ci = static_cast<int64_t>(std::floor(u / cell)), cj = static_cast<int64_t>(std::floor(v / cell));
+    if (Hash(ci, cj, 77) > 0.95)
+    {
+        const double cu = (ci + 0.5) * cell, cv = (cj + 0.5) * cell;
+        const double r2 = ((u - cu) * (u - cu) + (v - cv) * (v - cv)) / (0.2 * cell * cell);
+        if (r2 < 1.0)
+            h = std::max(h, 0.4 * Hash(ci, cj, 78) * (1.0 - r2));
+    }
+    return h;
+}
+
+double CScene::BoulderHeight(double x, double y) const
+{
+    const int64_t gx = static_cast<int64_t>(std::floor(x / m_cell)) - m_gridX0;
+    const int64_t gy = static_cast<int64_t>(std::floor(y / m_cell)) - m_gridY0;
+    if (gx < 0 || gy < 0 || gx >= m_gridW || gy >= m_gridH)
+        return 0.0;
+    double h = 0.0;
+    for (uint32_t i : m_grid[static_cast<size_t>(gx * m_gridH + gy)])
+    {
+        const Boulder& b = m_boulders[i];
+        const double r2 = ((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) / (b.radius * b.radius);
+        if (r2 < 1.0)
+            h = std::max(h, b.height * std::sqrt(1.0 - r2));
+    }
+    return h;
+}
+
+double CScene::PipelineHeight(double x, double y) const
+{
+    double ax, ay, bx, by;
+    survey::ToWorld(118.0, -60.0, ax, ay);
+    survey::ToWorld(178.0, 270.0, bx, by);
+    const double lx = bx - ax, ly = by - ay, len = std::hypot(lx, ly);
+    const double t = ((x - ax) * lx + (y - ay) * ly) / len;
+    if (t < 0.0 || t > len)
+        return 0.0;
+    const double dist = std::abs((x - ax) * ly - (y - ay) * lx) / len;
+    const double radius = 0.32;
+    if (dist >= radius)
+        return 0.0;
+    // Partly buried, with free spans where it stands proud.
+    const double exposure = std::clamp(0.55 + 0.6 * Noise(t, 0.0, 25.0, 21), 0.1, 1.0);
+    const double top = std::sqrt(radius * radius - dist * dist);
+    return std::max(0.0, (radius + top) * exposure - radius * (1.0 - exposure));
+}
+
+double CScene::TargetHeight(double x, double y) const
+{
+    return std::max({WreckHeight(x, y), BoulderHeight(x, y), PipelineHeight(x, y)});
+}
+
+double CScene::Reflectivity(double x, double y) const
+{
+    // Mud, sand and gravel patches with a fine grain on top.
+    const double kind = Noise(x, y, 90.0, 31) + 0.35 * Noise(x, y, 25.0, 32);
+    double r = 0.42 + 0.22 * std::clamp(kind, -1.0, 1.0);
+    r *= 0.85 + 0.3 * Hash(static_cast<int64_t>(std::floor(x * 4.0)), static_cast<int64_t>(std::floor(y * 4.0)), 33);
+    return std::clamp(r, 0.05, 1.0);
+}
+
+SeabedPoint CScene::Sample(double x, double y) const
+{
+    SeabedPoint p;
+    const double target = TargetHeight(x, y);
+    p.depth = SedimentDepth(x, y) - target;
+    p.onTarget = target > 0.02;
+    p.reflectivity = p.onTarget ? 0.95 : Reflectivity(x, y);
+    return p;
+}
+
+std::vector<SubBottomLayer> CScene::Layers(double x, double y) const
+{
+    double along, across;
+    survey::ToLine(x, y, along, across);
+    std::vector<SubBottomLayer> layers;
+    layers.push_back({1.4 + 0.4 * Noise(x, y, 60.0, 41), 0.32});
+    // A layer that thickens along the lines and is cut by a buried channel.
+    double d2 = 3.6 + 1.2 * std::sin(along / 95.0) + 0.5 * Noise(x, y, 40.0, 42);
+    const double channel = std::exp(-std::pow((across - 0.18 * along - 60.0) / 14.0, 2.0));
+    d2 += 3.0 * channel;
+    layers.push_back({d2, 0.22});
+    layers.push_back({d2 + 2.2 + 0.012 * along + 0.6 * Noise(x, y, 70.0, 43), 0.28});
+    // Basement rising towards the far end of the lines.
+    double basement = 13.5 - 0.012 * along + 2.5 * Noise(x, y, 110.0, 44);
+    basement = std::max(basement, layers.back().depthBelowSeabed + 1.0);
+    layers.push_back({basement, 0.62});
+    return layers;
+}
+
+double CScene::VolumeScatter(double x, double y, double depthBelowSeabed) const
+{
+    return 0.5 + 0.5 * Noise(x + depthBelowSeabed * 13.0, y, 3.0, 51);
+}
+
+} // namespace plcsim

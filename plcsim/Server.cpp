@@ -1,0 +1,224 @@
+#include "plcsim/Server.h"
+
+#include "netutils/QvStreamFramer.h"
+
+#include <deque>
+
+namespace plcsim
+{
+using asio::ip::tcp;
+
+class CPlcServer::CSession : public std::enable_shared_from_this<CSession>
+{
+public:
+    CSession(CPlcServer& server, CPlcSimulator::ClientId id, tcp::socket socket)
+        : m_server(server), m_id(id), m_socket(std::move(socket))
+    {
+        asio::error_code ec;
+        m_socket.set_option(tcp::no_delay(true), ec);
+    }
+
+    void Start() { Read(); }
+
+    void Queue(std::shared_ptr<const std::vector<unsigned char>> record, bool data)
+    {
+        if (m_closing || !m_socket.is_open())
+            return;
+        if (data && m_queued > MaxQueuedBytes)
+            return; // a slow console loses stream records, never its answers
+        m_queued += record->size();
+        m_queue.push_back(std::move(record));
+        if (!m_writing)
+            Write();
+    }
+
+    void CloseAfterWrites()
+    {
+        m_closing = true;
+        if (!m_writing)
+            Shut();
+    }
+
+    void Shut()
+    {
+        asio::error_code ec;
+        m_socket.shutdown(tcp::socket::shutdown_both, ec);
+        m_socket.close(ec);
+    }
+
+private:
+    void Read()
+    {
+        auto self = shared_from_this();
+        unsigned char* area = m_framer.WriteArea(64 * 1024);
+        m_socket.async_read_some(asio::buffer(area, 64 * 1024), [this, self](asio::error_code ec, size_t n) {
+            if (ec)
+            {
+                m_server.Drop(m_id);
+                return;
+            }
+            m_framer.Commit(n);
+            const unsigned char* record;
+            size_t length;
+            while (!m_closing && m_socket.is_open() && m_framer.Next(record, length))
+                m_server.m_sim.OnRecord(m_id, record, length);
+            if (!m_closing && m_socket.is_open())
+                Read();
+        });
+    }
+
+    void Write()
+    {
+        if (m_queue.empty())
+        {
+            m_writing = false;
+            if (m_closing)
+                Shut();
+            return;
+        }
+        m_writing = true;
+        // Gather what is queued into one write.
+        std::vector<asio::const_buffer> buffers;
+        size_t taken = 0;
+        for (const auto& r : m_queue)
+        {
+            buffers.push_back(asio::buffer(*r));
+            if (++taken == 64)
+                break;
+        }
+        auto self = shared_from_this();
+        asio::async_write(m_socket, buffers, [this, self, taken](asio::error_code ec, size_t) {
+            for (size_t i = 0; i < taken && !m_queue.empty(); ++i)
+            {
+                m_queued -= m_queue.front()->size();
+                m_queue.pop_front();
+            }
+            if (ec)
+            {
+                m_writing = false;
+                m_server.Drop(m_id);
+                return;
+            }
+            Write();
+        });
+    }
+
+    CPlcServer& m_server;
+    CPlcSimulator::ClientId m_id;
+    tcp::socket m_socket;
+    CQvStreamFramer m_framer;
+    std::deque<std::shared_ptr<const std::vector<unsigned char>>> m_queue;
+    size_t m_queued = 0;
+    bool m_writing = false;
+    bool m_closing = false;
+};
+
+CPlcServer::CPlcServer(asio::io_context& io, const SimConfig& config)
+    : m_io(io), m_acceptor(io), m_timer(io), m_sim(config, this), m_rateScale(config.rateScale > 0 ? config.rateScale : 1.0)
+{
+}
+
+CPlcServer::~CPlcServer() { Stop(); }
+
+bool CPlcServer::Listen(const std::string& address, uint16_t port, std::string& error)
+{
+    asio::error_code ec;
+    const auto ip = asio::ip::make_address(address, ec);
+    if (ec)
+    {
+        error = "not an address: " + address;
+        return false;
+    }
+    const tcp::endpoint endpoint(ip, port);
+    m_acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        m_acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec)
+        m_acceptor.bind(endpoint, ec);
+    if (!ec)
+        m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec)
+    {
+        error = ec.message();
+        return false;
+    }
+    m_port = m_acceptor.local_endpoint().port();
+    m_start = std::chrono::steady_clock::now();
+    Accept();
+    Tick();
+    return true;
+}
+
+void CPlcServer::Accept()
+{
+    m_acceptor.async_accept([this](asio::error_code ec, tcp::socket socket) {
+        if (m_stopped)
+            return;
+        if (!ec)
+        {
+            const CPlcSimulator::ClientId id = m_nextId++;
+            auto session = std::make_shared<CSession>(*this, id, std::move(socket));
+            m_sessions[id] = session;
+            m_sim.AddClient(id);
+            session->Start();
+        }
+        Accept();
+    });
+}
+
+void CPlcServer::Tick()
+{
+    if (m_stopped)
+        return;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    m_sim.Advance(elapsed * m_rateScale);
+    m_timer.expires_after(std::chrono::milliseconds(5));
+    m_timer.async_wait([this](asio::error_code ec) {
+        if (!ec)
+            Tick();
+    });
+}
+
+void CPlcServer::Send(CPlcSimulator::ClientId client, const std::vector<unsigned char>& record, bool data)
+{
+    const auto it = m_sessions.find(client);
+    if (it != m_sessions.end())
+        it->second->Queue(std::make_shared<const std::vector<unsigned char>>(record), data);
+}
+
+void CPlcServer::Close(CPlcSimulator::ClientId client)
+{
+    const auto it = m_sessions.find(client);
+    if (it == m_sessions.end())
+        return;
+    it->second->CloseAfterWrites();
+    m_sessions.erase(it);
+}
+
+void CPlcServer::Drop(CPlcSimulator::ClientId client)
+{
+    const auto it = m_sessions.find(client);
+    if (it == m_sessions.end())
+        return;
+    it->second->Shut();
+    m_sessions.erase(it);
+    m_sim.RemoveClient(client);
+}
+
+void CPlcServer::Stop()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    asio::error_code ec;
+    m_acceptor.close(ec);
+    m_timer.cancel();
+    for (auto& [id, s] : m_sessions)
+    {
+        s->Shut();
+        m_sim.RemoveClient(id);
+    }
+    m_sessions.clear();
+}
+
+} // namespace plcsim

@@ -1,0 +1,56 @@
+// The PLC's TCP side: accepts consoles on one address and port, cuts their command records out of the
+// stream, and writes the simulator's answers and streams back. One thread runs it all.
+#pragma once
+
+#include "plcsim/Simulator.h"
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace plcsim
+{
+
+class CPlcServer : public CPlcSimulator::ISink
+{
+public:
+    CPlcServer(asio::io_context& io, const SimConfig& config);
+    ~CPlcServer() override;
+
+    // Binds and listens; port 0 takes a free one. False (with the reason) when the address cannot be had.
+    bool Listen(const std::string& address, uint16_t port, std::string& error);
+    uint16_t Port() const { return m_port; }
+    // Closes the listener and every link.
+    void Stop();
+
+    CPlcSimulator& Simulator() { return m_sim; }
+    size_t Clients() const { return m_sessions.size(); }
+
+    // Stream records queued beyond this for one console are dropped until its link catches up.
+    static constexpr size_t MaxQueuedBytes = 48u * 1024 * 1024;
+
+private:
+    class CSession;
+    void Accept();
+    void Tick();
+    void Send(CPlcSimulator::ClientId client, const std::vector<unsigned char>& record, bool data) override;
+    void Close(CPlcSimulator::ClientId client) override;
+    void Drop(CPlcSimulator::ClientId client);
+
+    asio::io_context& m_io;
+    asio::ip::tcp::acceptor m_acceptor;
+    asio::steady_timer m_timer;
+    CPlcSimulator m_sim;
+    double m_rateScale;
+    std::chrono::steady_clock::time_point m_start;
+    std::map<CPlcSimulator::ClientId, std::shared_ptr<CSession>> m_sessions;
+    CPlcSimulator::ClientId m_nextId = 1;
+    uint16_t m_port = 0;
+    bool m_stopped = false;
+};
+
+} // namespace plcsim

@@ -1,0 +1,592 @@
+#include "plcsim/Simulator.h"
+#include "plcsim/Reports.h"
+#include "plcsim/SimClock.h"
+
+#include "netutils/QvAcknowlege.h"
+#include "netutils/QvCommand.h"
+#include "netutils/QvStatus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace plcsim
+{
+namespace
+{
+const SideScanModel HfModel{10.0, 150.0, 50.0, 18.0, 40.0, 0.012, 30.0};
+const SideScanModel LfModel{25.0, 500.0, 75.0, 12.0, 50.0, 0.003, 15.0};
+constexpr double NavigationInterval = 0.1;
+} // namespace
+
+CPlcSimulator::CPlcSimulator(const SimConfig& config, ISink* sink)
+    : m_config(config), m_sink(sink), m_startUnix(config.startUnix > 0 ? config.startUnix : UnixNow()),
+      m_alarms(config.seed * 31 + 7, config.alarms), m_logger(config.dataRoot),
+      m_faults(config.seed * 17 + 3, config.faultRate)
+{
+    m_scene = std::make_unique<CScene>(config.seed);
+    m_vehicle = std::make_unique<CVehicle>(*m_scene);
+    m_hf = std::make_unique<CSideScanSonar>(
+        *m_scene, 11002, HfModel,
+        std::vector<std::string>{"HF_540kHz_FM_2ms.spf", "HF_540kHz_CW_20us.spf", "HF_850kHz_CW_10us.spf"},
+        config.seed + 1);
+    m_lf = std::make_unique<CSideScanSonar>(
+        *m_scene, 11001, LfModel,
+        std::vector<std::string>{"LF_120kHz_FM_8ms.spf", "LF_120kHz_CW_100us.spf", "LF_230kHz_FM_4ms.spf"},
+        config.seed + 2);
+    m_sbp = std::make_unique<CSubBottomProfiler>(
+        *m_scene, 11000,
+        std::vector<std::string>{"SB_2-16kHz_FM_20ms.spf", "SB_2-12kHz_FM_40ms.spf", "SB_4-24kHz_FM_10ms.spf"},
+        config.seed + 3);
+    m_multibeam = std::make_unique<CMultibeam>(*m_scene, MultibeamDevice, config.seed + 4);
+    // Stagger the first records so the streams do not start in one burst.
+    for (int s = 0; s < SourceCount; ++s)
+        m_due[s] = 0.01 * s;
+}
+
+CEdgeTechSonar* CPlcSimulator::EdgeTech(uint32_t device)
+{
+    switch (device)
+    {
+    case 11000: return m_sbp.get();
+    case 11001: return m_lf.get();
+    case 11002: return m_hf.get();
+    default: return nullptr;
+    }
+}
+
+QvTime CPlcSimulator::TimeNow() const { return ToQvTime(UnixTime(m_now)); }
+
+void CPlcSimulator::AddClient(ClientId client) { m_clients[client] = Client{}; }
+
+void CPlcSimulator::RemoveClient(ClientId client) { m_clients.erase(client); }
+
+bool CPlcSimulator::Subscribed(ClientId client, uint32_t device, uint32_t type) const
+{
+    const auto it = m_clients.find(client);
+    return it != m_clients.end() && it->second.subscriptions.count({device, type}) > 0;
+}
+
+bool CPlcSimulator::Wants(uint32_t device, uint32_t type) const
+{
+    if (m_tap || m_logger.Logging())
+        return true;
+    for (const auto& [id, c] : m_clients)
+        if (c.subscriptions.count({device, type}))
+            return true;
+    return false;
+}
+
+void CPlcSimulator::Emit(std::vector<unsigned char> record, uint32_t device, uint32_t type, double t)
+{
+    if (record.empty())
+        return;
+    if (m_tap)
+        m_tap(record);
+    m_logger.Write(record, UnixTime(t));
+    bool any = false;
+    for (const auto& [id, c] : m_clients)
+        any = any || c.subscriptions.count({device, type}) > 0;
+    if (!any)
+        return;
+    if (m_config.faults)
+    {
+        FaultKind kind;
+        record = m_faults.Apply(std::move(record), true, kind);
+        if (kind != FaultKind::None)
+            ++m_damaged;
+    }
+    for (const auto& [id, c] : m_clients)
+        if (c.subscriptions.count({device, type}))
+            m_sink->Send(id, record, true);
+}
+
+double CPlcSimulator::Interval(Source s) const
+{
+    switch (s)
+    {
+    case SrcSssHf: return m_hf->PingInterval();
+    case SrcSssLf: return m_lf->PingInterval();
+    case SrcSbp: return m_sbp->PingInterval();
+    case SrcMultibeam: return m_multibeam->PingInterval();
+    default: return NavigationInterval;
+    }
+}
+
+void CPlcSimulator::Produce(Source s, double t)
+{
+    const QvTime time = ToQvTime(UnixTime(t));
+    switch (s)
+    {
+    case SrcSssHf:
+    case SrcSssLf:
+    case SrcSbp:
+    {
+        CEdgeTechSonar* sonar = s == SrcSssHf ? static_cast<CEdgeTechSonar*>(m_hf.get())
+                                : s == SrcSssLf ? static_cast<CEdgeTechSonar*>(m_lf.get())
+                                             : static_cast<CEdgeTechSonar*>(m_sbp.get());
+        const uint32_t type = s == SrcSbp ? 3001 : 3000;
+        if (sonar->Settings().pingOn && Wants(sonar->Device(), type))
+            Emit(sonar->PingRecord(m_vehicle->At(t), time, ++m_sequence), sonar->Device(), type, t);
+        break;
+    }
+    case SrcMultibeam:
+    {
+        if (!m_multibeam->Settings().pingState)
+            break;
+        const uint32_t dev = m_multibeam->Device();
+        if (Wants(dev, 7000))
+            Emit(m_multibeam->SettingsRecord(time, ++m_sequence), dev, 7000, t);
+        if (Wants(dev, 7004))
+            Emit(m_multibeam->GeometryRecord(time, ++m_sequence), dev, 7004, t);
+        if (Wants(dev, 7006) || Wants(dev, 7011))
+        {
+            const MultibeamPing ping = m_multibeam->Ping(m_vehicle->At(t));
+            if (Wants(dev, 7006))
+                Emit(QvBuildBathymetry(dev, time, ping.travelTimes, ++m_sequence), dev, 7006, t);
+            if (Wants(dev, 7011))
+                Emit(QvBuildImagery(dev, time, MultibeamBeams, MultibeamImageSamples, ping.image, ++m_sequence),
+                     dev, 7011, t);
+        }
+        break;
+    }
+    default:
+        if (Wants(VehicleDevice, 3100))
+        {
+            const VehicleState v = m_vehicle->At(t);
+            QvNavigation nav;
+            nav.subtype = 0;
+            nav.stamp = time;
+            nav.latitude = v.latitude;
+            nav.longitude = v.longitude;
+            nav.speed = static_cast<float>(v.speed);
+            nav.depth = v.depth;
+            nav.altitude = v.altitude;
+            nav.roll = static_cast<float>(v.roll);
+            nav.pitch = static_cast<float>(v.pitch);
+            nav.yaw = static_cast<float>(v.yaw);
+            nav.northingRate = static_cast<float>(v.northRate);
+            nav.eastingRate = static_cast<float>(v.eastRate);
+            nav.depthRate = static_cast<float>(v.depthRate);
+            nav.rollRate = static_cast<float>(v.rollRate);
+            nav.pitchRate = static_cast<float>(v.pitchRate);
+            nav.yawRate = static_cast<float>(v.yawRate);
+            Emit(QvBuildNavigation(VehicleDevice, time, nav, ++m_sequence), VehicleDevice, 3100, t);
+        }
+        break;
+    }
+}
+
+void CPlcSimulator::Advance(double t)
+{
+    if (t < m_now)
+        return;
+    // Sources in time order, so a recorded file is ordered by record time.
+    for (;;)
+    {
+        int next = -1;
+        for (int s = 0; s < SourceCount; ++s)
+            if (m_due[s] <= t && (next < 0 || m_due[s] < m_due[next]))
+                next = s;
+        if (next < 0)
+            break;
+        // After a stall, pick up from now instead of bursting the backlog.
+        if (t - m_due[next] > 2.0)
+            m_due[next] = t;
+        m_now = m_due[next];
+        Produce(static_cast<Source>(next), m_due[next]);
+        m_due[next] += Interval(static_cast<Source>(next));
+    }
+    m_now = t;
+    for (const AlarmMessage& a : m_alarms.Advance(t))
+        Broadcast(StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text));
+    for (auto& [id, c] : m_clients)
+        if (c.autoHealth && c.nextHealth <= t)
+        {
+            c.nextHealth = t + c.healthInterval;
+            HealthCheck(id, false);
+        }
+}
+
+void CPlcSimulator::Reply(ClientId client, const std::vector<unsigned char>& record)
+{
+    if (!record.empty())
+        m_sink->Send(client, record, false);
+}
+
+void CPlcSimulator::Broadcast(const std::vector<unsigned char>& record)
+{
+    for (const auto& [id, c] : m_clients)
+        Reply(id, record);
+}
+
+std::vector<unsigned char> CPlcSimulator::Ack(uint32_t status, uint32_t id, uint32_t code)
+{
+    return QvBuildAcknowledge(0, TimeNow(), status, id, static_cast<int32_t>(code), ++m_sequence);
+}
+
+std::vector<unsigned char> CPlcSimulator::StatusMessage(uint32_t device, uint32_t type, uint32_t mode, int code,
+                                                        const std::string& text)
+{
+    return QvBuildStatus(device, TimeNow(), type, mode, code, text, ++m_sequence);
+}
+
+std::vector<unsigned char> CPlcSimulator::LoggingReport()
+{
+    return StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 3,
+                         LoggingText(m_logger.Logging(), m_logger.FileText(), m_logger.FileSizeMB()));
+}
+
+std::vector<std::pair<uint32_t, int>> CPlcSimulator::HealthPairs() const
+{
+    std::vector<std::pair<uint32_t, int>> pairs;
+    for (const RunListModule& m : RunListModules())
+        pairs.push_back({m.index, m_alarms.Health(m.index)});
+    return pairs;
+}
+
+void CPlcSimulator::HealthCheck(ClientId client, bool report)
+{
+    const auto pairs = HealthPairs();
+    const bool pass = std::all_of(pairs.begin(), pairs.end(), [](const auto& p) { return p.second == 1; });
+    // A failed check shows itself in the health report; only a clean one says it passed.
+    if (report || !pass)
+        Reply(client, StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 6, HealthText(pairs)));
+    if (pass)
+        Reply(client, StatusMessage(0, QV_MSG_ALARM, QV_MODE_CLEAR, 0, "System Health Check Passed"));
+}
+
+void CPlcSimulator::Shutdown()
+{
+    Broadcast(StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 7, "PLC Shutting Down"));
+    m_logger.Stop();
+    for (const auto& [id, c] : m_clients)
+        m_sink->Close(id);
+    m_clients.clear();
+}
+
+uint32_t CPlcSimulator::DeviceCommand(uint32_t code, uint32_t device, CQvCommandReader& args,
+                                      std::vector<std::vector<unsigned char>>& answers)
+{
+    const QvTime now = TimeNow();
+    CEdgeTechSonar* edge = EdgeTech(device);
+    const bool multibeam = device == m_multibeam->Device();
+    auto remote = [&](uint32_t number, float value) {
+        answers.push_back(QvBuildRemoteControl(device, now, number, value, ++m_sequence));
+    };
+    switch (static_cast<QvCommand>(code))
+    {
+    case QvCommand::PingEnable:
+    {
+        const bool on = args.Bool();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        if (multibeam)
+            remote(1007, m_multibeam->SetPing(on));
+        else if (edge)
+            edge->SetPing(on);
+        else
+            return QV_STATUS_FAILED;
+        return QV_STATUS_OK;
+    }
+    case QvCommand::SetRange:
+    case QvCommand::TxPower:
+    case QvCommand::PulseWidth:
+    case QvCommand::MaxPingRate:
+    case QvCommand::SetDuration:
+    {
+        const float v = args.F32();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        const auto c = static_cast<QvCommand>(code);
+        if (multibeam)
+        {
+            if (c == QvCommand::SetRange)
+                remote(1003, m_multibeam->SetRange(v));
+            else if (c == QvCommand::TxPower)
+                remote(1005, m_multibeam->SetPowerPercent(v));
+            else if (c == QvCommand::PulseWidth)
+                remote(1006, m_multibeam->SetPulseWidth(v));
+            else if (c == QvCommand::MaxPingRate)
+                remote(1004, m_multibeam->SetMaxPingRate(v));
+            else
+                return QV_STATUS_FAILED;
+            return QV_STATUS_OK;
+        }
+        if (!edge)
+            return QV_STATUS_FAILED;
+        if (c == QvCommand::SetRange)
+            edge->SetRange(v);
+        else if (c == QvCommand::TxPower)
+            edge->SetPower(v);
+        else if (c == QvCommand::SetDuration)
+            edge->SetPeriod(v);
+        else
+            return QV_STATUS_FAILED;
+        return QV_STATUS_OK;
+    }
+    case QvCommand::RxGain:
+    {
+        const int32_t g = args.I32();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        if (multibeam)
+            remote(1008, m_multibeam->SetGain(static_cast<float>(g)));
+        else if (edge)
+            edge->SetGain(g);
+        else
+            return QV_STATUS_FAILED;
+        return QV_STATUS_OK;
+    }
+    case QvCommand::SetPulse:
+    {
+        const std::string name = args.Text();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        return edge && edge->SetPulse(name) ? QV_STATUS_OK : QV_STATUS_FAILED;
+    }
+    case QvCommand::RangeDepthFilters:
+    {
+        const float a = args.F32(), b = args.F32(), c = args.F32(), d = args.F32();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        if (!multibeam)
+            return QV_STATUS_FAILED;
+        m_multibeam->SetFilters(a, b, c, d);
+        answers.push_back(m_multibeam->RemoteSettingsRecord(now, ++m_sequence));
+        return QV_STATUS_OK;
+    }
+    case QvCommand::BottomDetectFlags:
+    {
+        const uint32_t flags = args.U32();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        if (!multibeam)
+            return QV_STATUS_FAILED;
+        m_multibeam->SetFilterFlags(flags);
+        answers.push_back(m_multibeam->RemoteSettingsRecord(now, ++m_sequence));
+        return QV_STATUS_OK;
+    }
+    case QvCommand::GetPulseFiles:
+        if (!edge)
+            return QV_STATUS_FAILED;
+        answers.push_back(StatusMessage(device, QV_MSG_REPORT, QV_MODE_CLEAR, 4, PulseFileText(edge->PulseFiles())));
+        return QV_STATUS_OK;
+    case QvCommand::Status:
+    {
+        char line[256];
+        if (edge)
+            std::snprintf(line, sizeof line, "Device %u: %s, range %.0f m, power %.0f%%, pulse %s", device,
+                          edge->Settings().pingOn ? "pinging" : "not pinging", edge->Settings().range,
+                          edge->Settings().power, edge->Settings().pulse.c_str());
+        else if (multibeam)
+            std::snprintf(line, sizeof line, "Device %u: %s, range %.0f m, %.1f pings/s", device,
+                          m_multibeam->Settings().pingState ? "pinging" : "not pinging", m_multibeam->Settings().range,
+                          1.0 / m_multibeam->PingInterval());
+        else
+            std::snprintf(line, sizeof line, "Device %u: navigation at %.0f Hz", device, 1.0 / NavigationInterval);
+        answers.push_back(StatusMessage(device, QV_MSG_REPORT, QV_MODE_CLEAR, 5, line));
+        return QV_STATUS_OK;
+    }
+    case QvCommand::Reset:
+        return QV_STATUS_OK;
+    case QvCommand::QueryCapabilities:
+        if (!multibeam)
+            return QV_STATUS_FAILED;
+        answers.push_back(m_multibeam->ConfigRecord(now, ++m_sequence));
+        return QV_STATUS_OK;
+    case QvCommand::QueryParameters:
+        if (!multibeam)
+            return QV_STATUS_FAILED;
+        answers.push_back(m_multibeam->SettingsRecord(now, ++m_sequence));
+        return QV_STATUS_OK;
+    case QvCommand::QueryRemoteSettings:
+        if (!multibeam)
+            return QV_STATUS_FAILED;
+        answers.push_back(m_multibeam->RemoteSettingsRecord(now, ++m_sequence));
+        return QV_STATUS_OK;
+    default:
+        return QV_STATUS_BAD_COMMAND;
+    }
+}
+
+uint32_t CPlcSimulator::SystemCommand(ClientId client, uint32_t code, CQvCommandReader& args,
+                                      std::vector<std::vector<unsigned char>>& answers, bool& broadcast)
+{
+    const double unixNow = UnixTime(m_now);
+    switch (static_cast<QvCommand>(code))
+    {
+    case QvCommand::Logging:
+    {
+        const bool on = args.Bool();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        bool ok = true;
+        if (on)
+            ok = m_logger.Start(unixNow);
+        else
+            m_logger.Stop();
+        // Every console shows the logging state, so all of them hear of the change.
+        answers.push_back(LoggingReport());
+        broadcast = true;
+        return ok ? QV_STATUS_OK : QV_STATUS_FAILED;
+    }
+    case QvCommand::LoggingSetupQuery:
+    {
+        char line[512];
+        std::snprintf(line, sizeof line, "LoggingSetup: %u MB, %u Records, %s", m_logger.MaxFileSizeMB(),
+                      m_logger.Overlap(), m_logger.FolderText().c_str());
+        answers.push_back(StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 5, line));
+        return QV_STATUS_OK;
+    }
+    case QvCommand::LoggingSetup:
+    {
+        const uint32_t size = args.U32(), overlap = args.U32();
+        if (args.Failed() || size == 0)
+            return QV_STATUS_BAD_COMMAND;
+        m_logger.Setup(size, overlap);
+        return QV_STATUS_OK;
+    }
+    case QvCommand::SwitchFileName:
+    {
+        const std::string name = args.Text();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        const bool ok = m_logger.SwitchFile(name, unixNow);
+        answers.push_back(LoggingReport());
+        return ok ? QV_STATUS_OK : QV_STATUS_FAILED;
+    }
+    case QvCommand::SetPath:
+    {
+        const std::string folder = args.Text();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        const bool ok = m_logger.SetFolder(folder);
+        answers.push_back(LoggingReport());
+        return ok ? QV_STATUS_OK : QV_STATUS_FAILED;
+    }
+    case QvCommand::Alarm:
+    {
+        const int32_t alarm = args.I32();
+        const uint32_t action = args.U32();
+        if (args.Failed() || alarm < 0 || alarm > 15 || action > 1)
+            return QV_STATUS_BAD_COMMAND;
+        m_alarms.SetCodeEnabled(alarm, action == 1);
+        return QV_STATUS_OK;
+    }
+    case QvCommand::ReportAlarms:
+        for (const AlarmMessage& a : m_alarms.Active())
+            answers.push_back(StatusMessage(0, QV_MSG_ALARM, QV_MODE_RAISE, a.code, a.text));
+        return QV_STATUS_OK;
+    case QvCommand::Version:
+        answers.push_back(StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 0, VersionText()));
+        return QV_STATUS_OK;
+    case QvCommand::Modules:
+        answers.push_back(StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 1, ModuleReportText()));
+        return QV_STATUS_OK;
+    case QvCommand::RunList:
+        answers.push_back(StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 2, RunListText()));
+        return QV_STATUS_OK;
+    case QvCommand::Report:
+        answers.push_back(LoggingReport());
+        return QV_STATUS_OK;
+    case QvCommand::Load:
+    case QvCommand::Save:
+        return QV_STATUS_OK;
+    case QvCommand::Verbose:
+        args.Bool();
+        return args.Failed() ? QV_STATUS_BAD_COMMAND : QV_STATUS_OK;
+    case QvCommand::Add:
+        args.I32(), args.I32(), args.I32(), args.Text();
+        return args.Failed() ? QV_STATUS_BAD_COMMAND : QV_STATUS_OK;
+    case QvCommand::Remove:
+        args.I32();
+        return args.Failed() ? QV_STATUS_BAD_COMMAND : QV_STATUS_OK;
+    case QvCommand::Port:
+        args.I32(), args.I32();
+        return args.Failed() ? QV_STATUS_BAD_COMMAND : QV_STATUS_OK;
+    case QvCommand::AutoHealthCheck:
+    {
+        const bool on = args.Bool();
+        const uint32_t ms = args.U32();
+        if (args.Failed())
+            return QV_STATUS_BAD_COMMAND;
+        Client& c = m_clients[client];
+        c.autoHealth = on;
+        // Not more often than twice a second, whatever is asked.
+        c.healthInterval = std::max(500u, ms) / 1000.0 * m_config.rateScale;
+        c.nextHealth = m_now + c.healthInterval;
+        return QV_STATUS_OK;
+    }
+    case QvCommand::Health:
+        return QV_STATUS_OK; // answered after the acknowledgement
+    default:
+        return QV_STATUS_BAD_COMMAND;
+    }
+}
+
+void CPlcSimulator::OnRecord(ClientId client, const unsigned char* bytes, size_t length)
+{
+    if (!m_clients.count(client))
+        return;
+    CQvProtocol codec;
+    tagRECORDHEADERQVVERSION4* header = nullptr;
+    unsigned char* payload = nullptr;
+    unsigned long payloadLength = 0;
+    const unsigned long n = static_cast<unsigned long>(length);
+    if (!codec.DecodeRecord(bytes, n, false, header, payload, payloadLength) || header->recordType != QvType::Command)
+        return;
+    CQvCommandReader args(payload, payloadLength);
+    if (!args.Valid())
+    {
+        Reply(client, Ack(QV_STATUS_BAD_COMMAND, 0, 0));
+        return;
+    }
+    const uint32_t code = args.Code(), id = args.Id(), device = header->device;
+    std::vector<std::vector<unsigned char>> answers;
+    uint32_t status = QV_STATUS_BAD_COMMAND;
+    bool broadcast = false;
+    const auto c = static_cast<QvCommand>(code);
+    if (c == QvCommand::Subscribe || c == QvCommand::Unsubscribe)
+    {
+        const uint32_t type = args.U32();
+        if (args.Failed())
+            status = QV_STATUS_BAD_COMMAND;
+        else if (!IsSensorDevice(device))
+            status = QV_STATUS_UNKNOWN_DEVICE;
+        else
+        {
+            auto& subs = m_clients[client].subscriptions;
+            if (c == QvCommand::Subscribe)
+                subs.insert({device, type});
+            else
+                subs.erase({device, type});
+            status = QV_STATUS_OK;
+        }
+    }
+    else if (c == QvCommand::Shutdown)
+    {
+        Reply(client, Ack(QV_STATUS_OK, id, code));
+        Shutdown();
+        return;
+    }
+    else if (code >= 100 && code < 200)
+        status = IsSensorDevice(device) ? DeviceCommand(code, device, args, answers) : QV_STATUS_UNKNOWN_DEVICE;
+    else if (code >= 200 && code < 300)
+        status = SystemCommand(client, code, args, answers, broadcast);
+
+    Reply(client, Ack(status, id, code));
+    if (status == QV_STATUS_BAD_COMMAND || status == QV_STATUS_UNKNOWN_DEVICE)
+        return;
+    if (c == QvCommand::Health)
+        HealthCheck(client, true);
+    for (const auto& a : answers)
+    {
+        if (broadcast)
+            Broadcast(a);
+        else
+            Reply(client, a);
+    }
+}
+
+} // namespace plcsim

@@ -1,0 +1,133 @@
+// The PLC: its sensors over one scene, the commands it answers, its alarms and its logger. Transport-free:
+// the server (or the recorder) feeds it whole records and simulated time, and it hands back what to send.
+#pragma once
+
+#include "netutils/QvCommand.h"
+#include "plcsim/Alarms.h"
+#include "plcsim/EdgeTechSonar.h"
+#include "plcsim/Faults.h"
+#include "plcsim/Logger.h"
+#include "plcsim/Multibeam.h"
+#include "plcsim/Scene.h"
+#include "plcsim/Vehicle.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plcsim
+{
+
+struct SimConfig
+{
+    std::filesystem::path dataRoot;
+    double rateScale = 1.0;  // simulated seconds per wall second
+    bool alarms = true;
+    bool faults = false;
+    double faultRate = 0.03; // share of data records damaged with faults on
+    uint32_t seed = 1;
+    double startUnix = 0.0;  // UTC of simulated time 0; 0 = now
+};
+
+class CPlcSimulator
+{
+public:
+    using ClientId = uint32_t;
+
+    class ISink
+    {
+    public:
+        virtual ~ISink() = default;
+        // data: a stream record, which a slow link may drop; otherwise an answer or a status message.
+        virtual void Send(ClientId client, const std::vector<unsigned char>& record, bool data) = 0;
+        // Close the link once what was sent has gone out.
+        virtual void Close(ClientId client) = 0;
+    };
+
+    CPlcSimulator(const SimConfig& config, ISink* sink);
+
+    void AddClient(ClientId client);
+    void RemoveClient(ClientId client);
+    // One sound record from a console (anything but a command is ignored).
+    void OnRecord(ClientId client, const unsigned char* bytes, size_t length);
+    // Makes everything that falls due up to simulated time t.
+    void Advance(double t);
+
+    // Every stream, whether subscribed or not, goes to the tap as well (the recorder uses it).
+    void SetTap(std::function<void(const std::vector<unsigned char>&)> tap) { m_tap = std::move(tap); }
+
+    double Now() const { return m_now; }
+    double UnixTime(double t) const { return m_startUnix + t; }
+    const CScene& Scene() const { return *m_scene; }
+    const CVehicle& Vehicle() const { return *m_vehicle; }
+    CMultibeam& Multibeam() { return *m_multibeam; }
+    CEdgeTechSonar* EdgeTech(uint32_t device);
+    CAlarms& Alarms() { return m_alarms; }
+    CSqvLogger& Logger() { return m_logger; }
+    bool Subscribed(ClientId client, uint32_t device, uint32_t type) const;
+    uint64_t DamagedRecords() const { return m_damaged; }
+
+private:
+    enum Source
+    {
+        SrcSssHf,
+        SrcSssLf,
+        SrcSbp,
+        SrcMultibeam,
+        SrcNavigation,
+        SourceCount
+    };
+    struct Client
+    {
+        std::set<std::pair<uint32_t, uint32_t>> subscriptions;
+        bool autoHealth = false;
+        double healthInterval = 10.0; // simulated seconds
+        double nextHealth = 0.0;
+    };
+
+    bool Wants(uint32_t device, uint32_t type) const;
+    void Emit(std::vector<unsigned char> record, uint32_t device, uint32_t type, double t);
+    void Produce(Source s, double t);
+    double Interval(Source s) const;
+
+    void Reply(ClientId client, const std::vector<unsigned char>& record);
+    void Broadcast(const std::vector<unsigned char>& record);
+    std::vector<unsigned char> Ack(uint32_t status, uint32_t id, uint32_t code);
+    std::vector<unsigned char> StatusMessage(uint32_t device, uint32_t type, uint32_t mode, int code,
+                                             const std::string& text);
+    std::vector<unsigned char> LoggingReport();
+    std::vector<std::pair<uint32_t, int>> HealthPairs() const;
+    void HealthCheck(ClientId client, bool report);
+    void Shutdown();
+    // Device commands; return the acknowledgement status and add the answers to send after it.
+    uint32_t DeviceCommand(uint32_t code, uint32_t device, CQvCommandReader& args,
+                           std::vector<std::vector<unsigned char>>& answers);
+    uint32_t SystemCommand(ClientId client, uint32_t code, CQvCommandReader& args,
+                           std::vector<std::vector<unsigned char>>& answers, bool& broadcast);
+    QvTime TimeNow() const;
+
+    SimConfig m_config;
+    ISink* m_sink;
+    double m_startUnix;
+    double m_now = 0.0;
+    uint32_t m_sequence = 0;
+    std::unique_ptr<CScene> m_scene;
+    std::unique_ptr<CVehicle> m_vehicle;
+    std::unique_ptr<CSideScanSonar> m_hf, m_lf;
+    std::unique_ptr<CSubBottomProfiler> m_sbp;
+    std::unique_ptr<CMultibeam> m_multibeam;
+    CAlarms m_alarms;
+    CSqvLogger m_logger;
+    CFaultInjector m_faults;
+    uint64_t m_damaged = 0;
+    double m_due[SourceCount] = {};
+    std::map<ClientId, Client> m_clients;
+    std::function<void(const std::vector<unsigned char>&)> m_tap;
+};
+
+} // namespace plcsim
