@@ -2,6 +2,7 @@
 #include "AppMessageRecorder.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ TEST_F(ForwardingListTest, WithOwnerAPressGoesToTheOwnerAndSelectsNothing)
     EXPECT_EQ(SelectedRow(), -1);
     EXPECT_FALSE(list.hasFocus());
 
-    const QPoint inList = list.viewport()->mapTo(&list, at);
+    // Client coordinates: the rows start below the header.
+    const QPoint inList(at.x(), at.y() + list.header()->height());
     ASSERT_GE(owner.received.size(), 2u);
     EXPECT_EQ(owner.received[0].msg, 112358u);
     EXPECT_EQ(int(owner.received[0].wParam), inList.x());

@@ -327,3 +327,29 @@ TEST_F(ShadeButtonTest, IconPlacement)
     shown.SetIcon(icon, CShadeButton::IconLeft);
     EXPECT_EQ(QColor(shown.grab().toImage().pixel(12, 20)), QColor(Qt::red));
 }
+
+TEST_F(ShadeButtonTest, FocusFrameIsDottedAtTheInset)
+{
+    host.show();
+    QApplication::setActiveWindow(&host);
+    CShadeButton* b = Make(QString());
+    b->show();
+    const CDibImage& dots = b->Images().horizontalDots;
+    const QColor dark = colour::ToQColor(dots.PaletteEntry(0));
+    const QColor light = colour::ToQColor(dots.PaletteEntry(255));
+    ASSERT_NE(dark, light);
+
+    QImage shot = b->grab().toImage();
+    const QColor before(shot.pixel(5, 4));
+    b->setFocus();
+    ASSERT_TRUE(b->hasFocus());
+    shot = b->grab().toImage();
+    // Top line from one pixel right of the inset corner, alternating; left line one pixel below it.
+    EXPECT_EQ(QColor(shot.pixel(5, 4)), dark);
+    EXPECT_EQ(QColor(shot.pixel(6, 4)), light);
+    const QColor left5(shot.pixel(4, 5)), left6(shot.pixel(4, 6));
+    EXPECT_TRUE((left5 == dark && left6 == light) || (left5 == light && left6 == dark));
+    EXPECT_EQ(QColor(shot.pixel(5, 30 - 4 - 1)), dark);
+    EXPECT_EQ(QColor(shot.pixel(6, 30 - 4 - 1)), light);
+    EXPECT_NE(before, dark); // without the focus the face shows there
+}
