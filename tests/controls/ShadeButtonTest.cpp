@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -35,6 +36,14 @@ int PixelBottomUp(const CDibImage& img, int x, int r)
 void Enter(QWidget* w)
 {
     QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(w, &e);
+}
+
+// A mouse move with the left button held.
+void DragTo(QWidget* w, QPoint pos)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::NoButton, Qt::LeftButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
@@ -188,10 +197,14 @@ TEST_F(ShadeButtonTest, FaceFollowsHoverPressAndDisabled)
     EXPECT_TRUE(b->IsTrackingPress());
     EXPECT_FALSE(b->IsMouseOver()); // a press clears the hover mark
     EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Pressed);
+    // While the press is held the pressed look follows the cursor.
+    DragTo(b, QPoint(200, 15));
+    EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Normal);
+    DragTo(b, QPoint(40, 15));
+    EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Pressed);
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(40, 15));
     EXPECT_FALSE(b->IsTrackingPress());
-    EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Normal);
-    Enter(b);
+    EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Hover); // let go with the cursor still over it
     Leave(b);
     EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Normal);
 
