@@ -16,6 +16,7 @@ marl_add_test(test_malformed_records SOURCES tests/app/MalformedRecordTest.cpp L
 marl_add_test(test_consoleapp SOURCES tests/app/ConsoleAppTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_waterfall_windows SOURCES tests/waterfall/WaterfallDisplayTest.cpp LIBS marl_ui)
 marl_add_test(test_platform_services SOURCES tests/platform/PlatformServicesTest.cpp LIBS marl_ui)
+include(${CMAKE_SOURCE_DIR}/fuzz/smoke.cmake)
 marl_add_test(test_waterfall_console SOURCES tests/waterfall/WaterfallConsoleTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_controller_session SOURCES tests/app/ControllerSessionTest.cpp LIBS marl_ui)
 marl_add_test(test_console_intake SOURCES tests/app/ConsoleIntakeTest.cpp LIBS marl_ui)
@@ -23,3 +24,4 @@ marl_add_test(test_controls SOURCES tests/controls/ShadeButtonTest.cpp tests/con
 marl_add_test(test_connection_page SOURCES tests/control/ConnectionPageTest.cpp LIBS marl_ui)
 marl_add_test(test_display_setup_page SOURCES tests/control/DisplaySetupPageTest.cpp LIBS marl_ui)
 marl_add_test(test_intake_live SOURCES tests/app/IntakeLiveTest.cpp LIBS marl_ui)
+marl_add_test(test_console_link_e2e SOURCES tests/control/ConsoleLinkEndToEndTest.cpp LIBS marl_ui)

@@ -286,7 +286,15 @@ TEST_F(ConsoleDlgTest, DisplayButtonsAndTheCloseBoxToggleAndSave)
     QTest::keyClick(attitude, Qt::Key_Escape);
     EXPECT_TRUE(attitude->isVisible());
 
+    // A window shown behind the console's back still closes, and the flags stay as they are.
+    Click(ConsoleId::ViewAttitudes);
+    attitude->show();
     RemoveFile();
+    attitude->close();
+    EXPECT_FALSE(attitude->isVisible());
+    EXPECT_FALSE(console->DisplayShown(3));
+    EXPECT_FALSE(FileExists());
+
     console->ToggleDisplay(10);
     console->ToggleDisplay(-1);
     EXPECT_FALSE(FileExists());
