@@ -29,4 +29,5 @@ marl_add_test(test_plcsim_storage SOURCES tests/plcsim/RecordStorageTest.cpp LIB
 marl_add_test(test_plcsim_link SOURCES tests/plcsim/PlcLinkTest.cpp LIBS plcsim_core remotemarl)
 marl_add_test(test_plcsim_process SOURCES tests/plcsim/PlcProcessTest.cpp LIBS remotemarl)
 add_dependencies(test_plcsim_process plcsim sqvdump)
+marl_add_test(test_intake_live SOURCES tests/app/IntakeLiveTest.cpp LIBS marl_ui)
 marl_add_test(test_console_link_e2e SOURCES tests/control/ConsoleLinkEndToEndTest.cpp LIBS marl_ui)
