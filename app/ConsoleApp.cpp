@@ -1,5 +1,6 @@
 #include "app/ConsoleApp.h"
 
+#include "app/ConsoleDlg.h"
 #include "platform/MessageBox.h"
 
 #include <QDialog>
@@ -43,4 +44,13 @@ CConsoleApp::StartResult CConsoleApp::StartUp(const ConsoleFactory& makeConsole)
         (void)console.release(); // the console deleted itself
     console.reset();
     return Ran;
+}
+
+std::unique_ptr<QDialog> CConsoleApp::MakeConsole()
+{
+    auto console = std::make_unique<CConsoleDlg>();
+    CConsoleDlg* dlg = console.get();
+    // A console that ends while hidden still has to end the run.
+    QObject::connect(dlg, &CConsoleDlg::Ended, dlg, [dlg] { dlg->done(QDialog::Accepted); });
+    return console;
 }

@@ -28,6 +28,8 @@ public:
     // Takes the single-instance lock and, if it is ours, makes the console, shows it and runs the event
     // loop until the console finishes. Other top-level windows stay usable while it runs.
     StartResult StartUp(const ConsoleFactory& makeConsole);
+    // The system's console, wired so that its end ends the run.
+    static std::unique_ptr<QDialog> MakeConsole();
 
     CDryEndConfig& Config() { return AppConfig(); }
 

@@ -371,6 +371,7 @@ void CConsoleDlg::Initialise()
         m_alarmDisplay->hide();
 
     StartTimer(TimerClock, 1000);
+    UpdateClock(); // the right time from the first paint, not after the first tick
 
     m_recordingTitle = QString::fromLatin1(RecordingTitle);
     m_idleTitle = QString::fromLatin1(IdleTitle);

@@ -29,10 +29,11 @@ void CDisplayWindow::closeEvent(QCloseEvent* event)
 {
     // The console hides the window and keeps its button and flag in step; the window lives on.
     event->ignore();
-    if (CConsoleDlg* console = TheConsole())
+    CConsoleDlg* console = TheConsole();
+    if (console && console->DisplayShown(m_index))
         console->ToggleDisplay(m_index);
     else
-        hide();
+        hide(); // shown behind the console's back: its button and flag already say hidden
 }
 
 void CDisplayWindow::keyPressEvent(QKeyEvent* event)

@@ -324,9 +324,10 @@ void CRecordIntake::SonarConfig(unsigned char* p, size_t n)
     const void* nul = std::memchr(text, 0, room);
     const size_t length = nul ? size_t(static_cast<const char*>(nul) - text) : room;
     m_targets->LoadSonarDescription(text, length);
+    // A description without a spacing leaves the display's spacing as it was rather than set it to a guess.
     float spacing = 0.0f;
-    m_targets->RxBeamSpacing(spacing);
-    m_targets->SetBeamSpacing(double(spacing) * 180.0 * 0.3183098861837907);
+    if (m_targets->RxBeamSpacing(spacing))
+        m_targets->SetBeamSpacing(double(spacing) * 180.0 * 0.3183098861837907);
     m_targets->PostToPage(SonarPage, AppMsg::SonarDescriptionLoaded);
 }
 

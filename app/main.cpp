@@ -1,7 +1,7 @@
 #include "app/ConsoleApp.h"
-#include "app/ConsoleDlg.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 
 int main(int argc, char** argv)
@@ -14,14 +14,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(icon);
 
     CConsoleApp app;
-    app.StartUp(
-        []
-        {
-            auto console = std::make_unique<CConsoleDlg>();
-            CConsoleDlg* dlg = console.get();
-            QObject::connect(dlg, &CConsoleDlg::Ended, dlg, [dlg] { dlg->done(QDialog::Accepted); });
-            return std::unique_ptr<QDialog>(std::move(console));
-        });
+    app.StartUp(&CConsoleApp::MakeConsole);
     // Start-up never hands the platform a main loop to keep: the run is over once the console is.
     return 0;
 }

@@ -181,7 +181,8 @@ void CConnectionPage::BuildControls()
     auto* plcGrid = new QGridLayout(plc);
     m_shutdown = new CShadeButton(QStringLiteral("Shutdown"), plc);
     m_shutdown->setObjectName(QString::number(ConnectionId::Shutdown));
-    plcGrid->addWidget(m_shutdown, 0, 0);
+    m_shutdown->setMinimumWidth(110);
+    plcGrid->addWidget(m_shutdown, 0, 0, Qt::AlignLeft);
 
     auto* hidden = new QPushButton(QStringLiteral("OK - Disabled"), this);
     hidden->setObjectName(QString::number(ConnectionId::Hidden));
@@ -294,7 +295,10 @@ void CConnectionPage::OnConnect()
     }
     m_lamp->SetLamp(CLampStatic::Green, CLampStatic::Lit, CLampStatic::Circular);
     if (m_console)
+    {
+        m_console->LinkUp();
         m_console->SetReportRefresh(int(m_syncIntervalOn), int(m_syncInterval));
+    }
     EnableLoggingControls(true);
     m_plcAddress = address;
     m_plcPort = port;

@@ -39,6 +39,8 @@ public:
     virtual ~IConnectionConsole() = default;
     virtual void SetTimeSync(bool on) = 0;
     virtual void SetReportRefresh(int on, int seconds) = 0;
+    // A link has just come up, by the operator's connect or by the reconnect after a lost link.
+    virtual void LinkUp() {}
 };
 
 // The "Setup" page: the PLC link, the time-sync and report-refresh options, the controller's logging

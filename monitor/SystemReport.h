@@ -62,6 +62,9 @@ public:
     void ShowView(int view) override;
     void ClearReports();
     void ShowNotSynchronised();
+    // A new link: its first run list hands the modules to the pages again, also after a lost link,
+    // which clears no report.
+    void NewConnection() { m_pagesAttached = false; }
 
     int CurrentView() const { return m_currentView; }
     bool PagesAttached() const { return m_pagesAttached; }

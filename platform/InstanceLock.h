@@ -3,7 +3,7 @@
 #include <string>
 
 // The named single-instance lock: a file named after the lock in the user's runtime folder
-// ($XDG_RUNTIME_DIR, else /tmp), held with flock for the life of the process.
+// ($XDG_RUNTIME_DIR, else /tmp with the user's id in the name), held with flock for the life of the process.
 class CInstanceLock
 {
 public:

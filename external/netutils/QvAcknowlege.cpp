@@ -1,7 +1,7 @@
 #include "netutils/QvAcknowlege.h"
 
-bool CQvAcknowlege::Decode(unsigned char* bytes, const unsigned long& length, const bool& flag, tagESTATUS& status,
-                           unsigned long& id, int& code)
+bool CQvAcknowlege::Decode(unsigned char* bytes, const unsigned long& length, const bool& flag,
+                           tagESTATUS& status, unsigned long& id, int& code)
 {
     CQvProtocol protocol;
     tagRECORDHEADERQVVERSION4* header = nullptr;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-bool CQvStatus::Decode(unsigned char* bytes, const unsigned long& length, const bool& flag, tagEMESSAGETYPE& type,
-                       tagEMODE& mode, int& code)
+bool CQvStatus::Decode(unsigned char* bytes, const unsigned long& length, const bool& flag,
+                       tagEMESSAGETYPE& type, tagEMODE& mode, int& code)
 {
     m_text.clear();
     CQvProtocol protocol;

@@ -41,8 +41,8 @@ class CMarlLink : public std::enable_shared_from_this<CMarlLink>
 {
 public:
     CMarlLink(MarlCallback status, void* statusContext, MarlCallback data, void* dataContext)
-        : m_socket(m_io), m_status(status), m_statusContext(statusContext),
-          m_data(data), m_dataContext(dataContext)
+        : m_socket(m_io), m_status(status), m_statusContext(statusContext), m_data(data),
+          m_dataContext(dataContext)
     {
     }
 
@@ -91,6 +91,15 @@ public:
     bool Write(std::vector<unsigned char> record, int timeoutMs)
     {
         std::lock_guard<std::mutex> sendLock(m_sendMutex);
+        if (OnReaderThread())
+        {
+            // A command from inside a callback: waiting for the reader would be waiting for ourselves.
+            if (!Alive())
+                return false;
+            std::error_code ec;
+            asio::write(m_socket, asio::buffer(record), ec);
+            return !ec;
+        }
         auto done = std::make_shared<std::promise<bool>>();
         std::future<bool> result = done->get_future();
         {
@@ -98,10 +107,13 @@ public:
             if (!m_alive)
                 return false;
             auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(record));
-            asio::post(m_io, [self = shared_from_this(), bytes, done] {
-                asio::async_write(self->m_socket, asio::buffer(*bytes),
-                                  [bytes, done](const std::error_code& ec, size_t) { done->set_value(!ec); });
-            });
+            asio::post(m_io,
+                       [self = shared_from_this(), bytes, done]
+                       {
+                           asio::async_write(self->m_socket, asio::buffer(*bytes),
+                                             [bytes, done](const std::error_code& ec, size_t)
+                                             { done->set_value(!ec); });
+                       });
         }
         if (result.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
         {
@@ -119,12 +131,18 @@ public:
             std::lock_guard<std::mutex> lock(m_stateMutex);
             m_closing = true;
         }
-        asio::post(m_io, [self = shared_from_this()] {
-            self->CloseSocket();
-            self->m_work.reset();
-        });
+        asio::post(m_io,
+                   [self = shared_from_this()]
+                   {
+                       self->CloseSocket();
+                       self->m_work.reset();
+                   });
         if (m_thread.joinable())
             m_thread.join();
+        // A link that was lost has no reader left to run what was posted; run it here, or the
+        // handlers (which hold this link) would keep it alive for ever.
+        m_io.restart();
+        m_io.run();
     }
 
     bool Alive()
@@ -147,9 +165,8 @@ private:
     {
         unsigned char* area = m_framer.WriteArea(kReadChunk);
         m_socket.async_read_some(asio::buffer(area, kReadChunk),
-                                 [self = shared_from_this()](const std::error_code& ec, size_t n) {
-                                     self->OnRead(ec, n);
-                                 });
+                                 [self = shared_from_this()](const std::error_code& ec, size_t n)
+                                 { self->OnRead(ec, n); });
     }
 
     void OnRead(const std::error_code& ec, size_t n)
@@ -169,12 +186,12 @@ private:
             std::lock_guard<std::mutex> lock(m_stateMutex);
             m_alive = false;
             report = !m_closing;
+            m_lost = report;
         }
         CloseSocket();
         m_work.reset();
         if (report)
         {
-            m_lost = true;
             std::vector<unsigned char> ack = QvBuildAcknowledge(QvDevice::System, NowUtc(), 0, 0, 0);
             if (m_status)
                 m_status(m_statusContext, ack.data(), static_cast<unsigned long>(ack.size()));
@@ -465,7 +482,8 @@ bool CMarlRemoteClient::LoggingSetup()
 }
 bool CMarlRemoteClient::LoggingSetup(const unsigned long& maxFileSizeMB, const unsigned long& overlapRecords)
 {
-    return MARL_SEND(QvCommand::LoggingSetup, 0, Args().U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)));
+    return MARL_SEND(QvCommand::LoggingSetup, 0,
+                     Args().U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)));
 }
 bool CMarlRemoteClient::SwitchFileName(const char* fileName)
 {

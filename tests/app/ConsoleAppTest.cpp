@@ -1,5 +1,6 @@
 #include "app/ConsoleApp.h"
 #include "app/AboutDlg.h"
+#include "app/ConsoleDlg.h"
 
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
@@ -138,6 +139,31 @@ TEST_F(ConsoleAppTest, ConsoleThatDeletesItselfEndsTheRun)
         return dlg;
     };
     EXPECT_EQ(app.StartUp(factory), CConsoleApp::Ran);
+}
+
+TEST_F(ConsoleAppTest, QuittingTheSystemsConsoleEndsTheRun)
+{
+    CConsoleApp app;
+    bool asked = false;
+    const auto factory = [&]
+    {
+        std::unique_ptr<QDialog> console = CConsoleApp::MakeConsole();
+        QTimer::singleShot(0, console.get(),
+                           [&, c = console.get()]
+                           {
+                               asked = true;
+                               m_boxes.Answer(MsgAnswer::Yes);
+                               QTest::keyClick(c, Qt::Key_Escape);
+                           });
+        // Never hang the suite if quitting failed; the checks below then fail.
+        QTimer::singleShot(5000, console.get(), [c = console.get()] { c->done(QDialog::Rejected); });
+        return console;
+    };
+    EXPECT_EQ(app.StartUp(factory), CConsoleApp::Ran);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(m_boxes.Texts(), QStringList{QStringLiteral("    Are you absolutely sure you want to quit?")});
+    EXPECT_EQ(TheConsole(), nullptr);
+    EXPECT_TRUE(QFile::exists(testenv::Folder() + "DryEndConfig.cfg")); // saved on the way out
 }
 
 TEST(AboutDlgTest, ShowsItsTextsAndIcon)

@@ -11,12 +11,16 @@
 #include "platform/Sound.h"
 #include "support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -137,7 +141,10 @@ protected:
         auto* lamp = qobject_cast<CLampStatic*>(console->Control(id));
         if (!lamp)
             return "no lamp";
-        return QStringLiteral("%1,%2,%3").arg(lamp->ColourOffset()).arg(lamp->State()).arg(lamp->ShapeOffset());
+        return QStringLiteral("%1,%2,%3")
+            .arg(lamp->ColourOffset())
+            .arg(lamp->State())
+            .arg(lamp->ShapeOffset());
     }
     bool Blinking(int id)
     {
@@ -208,6 +215,24 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
     EXPECT_EQ(r.displayShown[1], 0u);
 }
 
+TEST_F(ConsoleDlgTest, RestoresItsPlaceAndStoresItAfterAMove)
+{
+    AppConfig().Record().consoleLeft = 240;
+    AppConfig().Record().consoleTop = 130;
+    AppConfig().Save();
+    Start();
+    EXPECT_EQ(console->pos(), QPoint(240, 130));
+
+    console->move(310, 170);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            const ConfigRecord r = FileRecord();
+            return r.consoleLeft == 310 && r.consoleTop == 170;
+        },
+        3000));
+}
+
 TEST_F(ConsoleDlgTest, RestoresMediumSize)
 {
     StoreSettings(1, {});
@@ -261,7 +286,15 @@ TEST_F(ConsoleDlgTest, DisplayButtonsAndTheCloseBoxToggleAndSave)
     QTest::keyClick(attitude, Qt::Key_Escape);
     EXPECT_TRUE(attitude->isVisible());
 
+    // A window shown behind the console's back still closes, and the flags stay as they are.
+    Click(ConsoleId::ViewAttitudes);
+    attitude->show();
     RemoveFile();
+    attitude->close();
+    EXPECT_FALSE(attitude->isVisible());
+    EXPECT_FALSE(console->DisplayShown(3));
+    EXPECT_FALSE(FileExists());
+
     console->ToggleDisplay(10);
     console->ToggleDisplay(-1);
     EXPECT_FALSE(FileExists());
@@ -275,7 +308,8 @@ TEST_F(ConsoleDlgTest, AlarmAlertCountsRaisesAndLowers)
     EXPECT_EQ(console->AlarmCount(), 2);
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "0,0,64"); // red, lit, square
     EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
-    EXPECT_EQ(qobject_cast<CLampStatic*>(console->Control(ConsoleId::AlarmLamp))->TimerPeriod(CLampStatic::BlinkTimer),
+    EXPECT_EQ(qobject_cast<CLampStatic*>(console->Control(ConsoleId::AlarmLamp))
+                  ->TimerPeriod(CLampStatic::BlinkTimer),
               50);
     EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
 
@@ -582,5 +616,38 @@ TEST_F(ConsoleDlgTest, AllFilesDoneRestartsTheListOnPlay)
     EXPECT_FALSE(console->AllFilesDone());
     EXPECT_FALSE(console->Playing());
     EXPECT_TRUE(playback.calls.empty());
+}
+TEST_F(ConsoleDlgTest, ContextMenuOfTheFreeAreaOpensTheAboutBox)
+{
+    Start();
+    const QPoint freeSpot(console->width() / 2, console->height() - 20); // below the tabs, left of the bitmap
+    ASSERT_EQ(console->childAt(freeSpot), nullptr);
+    QContextMenuEvent press(QContextMenuEvent::Mouse, freeSpot, console->mapToGlobal(freeSpot));
+    QApplication::sendEvent(console.get(), &press);
+    QMenu* menu = console->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    ASSERT_EQ(menu->actions().size(), 1);
+    QAction* about = menu->actions().front();
+    EXPECT_EQ(about->text(), "&About Marl Tav...");
+    menu->hide();
+
+    // The box runs modal; close it from inside its own loop once it is up.
+    QString title;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout,
+                     [&]
+                     {
+                         if (QWidget* box = QApplication::activeModalWidget())
+                         {
+                             title = box->windowTitle();
+                             box->close();
+                             closer.stop();
+                         }
+                     });
+    closer.start();
+    about->trigger();
+    EXPECT_EQ(title, "About Marl Tav...");
 }
 } // namespace

@@ -75,10 +75,12 @@ public:
         lastDescription.assign(text, length);
         calls << QStringLiteral("LoadSonarDescription(%1)").arg(length);
     }
+    bool hasSpacing = true;
     bool RxBeamSpacing(float& radians) override
     {
-        radians = spacing;
-        return true;
+        if (hasSpacing)
+            radians = spacing;
+        return hasSpacing;
     }
     void ShowRange(float v) override { calls << QStringLiteral("ShowRange(%1)").arg(v); }
     void ShowPower(float v) override { calls << QStringLiteral("ShowPower(%1)").arg(v); }

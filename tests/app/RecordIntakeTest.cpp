@@ -229,6 +229,13 @@ TEST_F(RecordIntakeTest, MultibeamRecordsReachTheirTargets)
     EXPECT_FLOAT_EQ(targets.lastAcross[1], 3.71238898f);
 }
 
+TEST_F(RecordIntakeTest, DescriptionWithoutSpacingStillTellsTheSonarPage)
+{
+    targets.hasSpacing = false;
+    Feed(QvBuildSonarConfig(7, {}, "<Sonar/>"));
+    EXPECT_EQ(targets.calls, (QStringList{"LoadSonarDescription(8)", "PostToPage(5,0x800e)"}));
+}
+
 TEST_F(RecordIntakeTest, DescriptionWithoutNulStopsAtThePayloadEnd)
 {
     std::vector<unsigned char> payload(92, 0);

@@ -25,6 +25,7 @@ struct RecordingConsole : IConnectionConsole
     {
         calls << QStringLiteral("SetReportRefresh(%1,%2)").arg(on).arg(seconds);
     }
+    void LinkUp() override { calls << QStringLiteral("LinkUp"); }
 };
 
 class ConnectionPageTest : public ::testing::Test
@@ -116,7 +117,7 @@ TEST_F(ConnectionPageTest, ConnectStoresAddressAndPortAndLightsTheLamp)
     EXPECT_EQ(Lamp()->ColourOffset(), CLampStatic::Green);
     EXPECT_EQ(Lamp()->State(), CLampStatic::Lit);
     EXPECT_TRUE(LoggingControlsEnabled());
-    EXPECT_EQ(console.calls, QStringList{"SetReportRefresh(1,30)"});
+    EXPECT_EQ(console.calls, (QStringList{"LinkUp", "SetReportRefresh(1,30)"}));
     EXPECT_TRUE(boxes.shown.empty());
 
     AppConfig().SetDefaults();

@@ -13,6 +13,8 @@
 
 #include <ctime>
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -51,6 +53,10 @@ TEST(InstanceLock, PathLiesInTheRuntimeFolderAndMissingFolderFails)
     qputenv("XDG_RUNTIME_DIR", (testenv::Folder() + "missing/deeper").toLocal8Bit());
     CInstanceLock lock;
     EXPECT_EQ(lock.Acquire("Marl Tav Mutex"), CInstanceLock::Failed);
+    // Without a runtime folder the shared /tmp holds one lock per user.
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(CInstanceLock::PathFor("Marl Tav Mutex"),
+              "/tmp/Marl-Tav-Mutex-" + std::to_string(::getuid()) + ".lock");
     qputenv("XDG_RUNTIME_DIR", old);
 }
 
