@@ -23,4 +23,5 @@ marl_add_test(test_console_intake SOURCES tests/app/ConsoleIntakeTest.cpp LIBS m
 marl_add_test(test_controls SOURCES tests/controls/ShadeButtonTest.cpp tests/controls/LampStaticTest.cpp tests/controls/ColourStaticTest.cpp tests/controls/ForwardingListCtrlTest.cpp tests/controls/ConsoleTabCtrlTest.cpp tests/controls/CustomValueDlgTest.cpp LIBS marl_ui)
 marl_add_test(test_connection_page SOURCES tests/control/ConnectionPageTest.cpp LIBS marl_ui)
 marl_add_test(test_display_setup_page SOURCES tests/control/DisplaySetupPageTest.cpp LIBS marl_ui)
+marl_add_test(test_intake_live SOURCES tests/app/IntakeLiveTest.cpp LIBS marl_ui)
 marl_add_test(test_console_link_e2e SOURCES tests/control/ConsoleLinkEndToEndTest.cpp LIBS marl_ui)

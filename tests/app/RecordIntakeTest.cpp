@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -356,4 +358,51 @@ TEST_F(RecordIntakeTest, DegreeSignReachesTheAlarmDisplayAsUnicode)
 {
     FeedStatus(QvBuildStatus(0, {}, 1, 0, 3, "12\xB0"));
     EXPECT_EQ(targets.calls, QStringList{QStringLiteral("AddAlarmMessage(12\u00B0,1,0,3)")});
+}
+
+// The library's thread pushes while the GUI thread dispatches: records come out in arrival order, an
+// overwritten one is lost whole, the newest one always arrives, and a message may find its queue empty.
+TEST(RecordIntakeThreads, RecordsFromAnotherThreadArriveInOrder)
+{
+    class CRanges : public IIntakeTargets
+    {
+    public:
+        std::vector<float> values;
+        void ShowRange(float v) override { values.push_back(v); }
+    } targets;
+    class CDispatcher : public QObject
+    {
+    public:
+        CRecordIntake* intake = nullptr;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != CAppMessageEvent::EventType())
+                return QObject::event(e);
+            intake->OnDataReady();
+            return true;
+        }
+    } dispatcher;
+    CRecordIntake intake(&dispatcher, &targets);
+    dispatcher.intake = &intake;
+
+    constexpr int Count = 3000;
+    std::vector<std::vector<unsigned char>> records;
+    for (int i = 0; i < Count; ++i)
+        records.push_back(QvBuildRemoteControl(7, {}, 1003, float(i)));
+    std::atomic<bool> done{false};
+    std::thread library([&] {
+        for (auto& r : records)
+            CRecordIntake::DataCallback(&intake, r.data(), (unsigned long)r.size());
+        done = true;
+    });
+    while (!done || intake.DataWaiting() > 0)
+        QCoreApplication::processEvents();
+    library.join();
+    QCoreApplication::sendPostedEvents(&dispatcher);
+
+    ASSERT_FALSE(targets.values.empty());
+    for (size_t i = 1; i < targets.values.size(); ++i)
+        ASSERT_LT(targets.values[i - 1], targets.values[i]) << "at " << i;
+    EXPECT_EQ(targets.values.back(), float(Count - 1));
+    EXPECT_EQ(intake.DataWaiting(), 0u);
 }
