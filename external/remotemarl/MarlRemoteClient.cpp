@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <future>
 #include <optional>
 #include <thread>
@@ -86,34 +87,27 @@ public:
         return true;
     }
 
-    // From any thread but the reader. False when the link is down or the write did not finish
-    // within timeoutMs (the link is then closed as lost).
+    // False when the link is down or the write did not finish within timeoutMs (the link is then
+    // closed as lost). From inside a callback the record is queued and true returned at once:
+    // the reader cannot wait for itself.
     bool Write(std::vector<unsigned char> record, int timeoutMs)
     {
-        std::lock_guard<std::mutex> sendLock(m_sendMutex);
+        auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(record));
         if (OnReaderThread())
         {
-            // A command from inside a callback: waiting for the reader would be waiting for ourselves.
             if (!Alive())
                 return false;
-            std::error_code ec;
-            asio::write(m_socket, asio::buffer(record), ec);
-            return !ec;
+            Enqueue({bytes, nullptr});
+            return true;
         }
+        std::lock_guard<std::mutex> sendLock(m_sendMutex);
         auto done = std::make_shared<std::promise<bool>>();
         std::future<bool> result = done->get_future();
         {
             std::lock_guard<std::mutex> lock(m_stateMutex);
             if (!m_alive)
                 return false;
-            auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(record));
-            asio::post(m_io,
-                       [self = shared_from_this(), bytes, done]
-                       {
-                           asio::async_write(self->m_socket, asio::buffer(*bytes),
-                                             [bytes, done](const std::error_code& ec, size_t)
-                                             { done->set_value(!ec); });
-                       });
+            asio::post(m_io, [self = shared_from_this(), bytes, done] { self->Enqueue({bytes, done}); });
         }
         if (result.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
         {
@@ -159,6 +153,48 @@ private:
         std::error_code ignored;
         m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         m_socket.close(ignored);
+    }
+
+    struct Pending
+    {
+        std::shared_ptr<std::vector<unsigned char>> bytes;
+        std::shared_ptr<std::promise<bool>> done; // null: nobody waits
+    };
+
+    // Io thread only: one write at a time, in order, so records never interleave on the wire.
+    void Enqueue(Pending pending)
+    {
+        m_queue.push_back(std::move(pending));
+        if (!m_writing)
+            WriteNext();
+    }
+
+    void WriteNext()
+    {
+        if (m_queue.empty())
+        {
+            m_writing = false;
+            return;
+        }
+        m_writing = true;
+        asio::async_write(m_socket, asio::buffer(*m_queue.front().bytes),
+                          [self = shared_from_this()](const std::error_code& ec, size_t)
+                          {
+                              Pending sent = std::move(self->m_queue.front());
+                              self->m_queue.pop_front();
+                              if (sent.done)
+                                  sent.done->set_value(!ec);
+                              if (ec)
+                              {
+                                  for (Pending& p : self->m_queue)
+                                      if (p.done)
+                                          p.done->set_value(false);
+                                  self->m_queue.clear();
+                                  self->m_writing = false;
+                                  return;
+                              }
+                              self->WriteNext();
+                          });
     }
 
     void StartRead()
@@ -218,7 +254,9 @@ private:
     asio::ip::tcp::socket m_socket;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
     std::thread m_thread;
-    std::mutex m_sendMutex;
+    std::mutex m_sendMutex; // callers outside the reader wait their turn
+    std::deque<Pending> m_queue;
+    bool m_writing = false;
     std::mutex m_stateMutex;
     bool m_alive = false;
     bool m_closing = false;

@@ -468,7 +468,7 @@ TEST(MarlRemoteClient, AStalledPeerEndsTheLinkAfterTheSendTimeout)
     EXPECT_EQ(c.client.GetLastError(), MARL_LINK_LOST);
 }
 
-TEST(MarlRemoteClient, ACommandFromInsideACallbackIsSentWithoutWaitingForItself)
+TEST(MarlRemoteClient, CommandsFromInsideCallbacksAndFromOutsideArriveWhole)
 {
     struct Echo
     {
@@ -484,17 +484,34 @@ TEST(MarlRemoteClient, ACommandFromInsideACallbackIsSentWithoutWaitingForItself)
     } echo;
     TestServer server;
     CMarlRemoteClient client;
-    client.SetTimeouts(3000, 500);
+    client.SetTimeouts(3000, 1000);
     echo.client = &client;
     ASSERT_TRUE(client.Connect(&Echo::OnStatus, &echo, &Echo::OnData, &echo, "127.0.0.1", server.Port()));
     server.Accept();
-    server.Send(QvBuildStatus(0, {}, 0, 0, 0, "ping"));
-    const auto got = server.Receive(1);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(QvGetU32(&got[0][48]), uint32_t(QvCommand::Version));
-    for (int i = 0; i < 100 && echo.sent.load() == 0; ++i)
-        std::this_thread::sleep_for(10ms); // the callback counts after its write returned
-    EXPECT_EQ(echo.sent.load(), 1);
+    const int n = 200;
+    std::thread peer(
+        [&]
+        {
+            for (int i = 0; i < n; ++i)
+                server.Send(QvBuildStatus(0, {}, 0, 0, 0, "ping"));
+        });
+    const std::string path(2000, 'f');
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(client.SetPath(path.c_str()));
+    peer.join();
+
+    const auto got = server.Receive(2 * n);
+    ASSERT_EQ(got.size(), size_t(2 * n)) << "records lost or torn on the wire";
+    int versions = 0, paths = 0;
+    for (const auto& r : got)
+    {
+        const auto code = QvCommand(QvGetU32(&r[48]));
+        versions += code == QvCommand::Version;
+        paths += code == QvCommand::SetPath;
+    }
+    EXPECT_EQ(versions, n);
+    EXPECT_EQ(paths, n);
+    EXPECT_EQ(echo.sent.load(), n);
     EXPECT_TRUE(client.Health()) << "the link is still up";
     client.Disconnect();
 }
