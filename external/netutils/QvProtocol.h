@@ -98,6 +98,10 @@ public:
     static QvCheck CheckHeader(const unsigned char* bytes, size_t length, uint32_t* recordLength = nullptr);
 
     static uint32_t Crc32(const unsigned char* bytes, size_t length);
+
+    // The payload of a sound record of the given type with at least minPayload bytes, or null.
+    static const unsigned char* TypedPayload(const unsigned char* bytes, size_t length, uint32_t recordType,
+                                             size_t minPayload, size_t& payloadLength);
 };
 
 // Little-endian field access on raw bytes; callers check the bounds.

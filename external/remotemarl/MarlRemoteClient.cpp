@@ -14,6 +14,12 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace
 {
 QvTime NowUtc()
@@ -79,6 +85,17 @@ public:
         std::error_code ignored;
         m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
         m_socket.set_option(asio::socket_base::keep_alive(true), ignored);
+#ifdef __linux__
+        // A PLC that vanishes without closing (power, cable) shows as lost within about ten seconds
+        // instead of the system's many minutes.
+        const int fd = m_socket.native_handle();
+        const int idle = 5, interval = 2, count = 3;
+        const unsigned int userTimeoutMs = 10000;
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
+#endif
         m_io.restart();
         m_work.emplace(asio::make_work_guard(m_io)); // keeps the reader alive between reads and writes
         m_alive = true;

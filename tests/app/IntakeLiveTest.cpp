@@ -33,7 +33,8 @@ public:
         calls.removeLast();
         ++seen[QStringLiteral("AddSonarLine%1").arg(index)];
     }
-    void OnNavigation(const unsigned char* r, int size, const unsigned char* t, const unsigned char* nb) override
+    void OnNavigation(const unsigned char* r, int size, const unsigned char* t,
+                      const unsigned char* nb) override
     {
         CRecordingTargets::OnNavigation(r, size, t, nb);
         Count(calls.takeLast());
@@ -163,15 +164,16 @@ TEST_P(IntakeLiveTest, EveryStreamReachesItsTargetAndALostLinkIsReported)
     ASSERT_GT(multibeam, 0);
     ASSERT_GT(vehicle, 0);
     const std::vector<std::pair<int, unsigned long>> streams{
-        {11002, 3000}, {11001, 3000}, {11000, 3001}, {vehicle, 3100}, {multibeam, 7000},
+        {11002, 3000},     {11001, 3000},     {11000, 3001},     {vehicle, 3100},  {multibeam, 7000},
         {multibeam, 7001}, {multibeam, 7004}, {multibeam, 7006}, {multibeam, 7011}};
     for (const auto& [device, type] : streams)
         EXPECT_TRUE(session.Subscribe(device, type)) << device << "/" << type;
 
-    const QStringList wanted{"AddSonarLine0", "AddSonarLine1", "AddSonarLine2", "OnNavigation",
-                             "OnSonarSettings", "OnBeamAngles", "OnBeamRanges", "OnImageData",
-                             "AddReportText4", "AddReportText1"};
-    auto missing = [&] {
+    const QStringList wanted{"AddSonarLine0",   "AddSonarLine1", "AddSonarLine2", "OnNavigation",
+                             "OnSonarSettings", "OnBeamAngles",  "OnBeamRanges",  "OnImageData",
+                             "AddReportText4",  "AddReportText1"};
+    auto missing = [&]
+    {
         QStringList m;
         for (const QString& w : wanted)
             if (!targets.seen.count(w))
