@@ -124,7 +124,7 @@ private:
 };
 
 CPlcServer::CPlcServer(asio::io_context& io, const SimConfig& config)
-    : m_io(io), m_acceptor(io), m_timer(io), m_sim(config, this),
+    : m_acceptor(io), m_timer(io), m_sim(config, this),
       m_rateScale(config.rateScale > 0 ? config.rateScale : 1.0)
 {
 }
