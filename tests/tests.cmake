@@ -25,3 +25,4 @@ marl_add_test(test_display_setup_page SOURCES tests/control/DisplaySetupPageTest
 marl_add_test(test_console_link_e2e SOURCES tests/control/ConsoleLinkEndToEndTest.cpp LIBS marl_ui)
 marl_add_test(test_xtf_reader SOURCES tests/app/XtfReaderTest.cpp LIBS marl_core)
 marl_add_test(test_qv_file_player SOURCES tests/app/QvFilePlayerTest.cpp LIBS marl_core)
+marl_add_test(test_playback SOURCES tests/app/PlaybackTest.cpp LIBS marl_ui GUI)
