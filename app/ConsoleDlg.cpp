@@ -974,6 +974,7 @@ void CConsoleDlg::contextMenuEvent(QContextMenuEvent* e)
     if (!m_contextMenu)
     {
         m_contextMenu = new QMenu(this);
+        m_contextMenu->setFont(font()); // popups do not take their parent's font
         m_contextMenu->addAction(QStringLiteral("&About Marl Tav..."), this, [this] { ShowAbout(); });
     }
     m_contextMenu->popup(e->globalPos());

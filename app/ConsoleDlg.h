@@ -141,7 +141,7 @@ public:
     // 0 HF port, 1 HF starboard, 2 LF port, 3 LF starboard, 4 sub-bottom.
     CDataScaler& Scaler(int i) { return m_intake.Scaler(i); }
 
-    // Seams filled by the session, the system report, the players and the "Displays" page.
+    // The link, report and players behind the console's buttons; null: as without that piece.
     void SetLink(IConsoleLink* link) { m_link = link; }
     IConsoleLink* Link() const { return m_link; }
     void SetReport(IConsoleReport* report) { m_report = report; }

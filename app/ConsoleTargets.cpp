@@ -93,8 +93,8 @@ void CConsoleTargets::ShowGain(float v)
 
 void CConsoleTargets::ShowFilters(float minRange, float maxRange, float minDepth, float maxDepth, int on)
 {
-    ForwardToPage<ISonarSettingsPageCalls>(m_console, 5,
-                                           [&](auto& p) { p.ShowFilters(minRange, maxRange, minDepth, maxDepth, on); });
+    ForwardToPage<ISonarSettingsPageCalls>(
+        m_console, 5, [&](auto& p) { p.ShowFilters(minRange, maxRange, minDepth, maxDepth, on); });
 }
 
 void CConsoleTargets::ShowPingEnable(uint32_t state)

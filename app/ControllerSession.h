@@ -36,7 +36,8 @@ class CControllerSession
 {
 public:
     // A null client makes the real one; tests hand in a recording fake.
-    explicit CControllerSession(ISessionHost* host = nullptr, std::unique_ptr<CMarlRemoteClient> client = nullptr);
+    explicit CControllerSession(ISessionHost* host = nullptr,
+                                std::unique_ptr<CMarlRemoteClient> client = nullptr);
     virtual ~CControllerSession();
 
     CControllerSession(const CControllerSession&) = delete;

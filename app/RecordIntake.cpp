@@ -386,7 +386,8 @@ void CRecordIntake::RemoteSettings(const unsigned char* p, size_t n)
     m_targets->ShowPulseWidth(F32(p + 24));
     m_targets->ShowMaxPingRate(F32(p + 44));
     m_targets->ShowGain(F32(p + 60));
-    m_targets->ShowFilters(F32(p + 120), F32(p + 124), F32(p + 128), F32(p + 132), U32(p + 64) == 0x300 ? 1 : 0);
+    m_targets->ShowFilters(F32(p + 120), F32(p + 124), F32(p + 128), F32(p + 132),
+                           U32(p + 64) == 0x300 ? 1 : 0);
     m_targets->ShowPingEnable(U32(p + 174));
 }
 

@@ -73,7 +73,8 @@ public:
     virtual void AddPulseFileList(int kind, std::string_view text) { (void)kind, (void)text; }
     // Alarm display.
     // stamp: the 10 bytes of the record time.
-    virtual void AddAlarmMessage(const QString& text, int source, int mode, int code, const unsigned char* stamp)
+    virtual void AddAlarmMessage(const QString& text, int source, int mode, int code,
+                                 const unsigned char* stamp)
     {
         (void)text, (void)source, (void)mode, (void)code, (void)stamp;
     }

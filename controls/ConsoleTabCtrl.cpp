@@ -124,7 +124,7 @@ void CConsoleTabCtrl::PlacePages()
     m_pane->lower();
     for (QWidget* page : m_pages)
         if (page)
-            page->setGeometry(area.adjusted(2, 1, -1, -1));
+            page->setGeometry(area);
 }
 
 void CConsoleTabCtrl::resizeEvent(QResizeEvent* e)

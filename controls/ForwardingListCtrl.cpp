@@ -38,6 +38,12 @@ CForwardingListCtrl::CForwardingListCtrl(QWidget* parent) : QTreeWidget(parent)
     setItemDelegate(new CTextBkDelegate(this));
 }
 
+void CForwardingListCtrl::SetOwner(QObject* owner)
+{
+    m_owner = owner;
+    setFocusPolicy(owner ? Qt::TabFocus : Qt::StrongFocus);
+}
+
 void CForwardingListCtrl::SetBkColour(std::uint32_t c)
 {
     QPalette pal = palette();
@@ -169,8 +175,8 @@ bool CForwardingListCtrl::Forward(QMouseEvent* e)
 {
     if (!m_owner || e->button() != Qt::LeftButton)
         return false;
-    // The position in the list's own coordinates, header included, as the owner sees the list.
-    const QPoint pos = viewport()->mapTo(this, e->position().toPoint());
+    // The list's client coordinates: inside its frame, with the header strip at the top.
+    const QPoint pos = viewport()->mapTo(this, e->position().toPoint()) - QPoint(frameWidth(), frameWidth());
     PostAppMessage(m_owner, AppMsg::ListPress, std::uintptr_t(pos.x()), std::intptr_t(pos.y()));
     emit LeftPress(pos);
     m_swallowing = true;

@@ -8,14 +8,16 @@ class QObject;
 
 // The program's report-view list. With an owner set, a left press in the list is not the list's
 // own: it selects nothing and is handed to the owner as app message 112358 (x, y in the list's
-// coordinates) and as the signal LeftPress. Without an owner it is an ordinary list.
+// client coordinates: inside the frame, header included) and as the signal LeftPress. Without an owner it is
+// an ordinary list.
 class CForwardingListCtrl : public QTreeWidget
 {
     Q_OBJECT
 public:
     explicit CForwardingListCtrl(QWidget* parent = nullptr);
 
-    void SetOwner(QObject* owner) { m_owner = owner; }
+    // With an owner the list takes the focus only from the keyboard (Tab), never from a click.
+    void SetOwner(QObject* owner);
     QObject* Owner() const { return m_owner; }
 
     // The list control's colours (0x00BBGGRR): background, text and the ground behind item text.

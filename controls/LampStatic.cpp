@@ -23,7 +23,8 @@ QImage LoadLampImages()
 }
 } // namespace
 
-CLampStatic::CLampStatic(QWidget* parent) : QWidget(parent), m_images(LoadLampImages())
+CLampStatic::CLampStatic(QWidget* parent)
+    : QWidget(parent), m_images(LoadLampImages()), m_pixmap(QPixmap::fromImage(m_images))
 {
     // The lamp paints over what is there; it never erases its ground.
     setAutoFillBackground(false);
@@ -146,9 +147,9 @@ QPoint CLampStatic::LampOrigin() const
 
 void CLampStatic::paintEvent(QPaintEvent*)
 {
-    const QPixmap cell = Cell();
-    if (cell.isNull())
+    const QRect cell(m_state * 16, m_colourOffset + m_shapeOffset, 16, 16);
+    if (m_pixmap.isNull() || !m_pixmap.rect().contains(cell))
         return;
     QPainter p(this);
-    p.drawPixmap(LampOrigin(), cell);
+    p.drawPixmap(LampOrigin(), m_pixmap, cell);
 }

@@ -81,6 +81,7 @@ private:
     int m_shapeOffset = Circular;
     bool m_blinking = false;
     QImage m_images;
+    QPixmap m_pixmap; // the same, ready to paint
     bool m_blinkPhase = false;
     int m_flashCount = 0;
     int m_timerId[3] = {0, 0, 0};

@@ -289,6 +289,15 @@ void CShadeButton::NotifyGroup()
     }
 }
 
+void CShadeButton::SetFocusInset(int inset)
+{
+    m_focusInset = std::int16_t(inset);
+    // The dots and the icon's place depend on the inset.
+    PlaceIcon();
+    if (m_shaded)
+        SetShade(m_shadeType, m_granularity, m_highlight, m_colouring, m_colour);
+}
+
 void CShadeButton::SetTextColour(std::uint32_t c)
 {
     m_textColour = c;

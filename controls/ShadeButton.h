@@ -83,7 +83,7 @@ public:
     int GroupNumber() const { return m_group; }
 
     void SetTextColour(std::uint32_t colour); // colour::System for the platform's button text
-    void SetFocusInset(int inset) { m_focusInset = std::int16_t(inset); }
+    void SetFocusInset(int inset);
     int FocusInset() const { return m_focusInset; }
 
     Kind ButtonKind() const { return m_kind; }

@@ -98,6 +98,15 @@ AlarmMessage CAlarms::Raise(int code, double t)
 {
     uint32_t device = 0;
     std::string text = TextFor(code, device);
+    // The console clears every entry that matches, so two alike must not stand at once.
+    for (int tries = 0; tries < 8 && std::any_of(m_active.begin(), m_active.end(), [&](const ActiveAlarm& a) {
+                            return a.code == code && a.text == text;
+                        });
+         ++tries)
+        text = TextFor(code, device);
+    for (const ActiveAlarm& a : m_active)
+        if (a.code == code && a.text == text)
+            return {1, code, text}; // already standing; said again, not stored twice
     m_active.push_back({code, device, text, t + 8.0 + 50.0 * m_uniform(m_rng)});
     return {1, code, text};
 }

@@ -109,7 +109,8 @@ public:
         v.range = metres;
         manager.ShowSonarStatus(index, v);
     }
-    void OnNavigation(const unsigned char* r, int size, const unsigned char* t, const unsigned char* n) override
+    void OnNavigation(const unsigned char* r, int size, const unsigned char* t,
+                      const unsigned char* n) override
     {
         manager.OnNavigation(r, size, t, n);
     }
@@ -129,7 +130,8 @@ struct Sample
 
 std::vector<Sample>& Samples()
 {
-    static std::vector<Sample> samples = [] {
+    static std::vector<Sample> samples = []
+    {
         std::vector<Sample> s;
         QvSideScanPing ss;
         ss.port.assign(2000, 0x1234);
@@ -146,7 +148,8 @@ std::vector<Sample>& Samples()
         std::vector<float> beams(256, 0.1f);
         s.push_back({"7004 geometry 256", QvBuildBeamGeometry(7, {}, beams, beams), false});
         s.push_back({"7006 bathymetry 256", QvBuildBathymetry(7, {}, beams), false});
-        s.push_back({"7011 imagery 256x500", QvBuildImagery(7, {}, 256, 500, std::vector<uint8_t>(256 * 500)), false});
+        s.push_back({"7011 imagery 256x500", QvBuildImagery(7, {}, 256, 500, std::vector<uint8_t>(256 * 500)),
+                     false});
         s.push_back({"7500 remote control", QvBuildRemoteControl(7, {}, 1003, 50.0f), false});
         s.push_back({"7503 remote settings", QvBuildRemoteSettings(7, {}, QvRemoteSettings{}), false});
         s.push_back({"11002 report text", QvBuildStatus(0, {}, 0, 0, 2, std::string(2000, 'r')), true});

@@ -5,11 +5,11 @@
 
 enum tagESTATUS : uint32_t
 {
-    QV_STATUS_LINK_LOST = 0,     // made by the client library when the link drops, never sent by a PLC
+    QV_STATUS_LINK_LOST = 0, // made by the client library when the link drops, never sent by a PLC
     QV_STATUS_OK = 1,
-    QV_STATUS_FAILED = 2,        // the command was understood but could not be carried out
+    QV_STATUS_FAILED = 2, // the command was understood but could not be carried out
     QV_STATUS_UNKNOWN_DEVICE = 3,
-    QV_STATUS_BAD_COMMAND = 4,   // unknown code or arguments that do not fit it
+    QV_STATUS_BAD_COMMAND = 4, // unknown code or arguments that do not fit it
 };
 
 // Payload: u32 status, u32 id (the command id answered), i32 code (the command code answered).

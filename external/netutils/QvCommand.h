@@ -30,30 +30,30 @@ enum class QvCommand : uint32_t
     GetPulseFiles = 110,
     Status = 111,
     Reset = 112,
-    Shutdown = 113,          // device = the shutdown mode given by the console
+    Shutdown = 113, // device = the shutdown mode given by the console
     QueryCapabilities = 114,
     QueryParameters = 115,
     QueryRemoteSettings = 116,
 
     // System commands (device 0).
-    Logging = 200,           // bool on
+    Logging = 200, // bool on
     LoggingSetupQuery = 201,
-    LoggingSetup = 202,      // u32 maximum file size MB, u32 overlap records
-    SwitchFileName = 203,    // text
-    SetPath = 204,           // text: record folder below the PLC's data root
-    Alarm = 205,             // i32 alarm code, u32 action (tagEALARMACTION)
+    LoggingSetup = 202,   // u32 maximum file size MB, u32 overlap records
+    SwitchFileName = 203, // text
+    SetPath = 204,        // text: record folder below the PLC's data root
+    Alarm = 205,          // i32 alarm code, u32 action (tagEALARMACTION)
     ReportAlarms = 206,
     Version = 207,
     Load = 208,
     Save = 209,
-    Verbose = 210,           // bool
+    Verbose = 210, // bool
     Modules = 211,
     RunList = 212,
-    Add = 213,               // i32, i32, i32, text
-    Remove = 214,            // i32
+    Add = 213,    // i32, i32, i32, text
+    Remove = 214, // i32
     Report = 215,
-    Port = 216,              // i32, i32
-    AutoHealthCheck = 217,   // bool enable, u32 interval ms
+    Port = 216,            // i32, i32
+    AutoHealthCheck = 217, // bool enable, u32 interval ms
     Health = 218,
 };
 

@@ -46,8 +46,8 @@ bool CQvFile::Fail(Stop stop, QvCheck check)
     return false;
 }
 
-bool CQvFile::Read(unsigned char* buffer, unsigned long& size, const unsigned long& maxSize, const bool& /*flag*/,
-                   LARGE_INTEGER* position)
+bool CQvFile::Read(unsigned char* buffer, unsigned long& size, const unsigned long& maxSize,
+                   const bool& /*flag*/, LARGE_INTEGER* position)
 {
     size = 0;
     if (m_file == nullptr || m_writing || buffer == nullptr)

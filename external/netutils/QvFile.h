@@ -15,7 +15,7 @@ struct LARGE_INTEGER
 enum tagQvFILEMODE : uint32_t
 {
     QV_FILE_READ = 0,
-    QV_FILE_WRITE = 1,  // create or truncate
+    QV_FILE_WRITE = 1, // create or truncate
     QV_FILE_APPEND = 2,
 };
 
@@ -45,10 +45,10 @@ public:
     enum class Stop
     {
         None,
-        End,        // clean end of file
-        Truncated,  // a record starts but the file ends inside it
-        Damaged,    // not a record where one should start (see Check())
-        TooLarge,   // a sound header whose record does not fit the caller's buffer
+        End,       // clean end of file
+        Truncated, // a record starts but the file ends inside it
+        Damaged,   // not a record where one should start (see Check())
+        TooLarge,  // a sound header whose record does not fit the caller's buffer
         IoError,
     };
     Stop StopReason() const { return m_stop; }

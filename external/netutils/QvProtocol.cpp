@@ -105,3 +105,14 @@ bool CQvProtocol::DecodeRecord(const unsigned char* bytes, const unsigned long& 
     dataLength = total - QV_MIN_RECORD;
     return true;
 }
+
+const unsigned char* CQvProtocol::TypedPayload(const unsigned char* bytes, size_t length, uint32_t recordType,
+                                               size_t minPayload, size_t& payloadLength)
+{
+    uint32_t total = 0;
+    if (Check(bytes, length, &total) != QvCheck::Ok || QvGetU32(bytes + 32) != recordType ||
+        total - QV_MIN_RECORD < minPayload)
+        return nullptr;
+    payloadLength = total - QV_MIN_RECORD;
+    return bytes + QV_HEADER_SIZE;
+}

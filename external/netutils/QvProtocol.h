@@ -55,13 +55,13 @@ struct tagRECORDHEADERQVVERSION4
     uint32_t magic;
     uint16_t headerVersion;
     uint16_t headerSize;
-    uint32_t recordLength;  // header + payload + CRC
+    uint32_t recordLength; // header + payload + CRC
     uint32_t payloadLength;
-    uint32_t sequence;      // per sender
-    tagQVTIME time;         // offset 20
+    uint32_t sequence; // per sender
+    tagQVTIME time;    // offset 20
     uint16_t reserved1;
-    uint32_t recordType;    // offset 32
-    uint32_t device;        // offset 36
+    uint32_t recordType; // offset 32
+    uint32_t device;     // offset 36
     uint8_t reserved2[8];
 };
 #pragma pack(pop)
@@ -75,10 +75,10 @@ static_assert(offsetof(tagRECORDHEADERQVVERSION4, device) == 36);
 enum class QvCheck
 {
     Ok,
-    TooShort,       // fewer bytes than a header, or than the record length claims
+    TooShort, // fewer bytes than a header, or than the record length claims
     BadMagic,
-    BadHeader,      // header version or size
-    BadLength,      // record length below the minimum or above the maximum
+    BadHeader, // header version or size
+    BadLength, // record length below the minimum or above the maximum
     BadPayloadLength,
     BadCrc,
 };
@@ -98,6 +98,10 @@ public:
     static QvCheck CheckHeader(const unsigned char* bytes, size_t length, uint32_t* recordLength = nullptr);
 
     static uint32_t Crc32(const unsigned char* bytes, size_t length);
+
+    // The payload of a sound record of the given type with at least minPayload bytes, or null.
+    static const unsigned char* TypedPayload(const unsigned char* bytes, size_t length, uint32_t recordType,
+                                             size_t minPayload, size_t& payloadLength);
 };
 
 // Little-endian field access on raw bytes; callers check the bounds.

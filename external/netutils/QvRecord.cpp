@@ -244,8 +244,8 @@ std::vector<unsigned char> QvBuildSonarSettings(uint32_t device, const QvTime& t
     return w.Finish();
 }
 
-std::vector<unsigned char> QvBuildSonarConfig(uint32_t device, const QvTime& time, const std::string& description,
-                                              uint32_t sequence)
+std::vector<unsigned char> QvBuildSonarConfig(uint32_t device, const QvTime& time,
+                                              const std::string& description, uint32_t sequence)
 {
     CQvRecordWriter w(QvType::SonarConfig, device, time, sequence);
     w.Zeros(QV_CONFIG_TEXT_OFFSET);
@@ -280,8 +280,9 @@ std::vector<unsigned char> QvBuildBathymetry(uint32_t device, const QvTime& time
     return w.Finish();
 }
 
-std::vector<unsigned char> QvBuildImagery(uint32_t device, const QvTime& time, uint32_t beams, uint32_t samples,
-                                          const std::vector<uint8_t>& image, uint32_t sequence)
+std::vector<unsigned char> QvBuildImagery(uint32_t device, const QvTime& time, uint32_t beams,
+                                          uint32_t samples, const std::vector<uint8_t>& image,
+                                          uint32_t sequence)
 {
     CQvRecordWriter w(QvType::Imagery, device, time, sequence);
     w.Zeros(6);
@@ -294,8 +295,8 @@ std::vector<unsigned char> QvBuildImagery(uint32_t device, const QvTime& time, u
     return w.Finish();
 }
 
-std::vector<unsigned char> QvBuildRemoteControl(uint32_t device, const QvTime& time, uint32_t command, float value,
-                                                uint32_t sequence)
+std::vector<unsigned char> QvBuildRemoteControl(uint32_t device, const QvTime& time, uint32_t command,
+                                                float value, uint32_t sequence)
 {
     CQvRecordWriter w(QvType::RemoteControl, device, time, sequence);
     w.Zeros(QV_REMOTE_CONTROL_PAYLOAD);
@@ -304,8 +305,8 @@ std::vector<unsigned char> QvBuildRemoteControl(uint32_t device, const QvTime& t
     return w.Finish();
 }
 
-std::vector<unsigned char> QvBuildRemoteSettings(uint32_t device, const QvTime& time, const QvRemoteSettings& s,
-                                                 uint32_t sequence)
+std::vector<unsigned char> QvBuildRemoteSettings(uint32_t device, const QvTime& time,
+                                                 const QvRemoteSettings& s, uint32_t sequence)
 {
     CQvRecordWriter w(QvType::RemoteSettings, device, time, sequence);
     w.Zeros(QV_REMOTE_SETTINGS_PAYLOAD);
@@ -323,16 +324,17 @@ std::vector<unsigned char> QvBuildRemoteSettings(uint32_t device, const QvTime& 
     return w.Finish();
 }
 
-std::vector<unsigned char> QvBuildAcknowledge(uint32_t device, const QvTime& time, uint32_t status, uint32_t id,
-                                              int32_t code, uint32_t sequence)
+std::vector<unsigned char> QvBuildAcknowledge(uint32_t device, const QvTime& time, uint32_t status,
+                                              uint32_t id, int32_t code, uint32_t sequence)
 {
     CQvRecordWriter w(QvType::Acknowledge, device, time, sequence);
     w.U32(status).U32(id).I32(code);
     return w.Finish();
 }
 
-std::vector<unsigned char> QvBuildStatus(uint32_t device, const QvTime& time, uint32_t messageType, uint32_t mode,
-                                         int32_t code, const std::string& text, uint32_t sequence)
+std::vector<unsigned char> QvBuildStatus(uint32_t device, const QvTime& time, uint32_t messageType,
+                                         uint32_t mode, int32_t code, const std::string& text,
+                                         uint32_t sequence)
 {
     CQvRecordWriter w(QvType::StatusMessage, device, time, sequence);
     w.U32(messageType).U32(mode).I32(code).Text(text);

@@ -107,8 +107,8 @@ std::vector<unsigned char> QvBuildSonarSettings(uint32_t device, const QvTime& t
 
 // 7001: multibeam configuration; the description text from 92, NUL-terminated.
 constexpr uint32_t QV_CONFIG_TEXT_OFFSET = 92;
-std::vector<unsigned char> QvBuildSonarConfig(uint32_t device, const QvTime& time, const std::string& description,
-                                              uint32_t sequence = 0);
+std::vector<unsigned char> QvBuildSonarConfig(uint32_t device, const QvTime& time,
+                                              const std::string& description, uint32_t sequence = 0);
 
 // 7004: beam geometry; beam count at 8, two float arrays of that count from 12.
 std::vector<unsigned char> QvBuildBeamGeometry(uint32_t device, const QvTime& time,
@@ -120,13 +120,14 @@ std::vector<unsigned char> QvBuildBathymetry(uint32_t device, const QvTime& time
                                              const std::vector<float>& travelTimes, uint32_t sequence = 0);
 
 // 7011: imagery; beams at 6, samples at 10, samples x beams bytes from 20 (row r: sample r of each beam).
-std::vector<unsigned char> QvBuildImagery(uint32_t device, const QvTime& time, uint32_t beams, uint32_t samples,
-                                          const std::vector<uint8_t>& image, uint32_t sequence = 0);
+std::vector<unsigned char> QvBuildImagery(uint32_t device, const QvTime& time, uint32_t beams,
+                                          uint32_t samples, const std::vector<uint8_t>& image,
+                                          uint32_t sequence = 0);
 
 // 7500: the answer to one multibeam setting command: command number at 0, value at 576.
 constexpr uint32_t QV_REMOTE_CONTROL_PAYLOAD = 580;
-std::vector<unsigned char> QvBuildRemoteControl(uint32_t device, const QvTime& time, uint32_t command, float value,
-                                                uint32_t sequence = 0);
+std::vector<unsigned char> QvBuildRemoteControl(uint32_t device, const QvTime& time, uint32_t command,
+                                                float value, uint32_t sequence = 0);
 
 // 7503: all multibeam remote settings.
 struct QvRemoteSettings
@@ -144,14 +145,15 @@ struct QvRemoteSettings
     uint32_t pingState = 0;   // 174
 };
 constexpr uint32_t QV_REMOTE_SETTINGS_PAYLOAD = 178;
-std::vector<unsigned char> QvBuildRemoteSettings(uint32_t device, const QvTime& time, const QvRemoteSettings& s,
-                                                 uint32_t sequence = 0);
+std::vector<unsigned char> QvBuildRemoteSettings(uint32_t device, const QvTime& time,
+                                                 const QvRemoteSettings& s, uint32_t sequence = 0);
 
 // 11000 and 11002 from the PLC.
-std::vector<unsigned char> QvBuildAcknowledge(uint32_t device, const QvTime& time, uint32_t status, uint32_t id,
-                                              int32_t code, uint32_t sequence = 0);
-std::vector<unsigned char> QvBuildStatus(uint32_t device, const QvTime& time, uint32_t messageType, uint32_t mode,
-                                         int32_t code, const std::string& text, uint32_t sequence = 0);
+std::vector<unsigned char> QvBuildAcknowledge(uint32_t device, const QvTime& time, uint32_t status,
+                                              uint32_t id, int32_t code, uint32_t sequence = 0);
+std::vector<unsigned char> QvBuildStatus(uint32_t device, const QvTime& time, uint32_t messageType,
+                                         uint32_t mode, int32_t code, const std::string& text,
+                                         uint32_t sequence = 0);
 
 // 20000: a command; append the arguments to the returned writer, then Finish().
 CQvRecordWriter QvCommandWriter(uint32_t commandCode, uint32_t id, uint32_t device, const QvTime& time = {},

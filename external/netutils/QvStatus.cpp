@@ -2,17 +2,14 @@
 
 #include <cstring>
 
-bool CQvStatus::Decode(unsigned char* bytes, const unsigned long& length, const bool& flag, tagEMESSAGETYPE& type,
-                       tagEMODE& mode, int& code)
+bool CQvStatus::Decode(unsigned char* bytes, const unsigned long& length, const bool& /*flag*/,
+                       tagEMESSAGETYPE& type, tagEMODE& mode, int& code)
 {
     m_text.clear();
-    CQvProtocol protocol;
-    tagRECORDHEADERQVVERSION4* header = nullptr;
-    unsigned char* p = nullptr;
-    unsigned long n = 0;
-    if (!protocol.DecodeRecord(bytes, length, flag, header, p, n))
-        return false;
-    if (header->recordType != QvType::StatusMessage || n < QV_STATUS_FIXED)
+    size_t n = 0;
+    const unsigned char* p =
+        CQvProtocol::TypedPayload(bytes, length, QvType::StatusMessage, QV_STATUS_FIXED, n);
+    if (p == nullptr)
         return false;
     uint32_t textLength = QvGetU32(p + 12);
     if (textLength > n - QV_STATUS_FIXED)

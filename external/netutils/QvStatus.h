@@ -12,8 +12,8 @@ enum tagEMESSAGETYPE : uint32_t
 
 enum tagEMODE : uint32_t
 {
-    QV_MODE_CLEAR = 0,  // the condition has gone (or: information only)
-    QV_MODE_RAISE = 1,  // the condition is active
+    QV_MODE_CLEAR = 0, // the condition has gone (or: information only)
+    QV_MODE_RAISE = 1, // the condition is active
 };
 
 // Payload: u32 message type, u32 mode, i32 code, u32 text length, text bytes (no terminator needed).

@@ -8,10 +8,17 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <future>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 
 namespace
 {
@@ -41,8 +48,8 @@ class CMarlLink : public std::enable_shared_from_this<CMarlLink>
 {
 public:
     CMarlLink(MarlCallback status, void* statusContext, MarlCallback data, void* dataContext)
-        : m_socket(m_io), m_status(status), m_statusContext(statusContext),
-          m_data(data), m_dataContext(dataContext)
+        : m_socket(m_io), m_status(status), m_statusContext(statusContext), m_data(data),
+          m_dataContext(dataContext)
     {
     }
 
@@ -78,6 +85,17 @@ public:
         std::error_code ignored;
         m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
         m_socket.set_option(asio::socket_base::keep_alive(true), ignored);
+#ifdef __linux__
+        // A PLC that vanishes without closing (power, cable) shows as lost within about ten seconds
+        // instead of the system's many minutes.
+        const int fd = m_socket.native_handle();
+        const int idle = 5, interval = 2, count = 3;
+        const unsigned int userTimeoutMs = 10000;
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+        setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
+#endif
         m_io.restart();
         m_work.emplace(asio::make_work_guard(m_io)); // keeps the reader alive between reads and writes
         m_alive = true;
@@ -86,10 +104,19 @@ public:
         return true;
     }
 
-    // From any thread but the reader. False when the link is down or the write did not finish
-    // within timeoutMs (the link is then closed as lost).
+    // False when the link is down or the write did not finish within timeoutMs (the link is then
+    // closed as lost). From inside a callback the record is queued and true returned at once:
+    // the reader cannot wait for itself.
     bool Write(std::vector<unsigned char> record, int timeoutMs)
     {
+        auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(record));
+        if (OnReaderThread())
+        {
+            if (!Alive())
+                return false;
+            Enqueue({bytes, nullptr});
+            return true;
+        }
         std::lock_guard<std::mutex> sendLock(m_sendMutex);
         auto done = std::make_shared<std::promise<bool>>();
         std::future<bool> result = done->get_future();
@@ -97,11 +124,7 @@ public:
             std::lock_guard<std::mutex> lock(m_stateMutex);
             if (!m_alive)
                 return false;
-            auto bytes = std::make_shared<std::vector<unsigned char>>(std::move(record));
-            asio::post(m_io, [self = shared_from_this(), bytes, done] {
-                asio::async_write(self->m_socket, asio::buffer(*bytes),
-                                  [bytes, done](const std::error_code& ec, size_t) { done->set_value(!ec); });
-            });
+            asio::post(m_io, [self = shared_from_this(), bytes, done] { self->Enqueue({bytes, done}); });
         }
         if (result.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
         {
@@ -119,12 +142,18 @@ public:
             std::lock_guard<std::mutex> lock(m_stateMutex);
             m_closing = true;
         }
-        asio::post(m_io, [self = shared_from_this()] {
-            self->CloseSocket();
-            self->m_work.reset();
-        });
+        asio::post(m_io,
+                   [self = shared_from_this()]
+                   {
+                       self->CloseSocket();
+                       self->m_work.reset();
+                   });
         if (m_thread.joinable())
             m_thread.join();
+        // A link that was lost has no reader left to run what was posted; run it here, or the
+        // handlers (which hold this link) would keep it alive for ever.
+        m_io.restart();
+        m_io.run();
     }
 
     bool Alive()
@@ -143,13 +172,54 @@ private:
         m_socket.close(ignored);
     }
 
+    struct Pending
+    {
+        std::shared_ptr<std::vector<unsigned char>> bytes;
+        std::shared_ptr<std::promise<bool>> done; // null: nobody waits
+    };
+
+    // Io thread only: one write at a time, in order, so records never interleave on the wire.
+    void Enqueue(Pending pending)
+    {
+        m_queue.push_back(std::move(pending));
+        if (!m_writing)
+            WriteNext();
+    }
+
+    void WriteNext()
+    {
+        if (m_queue.empty())
+        {
+            m_writing = false;
+            return;
+        }
+        m_writing = true;
+        asio::async_write(m_socket, asio::buffer(*m_queue.front().bytes),
+                          [self = shared_from_this()](const std::error_code& ec, size_t)
+                          {
+                              Pending sent = std::move(self->m_queue.front());
+                              self->m_queue.pop_front();
+                              if (sent.done)
+                                  sent.done->set_value(!ec);
+                              if (ec)
+                              {
+                                  for (Pending& p : self->m_queue)
+                                      if (p.done)
+                                          p.done->set_value(false);
+                                  self->m_queue.clear();
+                                  self->m_writing = false;
+                                  return;
+                              }
+                              self->WriteNext();
+                          });
+    }
+
     void StartRead()
     {
         unsigned char* area = m_framer.WriteArea(kReadChunk);
         m_socket.async_read_some(asio::buffer(area, kReadChunk),
-                                 [self = shared_from_this()](const std::error_code& ec, size_t n) {
-                                     self->OnRead(ec, n);
-                                 });
+                                 [self = shared_from_this()](const std::error_code& ec, size_t n)
+                                 { self->OnRead(ec, n); });
     }
 
     void OnRead(const std::error_code& ec, size_t n)
@@ -169,12 +239,12 @@ private:
             std::lock_guard<std::mutex> lock(m_stateMutex);
             m_alive = false;
             report = !m_closing;
+            m_lost = report;
         }
         CloseSocket();
         m_work.reset();
         if (report)
         {
-            m_lost = true;
             std::vector<unsigned char> ack = QvBuildAcknowledge(QvDevice::System, NowUtc(), 0, 0, 0);
             if (m_status)
                 m_status(m_statusContext, ack.data(), static_cast<unsigned long>(ack.size()));
@@ -201,7 +271,9 @@ private:
     asio::ip::tcp::socket m_socket;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
     std::thread m_thread;
-    std::mutex m_sendMutex;
+    std::mutex m_sendMutex; // callers outside the reader wait their turn
+    std::deque<Pending> m_queue;
+    bool m_writing = false;
     std::mutex m_stateMutex;
     bool m_alive = false;
     bool m_closing = false;
@@ -465,7 +537,8 @@ bool CMarlRemoteClient::LoggingSetup()
 }
 bool CMarlRemoteClient::LoggingSetup(const unsigned long& maxFileSizeMB, const unsigned long& overlapRecords)
 {
-    return MARL_SEND(QvCommand::LoggingSetup, 0, Args().U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)));
+    return MARL_SEND(QvCommand::LoggingSetup, 0,
+                     Args().U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)));
 }
 bool CMarlRemoteClient::SwitchFileName(const char* fileName)
 {

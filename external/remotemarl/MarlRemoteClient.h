@@ -14,7 +14,7 @@ enum tagEMARLERRORCODE : int
     MARL_NOT_CONNECTED = 1, // no link was made, or it was closed by Disconnect
     MARL_LINK_LOST = 2,     // the link dropped on its own
     MARL_CONNECT_FAILED = 3,
-    MARL_SEND_FAILED = 4,   // reserved: a failed send closes the link and reports MARL_LINK_LOST
+    MARL_SEND_FAILED = 4, // reserved: a failed send closes the link and reports MARL_LINK_LOST
     MARL_BAD_ARGUMENT = 5,
     MARL_ALREADY_CONNECTED = 6,
 };

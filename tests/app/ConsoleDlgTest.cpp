@@ -488,6 +488,13 @@ TEST_F(ConsoleDlgTest, RefreshSendsTheFourRequests)
     EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerReport));
     console->SetReportRefresh(0, 5);
     EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerReport));
+
+    // A zero interval from a damaged settings file must not turn into a flood of requests.
+    link.calls.clear();
+    console->SetReportRefresh(1, 0);
+    QTest::qWait(200);
+    EXPECT_TRUE(link.calls.empty());
+    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerReport));
 }
 
 TEST_F(ConsoleDlgTest, RecordAndStopLoggingThroughTheLink)

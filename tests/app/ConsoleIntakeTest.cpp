@@ -14,7 +14,10 @@ class CLineWindow : public CDisplayWindow
 public:
     using CDisplayWindow::CDisplayWindow;
     std::vector<std::vector<unsigned char>> lines;
-    void AddLine(const unsigned char* samples, int count) override { lines.emplace_back(samples, samples + count); }
+    void AddLine(const unsigned char* samples, int count) override
+    {
+        lines.emplace_back(samples, samples + count);
+    }
 };
 } // namespace
 
@@ -23,11 +26,13 @@ TEST(ConsoleIntake, PostedRecordsReachTheDisplayWindows)
 {
     CConsoleDlg console;
     CLineWindow* hf = nullptr;
-    console.DisplayManager().SetWindowFactory([&](int index) -> CDisplayWindow* {
-        if (index != 0)
-            return nullptr;
-        return hf = new CLineWindow(0);
-    });
+    console.DisplayManager().SetWindowFactory(
+        [&](int index) -> CDisplayWindow*
+        {
+            if (index != 0)
+                return nullptr;
+            return hf = new CLineWindow(0);
+        });
     console.DisplayManager().CreateDisplays();
     ASSERT_NE(hf, nullptr);
 

@@ -106,7 +106,9 @@ TEST_F(ControllerSessionTest, ConnectAsksInOrderWithTheMonitoringOptions)
     };
     const std::vector<Case> cases{
         {0, 0, 0, {"Connect(127.0.0.1,6510)"}},
-        {1, 1, 1,
+        {1,
+         1,
+         1,
          {"Connect(127.0.0.1,6510)", "ReportAlarms", "RunList", "Modules", "Version", "Report", "Health",
           "AutoHealthCheck(1,10000)"}},
         {1, 0, 0, {"Connect(127.0.0.1,6510)", "ReportAlarms"}},
@@ -233,8 +235,8 @@ TEST_F(ControllerSessionTest, DisconnectSteps)
     client->disconnectResult = true;
     EXPECT_TRUE(session.Disconnect());
     EXPECT_FALSE(session.IsConnected());
-    EXPECT_EQ(log, (QStringList{"Disconnect", "ModeBox(1)", "SuspendSubscriptions(connected=0)", "ResetReport",
-                                "PostToPage(1,0x800c)", "SetIdleTitle"}));
+    EXPECT_EQ(log, (QStringList{"Disconnect", "ModeBox(1)", "SuspendSubscriptions(connected=0)",
+                                "ResetReport", "PostToPage(1,0x800c)", "SetIdleTitle"}));
 }
 
 TEST_F(ControllerSessionTest, HealthCheck)
@@ -275,7 +277,8 @@ TEST_F(ControllerSessionTest, LinkLostDuringTheConnectQueries)
 TEST_F(ControllerSessionTest, QuerySonarIgnoresTheLinkFlag)
 {
     EXPECT_EQ(session.QuerySonar(9), 1);
-    EXPECT_EQ(client->calls, (QStringList{"QueryCapabilities(9)", "QueryParameters(9)", "QueryRemoteSettings(9)"}));
+    EXPECT_EQ(client->calls,
+              (QStringList{"QueryCapabilities(9)", "QueryParameters(9)", "QueryRemoteSettings(9)"}));
 
     client->calls.clear();
     client->capabilitiesResult = false;

@@ -44,7 +44,10 @@ public:
     void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
                       const unsigned char* navBlock) override
     {
-        calls << QStringLiteral("OnNavigation(%1,%2,%3)").arg(size).arg(timeBlock - record).arg(navBlock - record);
+        calls << QStringLiteral("OnNavigation(%1,%2,%3)")
+                     .arg(size)
+                     .arg(timeBlock - record)
+                     .arg(navBlock - record);
     }
     void OnSonarSettings(const unsigned char*, int size) override
     {
@@ -98,13 +101,18 @@ public:
     }
     void AddReportText(int category, std::string_view text) override
     {
-        calls << QStringLiteral("AddReportText(%1,%2)").arg(category).arg(QString::fromLatin1(text.data(), text.size()));
+        calls << QStringLiteral("AddReportText(%1,%2)")
+                     .arg(category)
+                     .arg(QString::fromLatin1(text.data(), text.size()));
     }
     void AddPulseFileList(int kind, std::string_view text) override
     {
-        calls << QStringLiteral("AddPulseFileList(%1,%2)").arg(kind).arg(QString::fromLatin1(text.data(), text.size()));
+        calls << QStringLiteral("AddPulseFileList(%1,%2)")
+                     .arg(kind)
+                     .arg(QString::fromLatin1(text.data(), text.size()));
     }
-    void AddAlarmMessage(const QString& text, int source, int mode, int code, const unsigned char* stamp) override
+    void AddAlarmMessage(const QString& text, int source, int mode, int code,
+                         const unsigned char* stamp) override
     {
         calls << QStringLiteral("AddAlarmMessage(%1,%2,%3,%4)").arg(text).arg(source).arg(mode).arg(code);
         std::memcpy(lastStamp, stamp, 10);
@@ -146,8 +154,8 @@ public:
 };
 
 // A whole record around a raw payload, so tests can lay out payloads that lie about themselves.
-inline std::vector<unsigned char> Wrap(uint32_t type, uint32_t device, const std::vector<unsigned char>& payload,
-                                       const QvTime& time = {})
+inline std::vector<unsigned char> Wrap(uint32_t type, uint32_t device,
+                                       const std::vector<unsigned char>& payload, const QvTime& time = {})
 {
     CQvRecordWriter w(type, device, time);
     if (!payload.empty())

@@ -61,8 +61,8 @@ std::vector<Case> Cases()
     const auto nav = PayloadOf(QvBuildNavigation(7, {}, QvNavigation{}));
     const auto settings = PayloadOf(QvBuildSonarSettings(7, {}, QvSonarSettings{}));
     const auto config = PayloadOf(QvBuildSonarConfig(7, {}, "<S/>"));
-    const auto geometry = PayloadOf(QvBuildBeamGeometry(7, {}, {1, 2}, {3, 4}));     // 28 bytes
-    const auto bathy = PayloadOf(QvBuildBathymetry(7, {}, {1, 2}));                   // 26 bytes
+    const auto geometry = PayloadOf(QvBuildBeamGeometry(7, {}, {1, 2}, {3, 4}));        // 28 bytes
+    const auto bathy = PayloadOf(QvBuildBathymetry(7, {}, {1, 2}));                     // 26 bytes
     const auto image = PayloadOf(QvBuildImagery(7, {}, 2, 3, std::vector<uint8_t>(6))); // 26 bytes
     const auto control = PayloadOf(QvBuildRemoteControl(7, {}, 1003, 1.0f));
     const auto remote = PayloadOf(QvBuildRemoteSettings(7, {}, QvRemoteSettings{}));
@@ -85,8 +85,12 @@ std::vector<Case> Cases()
         {"3000 Ns up to the payload end", 3000, HF, ss, SetU32(112, 84), {"AddSonarLine(0,88)"}},
         {"3000 Ns one past the payload end", 3000, HF, ss, SetU32(112, 85), {}},
         {"3000 Ns huge", 3000, HF, ss, SetU32(112, 0xFFFFFFFF), {}},
-        {"3000 zero samples", 3000, HF, ss,
-         [](std::vector<unsigned char>& p) {
+        {"3000 zero samples",
+         3000,
+         HF,
+         ss,
+         [](std::vector<unsigned char>& p)
+         {
              PutU32(p, 40, 0);
              PutU32(p, 96 + 8, 0); // the starboard header moves up to 96
              p[96 + 4] = 2;
@@ -121,8 +125,12 @@ std::vector<Case> Cases()
         {"7011 sound", 7011, 7, image, none, {"OnImageData(26)"}},
         {"7011 no counts", 7011, 7, image, CutTo(19), {}},
         {"7011 one sample too many", 7011, 7, image, SetU32(10, 4), {}},
-        {"7011 beams x samples wraps 32 bits", 7011, 7, image,
-         [](std::vector<unsigned char>& p) {
+        {"7011 beams x samples wraps 32 bits",
+         7011,
+         7,
+         image,
+         [](std::vector<unsigned char>& p)
+         {
              PutU32(p, 6, 0x10000);
              PutU32(p, 10, 0x10000);
          },

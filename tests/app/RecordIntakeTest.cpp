@@ -3,9 +3,11 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -36,8 +38,9 @@ protected:
         CRecordIntake::StatusCallback(&intake, record.data(), (unsigned long)record.size());
         intake.OnStatusReady();
     }
-    static std::vector<unsigned char> Ping(uint32_t device, std::vector<uint16_t> port, std::vector<uint16_t> stbd,
-                                           uint32_t interval = 0, int16_t portExp = 0, int16_t stbdExp = 0)
+    static std::vector<unsigned char> Ping(uint32_t device, std::vector<uint16_t> port,
+                                           std::vector<uint16_t> stbd, uint32_t interval = 0,
+                                           int16_t portExp = 0, int16_t stbdExp = 0)
     {
         QvSideScanPing p;
         p.port = std::move(port);
@@ -47,7 +50,8 @@ protected:
         p.starboardExponent = stbdExp;
         return QvBuildSideScan(device, {}, p);
     }
-    static std::vector<unsigned char> SbpPing(std::vector<int16_t> re, std::vector<int16_t> im, int16_t exp = 0)
+    static std::vector<unsigned char> SbpPing(std::vector<int16_t> re, std::vector<int16_t> im,
+                                              int16_t exp = 0)
     {
         QvSubBottomPing p;
         p.re = std::move(re);
@@ -252,9 +256,10 @@ TEST_F(RecordIntakeTest, RemoteControlAnswerByCommandNumber)
         uint32_t command;
         const char* call;
     };
-    for (const Case c : {Case{1003, "ShowRange(2.5)"}, Case{1004, "ShowMaxPingRate(2.5)"},
-                         Case{1005, "ShowPower(2.5)"}, Case{1006, "ShowPulseWidth(2.5)"}, Case{1008, "ShowGain(2.5)"},
-                         Case{1007, nullptr}, Case{1009, nullptr}, Case{0, nullptr}})
+    for (const Case c :
+         {Case{1003, "ShowRange(2.5)"}, Case{1004, "ShowMaxPingRate(2.5)"}, Case{1005, "ShowPower(2.5)"},
+          Case{1006, "ShowPulseWidth(2.5)"}, Case{1008, "ShowGain(2.5)"}, Case{1007, nullptr},
+          Case{1009, nullptr}, Case{0, nullptr}})
     {
         SCOPED_TRACE(c.command);
         targets.calls.clear();
@@ -272,11 +277,11 @@ TEST_F(RecordIntakeTest, RemoteSettingsInOrder)
     Feed(QvBuildRemoteSettings(7, {}, s));
     s.filterFlags = 0x301;
     Feed(QvBuildRemoteSettings(7, {}, s));
-    EXPECT_EQ(targets.calls, (QStringList{"ShowRange(50)", "ShowPower(200)", "ShowPulseWidth(0.5)",
-                                          "ShowMaxPingRate(20)", "ShowGain(30)", "ShowFilters(1,2,3,4,1)",
-                                          "ShowPingEnable(1)", "ShowRange(50)", "ShowPower(200)",
-                                          "ShowPulseWidth(0.5)", "ShowMaxPingRate(20)", "ShowGain(30)",
-                                          "ShowFilters(1,2,3,4,0)", "ShowPingEnable(1)"}));
+    EXPECT_EQ(targets.calls,
+              (QStringList{"ShowRange(50)", "ShowPower(200)", "ShowPulseWidth(0.5)", "ShowMaxPingRate(20)",
+                           "ShowGain(30)", "ShowFilters(1,2,3,4,1)", "ShowPingEnable(1)", "ShowRange(50)",
+                           "ShowPower(200)", "ShowPulseWidth(0.5)", "ShowMaxPingRate(20)", "ShowGain(30)",
+                           "ShowFilters(1,2,3,4,0)", "ShowPingEnable(1)"}));
 }
 
 TEST_F(RecordIntakeTest, LostLinkTellsThePagesThenAsksThenReconnects)
@@ -287,7 +292,8 @@ TEST_F(RecordIntakeTest, LostLinkTellsThePagesThenAsksThenReconnects)
     FeedStatus(QvBuildAcknowledge(0, {}, 0, 0, 0));
     EXPECT_EQ(targets.calls,
               (QStringList{"MarkDisconnected", "PostToPage(0,0x800c)", "PostToPage(1,0x800c)", "Wait(200)",
-                           "MessageBox(PLC Connection Lost!  Click 'OK' To Reconnect....)", "PostToPage(0,0x800d)"}));
+                           "MessageBox(PLC Connection Lost!  Click 'OK' To Reconnect....)",
+                           "PostToPage(0,0x800d)"}));
 }
 
 TEST_F(RecordIntakeTest, ReportMessagesByCode)
@@ -309,7 +315,8 @@ TEST_F(RecordIntakeTest, ReportMessagesByCode)
         {4, 7, {}},
         {5, 0, {"AddReportText(6,t)"}},
         {6, 0, {"AddReportText(7,t)"}},
-        {7, 0,
+        {7,
+         0,
          {"MessageBox(The PLC has shutdown, you will be disconnected.)", "PostToPage(0,0x800c)",
           "PostToPage(1,0x800c)"}},
         {8, 0, {}},
@@ -345,7 +352,8 @@ TEST_F(RecordIntakeTest, AlarmsReachTheDisplayAndRaiseTheAlert)
         t.year = 2026, t.day = 352, t.hours = 7, t.minutes = 8, t.seconds = 9.5f;
         FeedStatus(QvBuildStatus(0, t, 1, c.mode, c.code, c.text));
         ASSERT_GE(targets.calls.size(), 1);
-        EXPECT_EQ(targets.calls[0], QStringLiteral("AddAlarmMessage(%1,1,%2,%3)").arg(c.text).arg(c.mode).arg(c.code));
+        EXPECT_EQ(targets.calls[0],
+                  QStringLiteral("AddAlarmMessage(%1,1,%2,%3)").arg(c.text).arg(c.mode).arg(c.code));
         EXPECT_EQ(targets.calls.contains("RaiseAlarmAlert"), c.raises);
         EXPECT_EQ(targets.calls.size(), c.raises ? 2 : 1);
         EXPECT_EQ(std::memcmp(targets.lastStamp, &t, 10), 0);
@@ -356,4 +364,53 @@ TEST_F(RecordIntakeTest, DegreeSignReachesTheAlarmDisplayAsUnicode)
 {
     FeedStatus(QvBuildStatus(0, {}, 1, 0, 3, "12\xB0"));
     EXPECT_EQ(targets.calls, QStringList{QStringLiteral("AddAlarmMessage(12\u00B0,1,0,3)")});
+}
+
+// The library's thread pushes while the GUI thread dispatches: records come out in arrival order, an
+// overwritten one is lost whole, the newest one always arrives, and a message may find its queue empty.
+TEST(RecordIntakeThreads, RecordsFromAnotherThreadArriveInOrder)
+{
+    class CRanges : public IIntakeTargets
+    {
+    public:
+        std::vector<float> values;
+        void ShowRange(float v) override { values.push_back(v); }
+    } targets;
+    class CDispatcher : public QObject
+    {
+    public:
+        CRecordIntake* intake = nullptr;
+        bool event(QEvent* e) override
+        {
+            if (e->type() != CAppMessageEvent::EventType())
+                return QObject::event(e);
+            intake->OnDataReady();
+            return true;
+        }
+    } dispatcher;
+    CRecordIntake intake(&dispatcher, &targets);
+    dispatcher.intake = &intake;
+
+    constexpr int Count = 3000;
+    std::vector<std::vector<unsigned char>> records;
+    for (int i = 0; i < Count; ++i)
+        records.push_back(QvBuildRemoteControl(7, {}, 1003, float(i)));
+    std::atomic<bool> done{false};
+    std::thread library(
+        [&]
+        {
+            for (auto& r : records)
+                CRecordIntake::DataCallback(&intake, r.data(), (unsigned long)r.size());
+            done = true;
+        });
+    while (!done || intake.DataWaiting() > 0)
+        QCoreApplication::processEvents();
+    library.join();
+    QCoreApplication::sendPostedEvents(&dispatcher);
+
+    ASSERT_FALSE(targets.values.empty());
+    for (size_t i = 1; i < targets.values.size(); ++i)
+        ASSERT_LT(targets.values[i - 1], targets.values[i]) << "at " << i;
+    EXPECT_EQ(targets.values.back(), float(Count - 1));
+    EXPECT_EQ(intake.DataWaiting(), 0u);
 }

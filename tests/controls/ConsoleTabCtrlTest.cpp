@@ -109,7 +109,7 @@ TEST_F(ConsoleTabCtrlTest, CreatesSevenPagesShowingTheFirstInsideTheDisplayArea)
     {
         ASSERT_NE(tabs.Page(i), nullptr) << i;
         EXPECT_EQ(tabs.Page(i)->parentWidget(), &tabs);
-        EXPECT_TRUE(tabs.DisplayArea().contains(tabs.Page(i)->geometry())) << i;
+        EXPECT_EQ(tabs.Page(i)->geometry(), tabs.DisplayArea()) << i;
     }
     EXPECT_EQ(tabs.Page(3)->metaObject()->className(), QWidget::staticMetaObject.className());
     EXPECT_EQ(ShownPage(), 0);

@@ -2,6 +2,7 @@
 #include "AppMessageRecorder.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,9 +12,14 @@ namespace
 class ForwardingListTest : public ::testing::Test
 {
 protected:
-    CForwardingListCtrl list;
+    QWidget window;
+    CForwardingListCtrl list{&window};
+    QWidget other{&window};
     void SetUp() override
     {
+        window.resize(400, 300);
+        other.setGeometry(310, 0, 50, 50);
+        other.setFocusPolicy(Qt::StrongFocus);
         list.resize(300, 200);
         list.InsertColumn(0, "Item", 100);
         list.InsertColumn(1, "Data", 150);
@@ -22,7 +28,9 @@ protected:
             list.InsertItem(i, QString("row %1").arg(i));
             list.SetItemText(i, 1, QString::number(i * 10));
         }
-        list.show();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        other.setFocus();
     }
     QPoint RowCentre(int row) { return list.visualItemRect(list.topLevelItem(row)).center(); }
     int SelectedRow()
@@ -45,13 +53,16 @@ TEST_F(ForwardingListTest, WithOwnerAPressGoesToTheOwnerAndSelectsNothing)
     list.SetOwner(&owner);
     QSignalSpy spy(&list, &CForwardingListCtrl::LeftPress);
 
+    ASSERT_TRUE(other.hasFocus());
     const QPoint at = RowCentre(1);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, RowCentre(3));
     QApplication::sendPostedEvents();
     EXPECT_EQ(SelectedRow(), -1);
+    EXPECT_FALSE(list.hasFocus());
 
-    const QPoint inList = list.viewport()->mapTo(&list, at);
+    // Client coordinates: the rows start below the header.
+    const QPoint inList(at.x(), at.y() + list.header()->height());
     ASSERT_GE(owner.received.size(), 2u);
     EXPECT_EQ(owner.received[0].msg, 112358u);
     EXPECT_EQ(int(owner.received[0].wParam), inList.x());

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -35,6 +36,14 @@ int PixelBottomUp(const CDibImage& img, int x, int r)
 void Enter(QWidget* w)
 {
     QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(w, &e);
+}
+
+// A mouse move with the left button held.
+void DragTo(QWidget* w, QPoint pos)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), w->mapToGlobal(QPointF(pos)), Qt::NoButton, Qt::LeftButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
@@ -188,10 +197,14 @@ TEST_F(ShadeButtonTest, FaceFollowsHoverPressAndDisabled)
     EXPECT_TRUE(b->IsTrackingPress());
     EXPECT_FALSE(b->IsMouseOver()); // a press clears the hover mark
     EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Pressed);
+    // While the press is held the pressed look follows the cursor.
+    DragTo(b, QPoint(200, 15));
+    EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Normal);
+    DragTo(b, QPoint(40, 15));
+    EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Pressed);
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(40, 15));
     EXPECT_FALSE(b->IsTrackingPress());
-    EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Normal);
-    Enter(b);
+    EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Hover); // let go with the cursor still over it
     Leave(b);
     EXPECT_EQ(b->CurrentFace(), CShadeButton::Face::Normal);
 
@@ -326,4 +339,30 @@ TEST_F(ShadeButtonTest, IconPlacement)
     shown.setGeometry(0, 0, 60, 40);
     shown.SetIcon(icon, CShadeButton::IconLeft);
     EXPECT_EQ(QColor(shown.grab().toImage().pixel(12, 20)), QColor(Qt::red));
+}
+
+TEST_F(ShadeButtonTest, FocusFrameIsDottedAtTheInset)
+{
+    host.show();
+    QApplication::setActiveWindow(&host);
+    CShadeButton* b = Make(QString());
+    b->show();
+    const CDibImage& dots = b->Images().horizontalDots;
+    const QColor dark = colour::ToQColor(dots.PaletteEntry(0));
+    const QColor light = colour::ToQColor(dots.PaletteEntry(255));
+    ASSERT_NE(dark, light);
+
+    QImage shot = b->grab().toImage();
+    const QColor before(shot.pixel(5, 4));
+    b->setFocus();
+    ASSERT_TRUE(b->hasFocus());
+    shot = b->grab().toImage();
+    // Top line from one pixel right of the inset corner, alternating; left line one pixel below it.
+    EXPECT_EQ(QColor(shot.pixel(5, 4)), dark);
+    EXPECT_EQ(QColor(shot.pixel(6, 4)), light);
+    const QColor left5(shot.pixel(4, 5)), left6(shot.pixel(4, 6));
+    EXPECT_TRUE((left5 == dark && left6 == light) || (left5 == light && left6 == dark));
+    EXPECT_EQ(QColor(shot.pixel(5, 30 - 4 - 1)), dark);
+    EXPECT_EQ(QColor(shot.pixel(6, 30 - 4 - 1)), light);
+    EXPECT_NE(before, dark); // without the focus the face shows there
 }

@@ -1,8 +1,8 @@
 // The controller client against a small in-test server on loopback.
+#include "remotemarl/MarlRemoteClient.h"
 #include "netutils/QvCommand.h"
 #include "netutils/QvRecord.h"
 #include "netutils/QvStreamFramer.h"
-#include "remotemarl/MarlRemoteClient.h"
 
 #include <gtest/gtest.h>
 
@@ -215,9 +215,11 @@ TEST(MarlRemoteClient, EveryOperationSendsItsCommandRecord)
     };
     const Case cases[] = {
         {"Subscribe", [&] { return m.Subscribe(11002, 3000); }, QvCommand::Subscribe, 11002, Le32({3000})},
-        {"Unsubscribe", [&] { return m.Unsubscribe(9000, 7006); }, QvCommand::Unsubscribe, 9000, Le32({7006})},
+        {"Unsubscribe", [&] { return m.Unsubscribe(9000, 7006); }, QvCommand::Unsubscribe, 9000,
+         Le32({7006})},
         {"PingEnable", [&] { return m.PingEnable(9000, true); }, QvCommand::PingEnable, 9000, Le32({1})},
-        {"SetRange", [&] { return m.SetRange(11001, 75.5f); }, QvCommand::SetRange, 11001, Le32({Bits(75.5f)})},
+        {"SetRange", [&] { return m.SetRange(11001, 75.5f); }, QvCommand::SetRange, 11001,
+         Le32({Bits(75.5f)})},
         {"TxPower", [&] { return m.TxPower(9000, 200.0f); }, QvCommand::TxPower, 9000, Le32({Bits(200.0f)})},
         {"SetPulse", [&] { return m.SetPulse(11000, "chirp_2-12k.spf"); }, QvCommand::SetPulse, 11000,
          TextArg("chirp_2-12k.spf")},
@@ -236,16 +238,24 @@ TEST(MarlRemoteClient, EveryOperationSendsItsCommandRecord)
         {"Status", [&] { return m.Status(11001); }, QvCommand::Status, 11001, {}},
         {"Reset", [&] { return m.Reset(11001); }, QvCommand::Reset, 11001, {}},
         {"Shutdown", [&] { return m.Shutdown(2); }, QvCommand::Shutdown, 2, {}},
-        {"QueryCapabilities", [&] { return m.QueryCapabilities(9000); }, QvCommand::QueryCapabilities, 9000, {}},
+        {"QueryCapabilities",
+         [&] { return m.QueryCapabilities(9000); },
+         QvCommand::QueryCapabilities,
+         9000,
+         {}},
         {"QueryParameters", [&] { return m.QueryParameters(9000); }, QvCommand::QueryParameters, 9000, {}},
-        {"QueryRemoteSettings", [&] { return m.QueryRemoteSettings(9000); }, QvCommand::QueryRemoteSettings,
-         9000, {}},
+        {"QueryRemoteSettings",
+         [&] { return m.QueryRemoteSettings(9000); },
+         QvCommand::QueryRemoteSettings,
+         9000,
+         {}},
         {"Logging", [&] { return m.Logging(false); }, QvCommand::Logging, 0, Le32({0})},
         {"LoggingSetup query", [&] { return m.LoggingSetup(); }, QvCommand::LoggingSetupQuery, 0, {}},
         {"LoggingSetup", [&] { return m.LoggingSetup(100, 5); }, QvCommand::LoggingSetup, 0, Le32({100, 5})},
         {"SwitchFileName", [&] { return m.SwitchFileName("run2.sqv"); }, QvCommand::SwitchFileName, 0,
          TextArg("run2.sqv")},
-        {"SetPath", [&] { return m.SetPath("survey/line 4"); }, QvCommand::SetPath, 0, TextArg("survey/line 4")},
+        {"SetPath", [&] { return m.SetPath("survey/line 4"); }, QvCommand::SetPath, 0,
+         TextArg("survey/line 4")},
         {"Alarm", [&] { return m.Alarm(4, MARL_ALARM_ENABLE); }, QvCommand::Alarm, 0, Le32({4, 1})},
         {"ReportAlarms", [&] { return m.ReportAlarms(); }, QvCommand::ReportAlarms, 0, {}},
         {"Version", [&] { return m.Version(); }, QvCommand::Version, 0, {}},
@@ -254,7 +264,8 @@ TEST(MarlRemoteClient, EveryOperationSendsItsCommandRecord)
         {"Verbose", [&] { return m.Verbose(true); }, QvCommand::Verbose, 0, Le32({1})},
         {"Modules", [&] { return m.Modules(); }, QvCommand::Modules, 0, {}},
         {"RunList", [&] { return m.RunList(); }, QvCommand::RunList, 0, {}},
-        {"Add", [&] { return m.Add(1, 2, 3, "Extra"); }, QvCommand::Add, 0, Cat(Le32({1, 2, 3}), TextArg("Extra"))},
+        {"Add", [&] { return m.Add(1, 2, 3, "Extra"); }, QvCommand::Add, 0,
+         Cat(Le32({1, 2, 3}), TextArg("Extra"))},
         {"Remove", [&] { return m.Remove(6); }, QvCommand::Remove, 0, Le32({6})},
         {"Report", [&] { return m.Report(); }, QvCommand::Report, 0, {}},
         {"Port", [&] { return m.Port(3, 6511); }, QvCommand::Port, 0, Le32({3, 6511})},
@@ -289,7 +300,8 @@ TEST(MarlRemoteClient, CommandsFromTwoThreadsArriveWhole)
 {
     Connected c;
     ASSERT_TRUE(c.Connect());
-    auto sender = [&] {
+    auto sender = [&]
+    {
         for (int i = 0; i < 300; ++i)
             EXPECT_TRUE(c.client.SetPath(std::string(500 + i, 'x').c_str()));
     };
@@ -336,18 +348,20 @@ TEST(MarlRemoteClient, PeerClosingIsReportedAsALostLink)
     // The same client connects again afterwards.
     Inbox inbox;
     TestServer again;
-    ASSERT_TRUE(c.client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, "127.0.0.1", again.Port()));
+    ASSERT_TRUE(
+        c.client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, "127.0.0.1", again.Port()));
     again.Accept();
     EXPECT_TRUE(c.client.Health());
     EXPECT_EQ(again.Receive(1).size(), 1u);
+    EXPECT_TRUE(c.client.Disconnect()); // before inbox and server go
 }
 
 TEST(MarlRemoteClient, DisconnectEndsTheLinkWithoutALossReport)
 {
     Connected c;
     ASSERT_TRUE(c.Connect());
-    EXPECT_FALSE(c.client.Connect(&Inbox::OnStatus, &c.inbox, &Inbox::OnData, &c.inbox, "127.0.0.1",
-                                  c.server.Port()));
+    EXPECT_FALSE(
+        c.client.Connect(&Inbox::OnStatus, &c.inbox, &Inbox::OnData, &c.inbox, "127.0.0.1", c.server.Port()));
     EXPECT_EQ(c.client.GetLastError(), MARL_ALREADY_CONNECTED);
     EXPECT_TRUE(c.client.Disconnect());
     // Records the server sends now reach no callback.
@@ -370,7 +384,8 @@ TEST(MarlRemoteClient, RefusesWithoutALinkAndBadArguments)
     Inbox inbox;
     for (const char* address : {"not an address", "", "localhost"})
     {
-        EXPECT_FALSE(client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, address, 6510)) << address;
+        EXPECT_FALSE(client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, address, 6510))
+            << address;
         EXPECT_EQ(client.GetLastError(), MARL_BAD_ARGUMENT) << address;
     }
     EXPECT_FALSE(client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, nullptr, 6510));
@@ -451,4 +466,52 @@ TEST(MarlRemoteClient, AStalledPeerEndsTheLinkAfterTheSendTimeout)
     ASSERT_TRUE(c.inbox.WaitFor(1, 0, 2000ms));
     EXPECT_FALSE(c.client.Health());
     EXPECT_EQ(c.client.GetLastError(), MARL_LINK_LOST);
+}
+
+TEST(MarlRemoteClient, CommandsFromInsideCallbacksAndFromOutsideArriveWhole)
+{
+    struct Echo
+    {
+        CMarlRemoteClient* client = nullptr;
+        std::atomic<int> sent{0};
+        static void OnStatus(void* context, unsigned char*, unsigned long)
+        {
+            auto* e = static_cast<Echo*>(context);
+            if (e->client->Version())
+                ++e->sent;
+        }
+        static void OnData(void*, unsigned char*, unsigned long) {}
+    } echo;
+    TestServer server;
+    CMarlRemoteClient client;
+    client.SetTimeouts(3000, 1000);
+    echo.client = &client;
+    ASSERT_TRUE(client.Connect(&Echo::OnStatus, &echo, &Echo::OnData, &echo, "127.0.0.1", server.Port()));
+    server.Accept();
+    const int n = 200;
+    std::thread peer(
+        [&]
+        {
+            for (int i = 0; i < n; ++i)
+                server.Send(QvBuildStatus(0, {}, 0, 0, 0, "ping"));
+        });
+    const std::string path(2000, 'f');
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(client.SetPath(path.c_str()));
+    peer.join();
+
+    const auto got = server.Receive(2 * n);
+    ASSERT_EQ(got.size(), size_t(2 * n)) << "records lost or torn on the wire";
+    int versions = 0, paths = 0;
+    for (const auto& r : got)
+    {
+        const auto code = QvCommand(QvGetU32(&r[48]));
+        versions += code == QvCommand::Version;
+        paths += code == QvCommand::SetPath;
+    }
+    EXPECT_EQ(versions, n);
+    EXPECT_EQ(paths, n);
+    EXPECT_EQ(echo.sent.load(), n);
+    EXPECT_TRUE(client.Health()) << "the link is still up";
+    client.Disconnect();
 }

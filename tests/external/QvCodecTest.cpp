@@ -195,9 +195,9 @@ TEST(QvRecord, NavigationPayloadLayout)
     EXPECT_FLOAT_EQ(QvGetF32(p + 84), 1.75f);
     EXPECT_DOUBLE_EQ(QvGetF64(p + 88), 812.25);
     EXPECT_DOUBLE_EQ(QvGetF64(p + 96), 12.5);
-    const std::pair<size_t, float> floats[] = {{104, 0.01f}, {108, -0.02f}, {112, 3.1f}, {116, 1.0f},
-                                               {120, -1.0f}, {124, 0.1f},   {132, 0.2f}, {136, 0.3f},
-                                               {140, 0.4f}};
+    const std::pair<size_t, float> floats[] = {{104, 0.01f}, {108, -0.02f}, {112, 3.1f},
+                                               {116, 1.0f},  {120, -1.0f},  {124, 0.1f},
+                                               {132, 0.2f},  {136, 0.3f},   {140, 0.4f}};
     for (auto [at, v] : floats)
         EXPECT_FLOAT_EQ(QvGetF32(p + at), v) << "offset " << at;
 
@@ -277,9 +277,9 @@ TEST(QvRecord, MultibeamPayloadLayouts)
         const auto r = QvBuildRemoteSettings(9000, kTime, s);
         Decoded d = Decode(r);
         ASSERT_TRUE(d.ok);
-        const std::pair<size_t, float> floats[] = {{24, 1e-4f},  {44, 20.0f}, {52, 75.0f},  {56, 200.0f},
-                                                   {60, 30.0f},  {120, 1.0f}, {124, 70.0f}, {128, 2.0f},
-                                                   {132, 60.0f}};
+        const std::pair<size_t, float> floats[] = {{24, 1e-4f},  {44, 20.0f}, {52, 75.0f},
+                                                   {56, 200.0f}, {60, 30.0f}, {120, 1.0f},
+                                                   {124, 70.0f}, {128, 2.0f}, {132, 60.0f}};
         for (auto [at, v] : floats)
             EXPECT_FLOAT_EQ(QvGetF32(d.data + at), v) << "offset " << at;
         EXPECT_EQ(QvGetU32(d.data + 64), 0x300u);
@@ -310,30 +310,61 @@ TEST(QvProtocol, RefusesDamagedRecords)
         QvCheck expected;
     };
     const Case cases[] = {
-        {"bad magic", [](auto& r) { r[0] = 'X'; Reseal(r); }, QvCheck::BadMagic},
-        {"header version", [](auto& r) { r[4] = 3; Reseal(r); }, QvCheck::BadHeader},
-        {"header size", [](auto& r) { r[6] = 40; Reseal(r); }, QvCheck::BadHeader},
+        {"bad magic",
+         [](auto& r)
+         {
+             r[0] = 'X';
+             Reseal(r);
+         },
+         QvCheck::BadMagic},
+        {"header version",
+         [](auto& r)
+         {
+             r[4] = 3;
+             Reseal(r);
+         },
+         QvCheck::BadHeader},
+        {"header size",
+         [](auto& r)
+         {
+             r[6] = 40;
+             Reseal(r);
+         },
+         QvCheck::BadHeader},
         {"payload byte flipped", [](auto& r) { r[50] ^= 0x01; }, QvCheck::BadCrc},
         {"crc byte flipped", [](auto& r) { r.back() ^= 0x80; }, QvCheck::BadCrc},
         {"record length beyond bytes",
-         [](auto& r) {
+         [](auto& r)
+         {
              SetU32(r, 8, uint32_t(r.size() + 4));
              SetU32(r, 12, uint32_t(r.size() + 4 - 52));
          },
          QvCheck::TooShort},
         {"record length below minimum", [](auto& r) { SetU32(r, 8, 51); }, QvCheck::BadLength},
         {"record length above maximum",
-         [](auto& r) {
+         [](auto& r)
+         {
              SetU32(r, 8, QV_MAX_RECORD + 1);
              SetU32(r, 12, QV_MAX_RECORD + 1 - 52);
          },
          QvCheck::BadLength},
-        {"payload length too large", [](auto& r) { SetU32(r, 12, QvGetU32(&r[12]) + 1); Reseal(r); },
+        {"payload length too large",
+         [](auto& r)
+         {
+             SetU32(r, 12, QvGetU32(&r[12]) + 1);
+             Reseal(r);
+         },
          QvCheck::BadPayloadLength},
-        {"payload length too small", [](auto& r) { SetU32(r, 12, QvGetU32(&r[12]) - 1); Reseal(r); },
+        {"payload length too small",
+         [](auto& r)
+         {
+             SetU32(r, 12, QvGetU32(&r[12]) - 1);
+             Reseal(r);
+         },
          QvCheck::BadPayloadLength},
         {"shorter record length, crc of the longer",
-         [](auto& r) {
+         [](auto& r)
+         {
              SetU32(r, 8, QvGetU32(&r[8]) - 4);
              SetU32(r, 12, QvGetU32(&r[12]) - 4);
          },

@@ -129,7 +129,8 @@ TEST(QvFile, StopsCleanlyAtDamage)
         std::memcpy(&lying[records[0].size() + 8], &total, 4);
         const uint32_t payload = total - 52;
         std::memcpy(&lying[records[0].size() + 12], &payload, 4);
-        cases.push_back({"length beyond the file", lying, 1, CQvFile::Stop::Truncated, int64_t(records[0].size())});
+        cases.push_back(
+            {"length beyond the file", lying, 1, CQvFile::Stop::Truncated, int64_t(records[0].size())});
     }
     cases.push_back({"empty file", {}, 0, CQvFile::Stop::End, 0});
 

@@ -1,6 +1,6 @@
 // The stream framer on split, garbled and lying byte streams.
-#include "netutils/QvRecord.h"
 #include "netutils/QvStreamFramer.h"
+#include "netutils/QvRecord.h"
 
 #include <gtest/gtest.h>
 

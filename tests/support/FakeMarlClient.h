@@ -75,7 +75,10 @@ public:
     bool Disconnect() override { return Note("Disconnect", disconnectResult); }
 
     bool Subscribe(const int& d, const unsigned long& t) override { return Note(Call("Subscribe", d, t)); }
-    bool Unsubscribe(const int& d, const unsigned long& t) override { return Note(Call("Unsubscribe", d, t)); }
+    bool Unsubscribe(const int& d, const unsigned long& t) override
+    {
+        return Note(Call("Unsubscribe", d, t));
+    }
     bool PingEnable(const int& d, const bool& on) override { return Note(Call("PingEnable", d, on ? 1 : 0)); }
     bool SetRange(const int& d, const float& v) override { return Note(Call("SetRange", d, v)); }
     bool TxPower(const int& d, const float& v) override { return Note(Call("TxPower", d, v)); }
@@ -87,7 +90,8 @@ public:
     bool RxGain(const int& d, const int& v) override { return Note(Call("RxGain", d, v)); }
     bool MaxPingRate(const int& d, const float& v) override { return Note(Call("MaxPingRate", d, v)); }
     bool SetDuration(const int& d, const float& v) override { return Note(Call("SetDuration", d, v)); }
-    bool RangeDepthFilters(const int& d, const float& a, const float& b, const float& c, const float& e) override
+    bool RangeDepthFilters(const int& d, const float& a, const float& b, const float& c,
+                           const float& e) override
     {
         return Note(QStringLiteral("RangeDepthFilters(%1,%2,%3,%4,%5)").arg(d).arg(a).arg(b).arg(c).arg(e));
     }
@@ -99,7 +103,10 @@ public:
     bool Status(const int& d) override { return Note(Call("Status", d)); }
     bool Reset(const int& d) override { return Note(Call("Reset", d)); }
     bool Shutdown(const int& d) override { return Note(Call("Shutdown", d)); }
-    bool QueryCapabilities(const int& d) override { return Note(Call("QueryCapabilities", d), capabilitiesResult); }
+    bool QueryCapabilities(const int& d) override
+    {
+        return Note(Call("QueryCapabilities", d), capabilitiesResult);
+    }
     bool QueryParameters(const int& d) override { return Note(Call("QueryParameters", d)); }
     bool QueryRemoteSettings(const int& d) override { return Note(Call("QueryRemoteSettings", d)); }
 
@@ -117,7 +124,10 @@ public:
     {
         return Note(QStringLiteral("SetPath(%1)").arg(QString::fromUtf8(f ? f : "")));
     }
-    bool Alarm(const int& c, const tagEALARMACTION& a) override { return Note(Call("Alarm", c, unsigned(a))); }
+    bool Alarm(const int& c, const tagEALARMACTION& a) override
+    {
+        return Note(Call("Alarm", c, unsigned(a)));
+    }
     bool ReportAlarms() override { return Note("ReportAlarms"); }
     bool Version() override { return Note("Version"); }
     bool Load() override { return Note("Load"); }
@@ -127,7 +137,8 @@ public:
     bool RunList() override { return Note("RunList"); }
     bool Add(const int& a, const int& b, const int& c, const char* n) override
     {
-        return Note(QStringLiteral("Add(%1,%2,%3,%4)").arg(a).arg(b).arg(c).arg(QString::fromUtf8(n ? n : "")));
+        return Note(
+            QStringLiteral("Add(%1,%2,%3,%4)").arg(a).arg(b).arg(c).arg(QString::fromUtf8(n ? n : "")));
     }
     bool Remove(const int& i) override { return Note(Call("Remove", i)); }
     bool Report() override { return Note("Report"); }

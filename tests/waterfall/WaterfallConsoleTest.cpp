@@ -36,13 +36,15 @@ TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
     platform::SetSound(&sound);
     {
         auto console = std::make_unique<CConsoleDlg>();
-        console->DisplayManager().SetWindowFactory([](int index) -> CDisplayWindow* {
-            if (index == 0 || index == 1)
-                return new CWaterfallDisplay(index);
-            if (index == 2)
-                return new CSbpDisplay;
-            return nullptr;
-        });
+        console->DisplayManager().SetWindowFactory(
+            [](int index) -> CDisplayWindow*
+            {
+                if (index == 0 || index == 1)
+                    return new CWaterfallDisplay(index);
+                if (index == 2)
+                    return new CSbpDisplay;
+                return nullptr;
+            });
         console->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
 

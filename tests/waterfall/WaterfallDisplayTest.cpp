@@ -120,6 +120,26 @@ TEST(WidgetSurface, PaintsEachOrientationTheRightWayRound)
     }
 }
 
+TEST(WidgetSurface, ColourEntriesKeepRedAndBlueApart)
+{
+    CDibBuffer picture;
+    ASSERT_TRUE(picture.Create(8, 8, 0));
+    std::fill(picture.Bits(), picture.Bits() + picture.Stride() * picture.Rows(), uint8_t(200));
+    QWidget host;
+    CWidgetSurface surface(&host);
+    for (int code : {CWaterfallImage::Red, CWaterfallImage::Rust})
+    {
+        CWaterfallImage::FillPalette(picture, code);
+        QImage out(16, 16, QImage::Format_RGB32);
+        {
+            QPainter painter(&out);
+            surface.Paint(painter, picture, 0, QRect(0, 0, 16, 16));
+        }
+        const uint32_t expected = picture.ColourRgb(200);
+        EXPECT_EQ(out.pixel(8, 8) & 0xFFFFFF, expected) << "palette " << code;
+    }
+}
+
 TEST_F(WaterfallWindows, NoSettingsFileOpensGreyscaleShowingTheRawPicture)
 {
     CWaterfallDisplay* w = Open(0);
@@ -314,6 +334,14 @@ TEST_F(WaterfallWindows, SubBottomRecordsASliderOnlyOnOk)
     QApplication::processEvents();
     EXPECT_EQ(w->BrightnessPercent(), 25);
     EXPECT_EQ(FileRecord().sbpBrightness, 25u);
+
+    // The menu item shows a hidden dialog and hides a shown one.
+    QAction* item = w->MenuAction(CSbpDisplay::IdSbpProperties);
+    item->trigger();
+    EXPECT_TRUE(w->PropertiesDlg().isVisible());
+    item->trigger();
+    EXPECT_FALSE(w->PropertiesDlg().isVisible());
+    EXPECT_FALSE(w->PropertiesShown());
 }
 
 TEST_F(WaterfallWindows, SubBottomOpensFromMemoryAsAColumnWaterfall)

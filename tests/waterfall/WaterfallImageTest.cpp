@@ -91,6 +91,11 @@ struct ResampleCase
     std::vector<uint8_t> row;
 };
 
+void PrintTo(const ResampleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Resampling : public ::testing::TestWithParam<ResampleCase>
 {
 };
@@ -254,6 +259,11 @@ struct PaletteCase
     int code;
     std::vector<std::pair<int, Rgb>> rows;
 };
+
+void PrintTo(const PaletteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Palettes : public ::testing::TestWithParam<PaletteCase>
 {
