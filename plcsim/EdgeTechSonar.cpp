@@ -38,10 +38,16 @@ void CEdgeTechSonar::SetPeriod(float ms)
         m_settings.periodMs = std::clamp(ms, 0.0f, 10000.0f);
 }
 
-int16_t CEdgeTechSonar::NextExponent(double phase)
+int16_t CEdgeTechSonar::NextExponent(int channel)
 {
-    const double wander = 1.0 + std::sin(m_pings * 0.11 + phase) + (Uniform() - 0.5) * 0.9;
-    return static_cast<int16_t>(BaseExponent + std::clamp(static_cast<int>(std::lround(wander)), 0, 2));
+    // The gain stage holds for a run of pings, then steps; each channel steps on its own.
+    Stage& s = m_stage[channel & 1];
+    if (s.left-- <= 0)
+    {
+        s.exponent = s.exponent == BaseExponent ? BaseExponent + 1 : BaseExponent;
+        s.left = 20 + static_cast<int>(Uniform() * 60.0);
+    }
+    return static_cast<int16_t>(s.exponent);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -156,8 +162,8 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
 QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
 {
     QvSideScanPing ping;
-    ping.portExponent = NextExponent(0.0);
-    ping.starboardExponent = NextExponent(1.7);
+    ping.portExponent = NextExponent(0);
+    ping.starboardExponent = NextExponent(1);
     Channel(v, -1, ping.port, ping.portExponent);
     Channel(v, +1, ping.starboard, ping.starboardExponent);
     ping.portIntervalNs = ping.starboardIntervalNs = SampleIntervalNs();
@@ -239,7 +245,7 @@ QvSubBottomPing CSubBottomProfiler::Ping(const VehicleState& v)
     }
 
     QvSubBottomPing ping;
-    ping.exponent = NextExponent(0.6);
+    ping.exponent = NextExponent(0);
     ping.intervalNs = SampleIntervalNs();
     ping.re.resize(n);
     ping.im.resize(n);

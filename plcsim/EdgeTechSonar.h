@@ -14,6 +14,7 @@ namespace plcsim
 {
 
 constexpr double EdgeTechSoundSpeed = 1500.0; // m/s
+constexpr int16_t BaseExponent = 8;
 
 struct EdgeTechSettings
 {
@@ -47,9 +48,9 @@ public:
     virtual double PingInterval() const = 0;
     virtual std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence) = 0;
 
-    // The weighting exponent of a channel for the next ping: the sonar's gain stage steps up and down, so
-    // consecutive pings sit on scales a factor 2^k apart; the console scales them back.
-    int16_t NextExponent(double phase);
+    // The weighting exponent of a channel (0 port, 1 starboard) for the next ping: the sonar's gain stage
+    // steps between two settings, so pings sit on scales a factor 2 apart; the console scales them back.
+    int16_t NextExponent(int channel);
 
 protected:
     double PowerFactor() const { return 0.15 + 0.85 * m_settings.power / 100.0; }
@@ -60,11 +61,15 @@ protected:
     std::vector<std::string> m_pulseFiles;
     EdgeTechSettings m_settings;
     uint32_t m_pings = 0;
+    struct Stage
+    {
+        int exponent = BaseExponent;
+        int left = 0;
+    } m_stage[2];
     std::mt19937 m_rng;
     std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
 };
 
-constexpr int16_t BaseExponent = 8;
 constexpr uint32_t SideScanSamples = 2000; // per channel
 constexpr uint32_t SubBottomSamples = 2000;
 constexpr double SubBottomBin = 0.02; // m

@@ -26,6 +26,12 @@ public:
             return;
         if (data && m_queued > MaxQueuedBytes)
             return; // a slow console loses stream records, never its answers
+        if (m_queued > 4 * MaxQueuedBytes)
+        {
+            // A console that asks and asks but never reads is cut off rather than left to eat the memory.
+            m_server.Drop(m_id);
+            return;
+        }
         m_queued += record->size();
         m_queue.push_back(std::move(record));
         if (!m_writing)

@@ -104,7 +104,7 @@ TEST_F(Sensors, SideScanPingFollowsItsLayoutWithTrailersAfterBothChannels)
     {
         const int e = I16(p, trailer + 24);
         EXPECT_GE(e, BaseExponent);
-        EXPECT_LE(e, BaseExponent + 2);
+        EXPECT_LE(e, BaseExponent + 1);
     }
 }
 
@@ -113,7 +113,7 @@ TEST_F(Sensors, SideScanExponentsChangeAndScaleBackToALegibleLine)
     CSideScanSonar hf(scene, 11002, {10, 150, 50, 18, 40, 0.012, 30}, {"HF_540kHz_FM_2ms.spf"}, 5);
     std::set<int> exponents;
     size_t wrapped = 0, total = 0;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 300; ++i)
     {
         const QvSideScanPing ping = hf.Ping(vehicle.At(i * 0.07));
         exponents.insert(ping.portExponent);
@@ -187,7 +187,7 @@ TEST_F(Sensors, SubBottomPingHasItsExponentAfterTheSamplesAndTheSeabedAtAltitude
     EXPECT_EQ(p.n, 96 + n * b + 170);
     const int e = I16(p, 96 + n * b + 168);
     EXPECT_GE(e, BaseExponent);
-    EXPECT_LE(e, BaseExponent + 2);
+    EXPECT_LE(e, BaseExponent + 1);
     // The strongest magnitude is the seabed, straight below at the altitude.
     size_t peak = 0;
     double best = -1;
