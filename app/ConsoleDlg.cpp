@@ -4,6 +4,7 @@
 #include "app/DryEndConfig.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
+#include "app/PlaybackPage.h"
 #include "controls/ColourRef.h"
 #include "controls/ColourStatic.h"
 #include "controls/ConsoleTabCtrl.h"
@@ -82,6 +83,8 @@ QWidget* MakePage(CConsoleDlg& console, int index)
         return new CDisplaySetupPage(&console.Session(),
                                      {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2), &console.Scaler(3),
                                       &console.Scaler(4)});
+    case ConsolePage::Playback:
+        return new CPlaybackPage(console);
     default:
         return nullptr;
     }
@@ -309,7 +312,9 @@ void CConsoleDlg::Initialise()
         return;
     m_initialised = true;
 
-    // The players get the console and the data callback when they join (file playback).
+    m_players.Init();
+    if (!m_playback)
+        SetPlayback(&m_players);
     // The About item lives in the context menu of the console's free area.
     setWindowIcon(QIcon(QStringLiteral(":/res/128.png")));
 
@@ -583,6 +588,12 @@ void CConsoleDlg::StopPlayback()
     setWindowTitle(m_idleTitle);
 }
 
+void CConsoleDlg::RestartPlaybackTimer(int periodMs)
+{
+    if (TimerRunning(TimerXtf))
+        StartTimer(TimerXtf, std::max(1, periodMs));
+}
+
 void CConsoleDlg::OnPlaybackFileDone()
 {
     if (m_playback)
@@ -741,6 +752,7 @@ void CConsoleDlg::StartTimer(Timer t, int periodMs)
 {
     StopTimer(t);
     m_timerIds.insert(t, startTimer(periodMs));
+    m_timerPeriods.insert(t, periodMs);
 }
 
 void CConsoleDlg::StopTimer(Timer t)

@@ -5,6 +5,7 @@
 #include "app/ControllerSession.h"
 #include "app/RecordIntake.h"
 #include "app/DisplayManager.h"
+#include "app/PlaybackControl.h"
 #include "control/ConnectionPage.h"
 #include "monitor/SystemReport.h"
 
@@ -154,6 +155,8 @@ public:
     bool Playing() const { return m_playing; }
     int AlarmCount() const { return m_alarmCount; }
     bool TimerRunning(Timer t) const { return m_timerIds.contains(t); }
+    // The period timer t was last started with, 0 while it does not run.
+    int TimerPeriod(Timer t) const { return m_timerIds.contains(t) ? m_timerPeriods.value(t) : 0; }
     // The height of each size step, from the rectangles taken at initialisation.
     int StepHeight(int step) const;
 
@@ -163,6 +166,16 @@ public:
     bool AllFilesDone() const { return m_allFilesDone; }
     // Ends a running playback: timers, flags and title (the "Stop" action in mode Playback).
     void StopPlayback();
+    // The playback operations of the "Playback" page (the players are the console's).
+    void OpenPlaybackFile(bool multiFile, const QString& path, int periodMs)
+    {
+        m_players.OpenPlaybackFile(multiFile, path, periodMs);
+    }
+    void SetPlaybackPeriod(int periodMs) { m_players.SetPlaybackPeriod(periodMs); }
+    void ClosePlaybackFiles() { m_players.ClosePlaybackFiles(); }
+    CPlaybackControl& Players() { return m_players; }
+    // Timer 2 at a new period, when it runs.
+    void RestartPlaybackTimer(int periodMs);
 
     // Asks the quit question; on Yes closes the console. Returns whether it closed.
     bool AskQuit();
@@ -231,6 +244,7 @@ private:
     bool m_timeSync = false;
     int m_currentViewLamp = 0;
     QHash<int, int> m_timerIds; // system number -> Qt timer id
+    QHash<int, int> m_timerPeriods; // system number -> period in ms
     QString m_idleTitle;
     QString m_recordingTitle;
     QImage m_bitmap186;
@@ -253,6 +267,7 @@ private:
     CConsoleTargets m_targets{*this, m_intake, m_session};
     CSystemReport m_systemReport;
     CPageReportTargets m_reportTargets{[this](int index) { return Page(index); }};
+    CPlaybackControl m_players{*this};
 };
 
 // The console of the run (null before it exists or after it is gone).

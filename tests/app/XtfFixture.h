@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// Small XTF files laid out byte by byte: a 1024-byte file header, then packets.
+namespace xtffixture
+{
+inline void Put16(std::vector<unsigned char>& b, size_t at, uint16_t v)
+{
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+inline void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+inline std::vector<unsigned char> FileHeader(uint16_t bytesPerSample, uint32_t samplesPerChannel = 0)
+{
+    std::vector<unsigned char> h(1024, 0);
+    h[0] = 123;
+    h[1] = 1;
+    Put16(h, 262, bytesPerSample);
+    Put32(h, 264, samplesPerChannel);
+    return h;
+}
+
+// A packet start (14 bytes) of the given type, its byte count filled in later by Seal.
+inline std::vector<unsigned char> PacketStart(uint8_t type)
+{
+    std::vector<unsigned char> p(14, 0);
+    Put16(p, 0, 0xFACE);
+    p[2] = type;
+    return p;
+}
+
+inline void Seal(std::vector<unsigned char>& packet)
+{
+    Put32(packet, 10, uint32_t(packet.size()));
+}
+
+// A sonar ping: 256-byte ping header, then per channel a 64-byte header (count at 42) and the samples
+// (each value written with the given width). count 0 in a header keeps the previous count.
+inline std::vector<unsigned char> Ping(int width, const std::vector<uint32_t>& port,
+                                       const std::vector<uint32_t>& starboard, bool zeroCounts = false)
+{
+    std::vector<unsigned char> p = PacketStart(0);
+    p.resize(256, 0);
+    for (const auto* channel : {&port, &starboard})
+    {
+        const size_t at = p.size();
+        p.resize(at + 64, 0);
+        Put32(p, at + 42, zeroCounts ? 0u : uint32_t(channel->size()));
+        for (uint32_t v : *channel)
+            for (int i = 0; i < width; ++i)
+                p.push_back(uint8_t(v >> (8 * i)));
+    }
+    Seal(p);
+    return p;
+}
+
+// Any other packet (navigation, attitude, ...): type and some body bytes.
+inline std::vector<unsigned char> OtherPacket(uint8_t type, size_t bodyBytes)
+{
+    std::vector<unsigned char> p = PacketStart(type);
+    p.resize(14 + bodyBytes, 0x5A);
+    Seal(p);
+    return p;
+}
+
+inline bool Write(const QString& path, const std::vector<std::vector<unsigned char>>& parts)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const auto& part : parts)
+        f.write(reinterpret_cast<const char*>(part.data()), qint64(part.size()));
+    return true;
+}
+} // namespace xtffixture
