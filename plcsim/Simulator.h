@@ -26,12 +26,12 @@ namespace plcsim
 struct SimConfig
 {
     std::filesystem::path dataRoot;
-    double rateScale = 1.0;  // simulated seconds per wall second
+    double rateScale = 1.0; // simulated seconds per wall second
     bool alarms = true;
     bool faults = false;
     double faultRate = 0.03; // share of data records damaged with faults on
     uint32_t seed = 1;
-    double startUnix = 0.0;  // UTC of simulated time 0; 0 = now
+    double startUnix = 0.0; // UTC of simulated time 0; 0 = now
 };
 
 class CPlcSimulator
