@@ -111,7 +111,7 @@ AlarmMessage CAlarms::Raise(int code, double t)
         text = TextFor(code, device);
     for (const ActiveAlarm& a : m_active)
         if (a.code == code && a.text == text)
-            return {1, code, text}; // already standing; said again, not stored twice
+            return {1, code, text}; // already standing: not stored twice
     m_active.push_back({code, device, text, t + 8.0 + 50.0 * m_uniform(m_rng)});
     return {1, code, text};
 }
@@ -135,8 +135,13 @@ std::vector<AlarmMessage> CAlarms::Advance(double t)
     {
         // Code 15 makes the console drop its link, so it is never raised at random.
         const int code = 1 + static_cast<int>(m_uniform(m_rng) * 14) % 14;
-        if (m_active.size() < 4 && CodeEnabled(code))
-            out.push_back(Raise(code, m_nextRaise));
+        const size_t standing = m_active.size();
+        if (standing < 4 && CodeEnabled(code))
+        {
+            AlarmMessage m = Raise(code, m_nextRaise);
+            if (m_active.size() > standing)
+                out.push_back(std::move(m));
+        }
         m_nextRaise += 10.0 + 25.0 * m_uniform(m_rng);
     }
     return out;

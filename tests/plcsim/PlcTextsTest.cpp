@@ -84,6 +84,8 @@ TEST(PlcTexts, AlarmsRaiseAndClearWithTheSameFieldsAcrossTheCodes)
             EXPECT_LE(m.code, 14) << "code 15 drops the console's link; it is never raised at random";
             if (m.mode == 1)
             {
+                // The console clears every entry alike with one message, so none may be raised twice.
+                EXPECT_FALSE(open.count(m.text)) << "raised while standing: " << m.text;
                 open[m.text] = m.code;
                 codes.insert(m.code);
                 // Layouts by code: sensor first where the code has one.
