@@ -170,7 +170,7 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
         const int phase = static_cast<int>(i % static_cast<uint32_t>(cell));
         if (phase == 0)
             from = to, to = Rayleigh();
-        const double speckle = 0.3 + 0.7 * (from + (to - from) * phase / cell);
+        const double speckle = 0.45 + 0.55 * (from + (to - from) * phase / cell);
         const double rho = (i + 0.5) * bin;
         // Receiver noise is low near the sonar; the TVG lifts it towards the far range, so shadows
         // there are not black.

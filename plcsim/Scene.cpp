@@ -51,7 +51,7 @@ CScene::CScene(uint32_t seed) : m_seed(seed)
 
     // Things buried below the seabed: a boulder and an old anchor block on line 0, one more on line 2.
     for (const auto& [along, across, depth] :
-         {std::array<double, 3>{95.0, 1.0, 2.6}, {210.0, -2.0, 1.5}, {330.0, 81.0, 3.2}})
+         {std::array<double, 3>{175.0, 1.0, 2.7}, {225.0, -2.0, 1.5}, {330.0, 81.0, 3.2}})
     {
         double x, y;
         ToWorld(along, across, x, y);
@@ -162,12 +162,13 @@ double CScene::SedimentDepth(double x, double y, double kind) const
     double d = 58.0 + 0.012 * along + 0.006 * across;
     d += 2.2 * Noise(x, y, 140.0, 11) + 0.9 * Noise(x, y, 45.0, 12) + 1.4 * Noise(x, y, 26.0, 16) +
          0.35 * Noise(x, y, 8.0, 13);
-    const double sand = Sand(kind);
+    // Ripples only where the sand is clean, fading out towards the muddier ground.
+    const double sand = std::clamp((kind - 0.1) * 2.5, 0.0, 1.0);
     if (sand > 0.0)
     {
         // Ripple crests lie oblique to the lines so both passes see their faces; wavelength about 1.3 m.
         const double phase = (x * 0.26 + y * 0.97) * (2.0 * survey::Pi / 1.3) + 1.8 * Noise(x, y, 16.0, 15);
-        d += 0.07 * sand * std::sin(phase);
+        d += 0.045 * sand * std::sin(phase);
     }
     return d + TrawlMarks(x, y);
 }
@@ -260,7 +261,7 @@ double CScene::Reflectivity(double x, double y, double kind) const
     const double base = 0.24 + 0.24 * sand + 0.18 * gravel;
     const double grain = 0.12 + 0.25 * sand + 0.3 * gravel;
     double r = base * (1.0 + 0.12 * Noise(x, y, 6.0, 35));
-    r *= 1.0 + 1.2 * grain * Noise(x, y, 0.4, 33);
+    r *= 1.0 + 0.9 * grain * Noise(x, y, 0.3, 33);
     return std::clamp(r, 0.03, 1.0);
 }
 
