@@ -21,7 +21,10 @@ CSqvLogger::CSqvLogger(fs::path root) : m_root(std::move(root))
     m_folder = MapRecordFolder(m_root, "C:\\DatastoreMarl").value_or(m_root);
 }
 
-CSqvLogger::~CSqvLogger() { Stop(); }
+CSqvLogger::~CSqvLogger()
+{
+    Stop();
+}
 
 bool CSqvLogger::SetFolder(const std::string& consoleText)
 {
@@ -119,7 +122,8 @@ void CSqvLogger::Write(const std::vector<unsigned char>& record, double unixTime
     {
         m_recent.push_back(record);
         m_recentBytes += record.size();
-        while (m_recent.size() > m_overlap || m_recentBytes > std::min<uint64_t>(Limit() / 2, MaxOverlapBytes))
+        while (m_recent.size() > m_overlap ||
+               m_recentBytes > std::min<uint64_t>(Limit() / 2, MaxOverlapBytes))
         {
             m_recentBytes -= m_recent.front().size();
             m_recent.pop_front();
@@ -127,10 +131,19 @@ void CSqvLogger::Write(const std::vector<unsigned char>& record, double unixTime
     }
 }
 
-std::string CSqvLogger::FileText() const { return m_path.empty() ? std::string() : PlcPathText(m_root, m_path); }
+std::string CSqvLogger::FileText() const
+{
+    return m_path.empty() ? std::string() : PlcPathText(m_root, m_path);
+}
 
-std::string CSqvLogger::FolderText() const { return PlcPathText(m_root, m_folder); }
+std::string CSqvLogger::FolderText() const
+{
+    return PlcPathText(m_root, m_folder);
+}
 
-double CSqvLogger::FileSizeMB() const { return m_written / (1024.0 * 1024.0); }
+double CSqvLogger::FileSizeMB() const
+{
+    return m_written / (1024.0 * 1024.0);
+}
 
 } // namespace plcsim

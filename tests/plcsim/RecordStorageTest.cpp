@@ -19,8 +19,9 @@ class Storage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = fs::path(::testing::TempDir()) / ("plc-root-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::path(::testing::TempDir()) /
+               ("plc-root-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
         root = fs::canonical(root);
@@ -79,8 +80,9 @@ TEST_F(Storage, HostileFoldersAreRefused)
     fs::create_directories(root / "inside");
     fs::create_symlink("/", root / "inside" / "escape");
     const char* hostile[] = {
-        "..", "../..", "C:\\DatastoreMarl\\..\\..\\etc", "a/../../b", "\\..\\", "runs/..", "...", ".. ",
-        "C:\\DatastoreMarl\\x:stream", "bad\x01name", "inside/escape", "inside/escape/etc", "",
+        "..",  "../..", "C:\\DatastoreMarl\\..\\..\\etc", "a/../../b",   "\\..\\",        "runs/..",
+        "...", ".. ",   "C:\\DatastoreMarl\\x:stream",    "bad\x01name", "inside/escape", "inside/escape/etc",
+        "",
     };
     for (const char* text : hostile)
         EXPECT_FALSE(MapRecordFolder(root, text)) << "accepted: " << text;
