@@ -219,7 +219,17 @@ void CPlcSimulator::Advance(double t)
     }
     m_now = t;
     for (const AlarmMessage& a : m_alarms.Advance(t))
-        Broadcast(StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text));
+    {
+        const std::vector<unsigned char> message = StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text);
+        // With faults on, now and then a copy whose text length lies goes first; the sound one follows, so
+        // the console's alarm list stays true.
+        if (m_config.faults && m_faultDice(m_faultRng) < 0.3)
+        {
+            Broadcast(m_faults.Damage(message, FaultKind::CountLie));
+            ++m_damaged;
+        }
+        Broadcast(message);
+    }
     for (auto& [id, c] : m_clients)
         if (c.autoHealth && c.nextHealth <= t)
         {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -124,6 +125,8 @@ private:
     CAlarms m_alarms;
     CSqvLogger m_logger;
     CFaultInjector m_faults;
+    std::mt19937 m_faultRng{5};
+    std::uniform_real_distribution<double> m_faultDice{0.0, 1.0};
     uint64_t m_damaged = 0;
     double m_due[SourceCount] = {};
     std::map<ClientId, Client> m_clients;

@@ -2,6 +2,7 @@
 // and keeps inside its data root.
 #include "netutils/QvCommand.h"
 #include "netutils/QvRecord.h"
+#include "netutils/QvStatus.h"
 #include "plcsim/Faults.h"
 #include "plcsim/Simulator.h"
 
@@ -108,4 +109,42 @@ TEST(PlcCommands, AnySoundCommandGetsOneAcknowledgementFirst)
     EXPECT_FALSE(fs::exists(root.parent_path() / "plcsim-escape-probe"));
     EXPECT_TRUE(fs::is_directory(root / "a" / "b"));
     fs::remove_all(root);
+}
+
+TEST(PlcCommands, FaultyAlarmCopiesAreAlwaysFollowedByTheSoundMessage)
+{
+    SimConfig config;
+    config.dataRoot = fs::path(::testing::TempDir()) / ("plc-alarm-faults-" + std::to_string(::getpid()));
+    config.faults = true;
+    Sink sink;
+    CPlcSimulator sim(config, &sink);
+    sim.AddClient(1);
+    for (double t = 0; t < 900.0; t += 0.5)
+        sim.Advance(t);
+    size_t lies = 0, sound = 0;
+    for (size_t i = 0; i < sink.sent.size(); ++i)
+    {
+        std::vector<unsigned char> r = sink.sent[i];
+        ASSERT_EQ(QvGetU32(&r[32]), 11002u);
+        CQvStatus status;
+        tagEMESSAGETYPE type;
+        tagEMODE mode;
+        int code;
+        const unsigned long n = static_cast<unsigned long>(r.size());
+        if (status.Decode(r.data(), n, false, type, mode, code))
+        {
+            ++sound;
+            continue;
+        }
+        ++lies;
+        // The next message is the sound one of the same code.
+        ASSERT_LT(i + 1, sink.sent.size());
+        std::vector<unsigned char> next = sink.sent[i + 1];
+        const unsigned long m = static_cast<unsigned long>(next.size());
+        ASSERT_TRUE(status.Decode(next.data(), m, false, type, mode, code));
+        EXPECT_EQ(static_cast<uint32_t>(code), QvGetU32(&r[QV_HEADER_SIZE + 8]));
+    }
+    EXPECT_GT(lies, 0u);
+    EXPECT_GT(sound, 20u);
+    fs::remove_all(config.dataRoot);
 }
