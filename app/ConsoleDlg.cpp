@@ -827,7 +827,8 @@ void CConsoleDlg::UpdateClock()
 
 void CConsoleDlg::OnDataReady()
 {
-    m_intake.SetTimeSync(m_timeSync);
+    // A replayed record carries the time it was recorded, not the time now: it must not set the clock.
+    m_intake.SetTimeSync(m_timeSync && m_mode != ModePlayback);
     m_intake.OnDataReady();
 }
 
