@@ -243,7 +243,7 @@ private:
     int m_alarmCount = 0;
     bool m_timeSync = false;
     int m_currentViewLamp = 0;
-    QHash<int, int> m_timerIds; // system number -> Qt timer id
+    QHash<int, int> m_timerIds;     // system number -> Qt timer id
     QHash<int, int> m_timerPeriods; // system number -> period in ms
     QString m_idleTitle;
     QString m_recordingTitle;
