@@ -669,6 +669,16 @@ void CConsoleDlg::OnReportView(int buttonId)
     }
 }
 
+void CConsoleDlg::ReportBackToGeneral()
+{
+    if (m_currentViewLamp == ConsoleId::LampGeneral)
+        return;
+    if (m_currentViewLamp)
+        SetLamp(Control(m_currentViewLamp), LampYellow, LampDark, LampRound);
+    SetLamp(Control(ConsoleId::LampGeneral), LampYellow, LampLit, LampRound);
+    m_currentViewLamp = ConsoleId::LampGeneral;
+}
+
 void CConsoleDlg::RefreshReport()
 {
     if (!m_link)

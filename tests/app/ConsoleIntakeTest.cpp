@@ -5,6 +5,7 @@
 #include "app/DisplayWindow.h"
 #include "app/DryEndConfig.h"
 #include "control/ConnectionPage.h"
+#include "controls/LampStatic.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -127,4 +128,31 @@ TEST(ConsoleIntake, AfterALostLinkThePlcsLoggingReportDecidesWhetherTheConsoleRe
         console.hide();
     }
     platform::SetMessageBoxes(nullptr);
+}
+
+// A disconnect puts the report back on "General": the lamps must say so, and "Runlist" must work on the
+// next link instead of being taken for the view already shown.
+TEST(ConsoleIntake, ADisconnectTakesTheViewLampsBackToGeneral)
+{
+    CConsoleDlg console;
+    console.show();
+    ASSERT_TRUE(console.IsInitialised());
+    auto* client = new CFakeMarlClient;
+    console.Session().SetClient(std::unique_ptr<CMarlRemoteClient>(client));
+    const auto lampState = [&](int id) { return qobject_cast<CLampStatic*>(console.Control(id))->State(); };
+
+    ASSERT_TRUE(console.Session().Connect("127.0.0.1", 6510));
+    QTest::mouseClick(console.Control(ConsoleId::ReportRunlist), Qt::LeftButton);
+    ASSERT_EQ(console.Report().CurrentView(), CSystemReport::ViewRunlist);
+
+    ASSERT_TRUE(console.Session().Disconnect());
+    EXPECT_EQ(console.Report().CurrentView(), CSystemReport::ViewGeneral);
+    EXPECT_EQ(lampState(ConsoleId::LampGeneral), CLampStatic::Lit);
+    EXPECT_EQ(lampState(ConsoleId::LampRunlist), CLampStatic::Dark);
+
+    ASSERT_TRUE(console.Session().Connect("127.0.0.1", 6510));
+    QTest::mouseClick(console.Control(ConsoleId::ReportRunlist), Qt::LeftButton);
+    EXPECT_EQ(console.Report().CurrentView(), CSystemReport::ViewRunlist);
+    EXPECT_EQ(lampState(ConsoleId::LampRunlist), CLampStatic::Lit);
+    console.hide();
 }
