@@ -522,6 +522,15 @@ void CConsoleDlg::OnMoveResizeEnd()
 
 // --- Logging and playback ---
 
+void CConsoleDlg::LinkUp()
+{
+    m_systemReport.NewConnection();
+    // The PLC may have stopped logging while the link was down, and "Record" does nothing while the
+    // console believes it logs: the PLC's next logging report decides.
+    if (m_recording && m_link && AppConfig().Record().queryReportOnConnect == 0)
+        m_link->Report();
+}
+
 void CConsoleDlg::OnRecord()
 {
     if (m_mode == ModeCollect)

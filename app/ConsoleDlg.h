@@ -122,7 +122,7 @@ public:
     void SetTimeSync(bool on) override { m_timeSync = on; }
     bool TimeSync() const { return m_timeSync; }
     void SetReportRefresh(int on, int seconds) override;
-    void LinkUp() override { m_systemReport.NewConnection(); }
+    void LinkUp() override;
     void RefreshReport();
 
     // Tab page i (0 "Setup" .. 6 "Playback"); pages exist from start-up whether their tab shows or not.
