@@ -2,9 +2,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/DryEndConfig.h"
+#include "app/PlaybackPage.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
-#include "app/PlaybackPage.h"
 #include "controls/ColourRef.h"
 #include "controls/ColourStatic.h"
 #include "controls/ConsoleTabCtrl.h"

@@ -291,6 +291,33 @@ TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
     EXPECT_TRUE(console->Playing());
 }
 
+TEST_F(PlaybackTest, AListKeepsFiftyFilesAndAFileThatIsGoneStopsIt)
+{
+    QStringList chosen;
+    for (int i = 55; i > 0; --i)
+        chosen << WriteQv(QStringLiteral("run%1.sqv").arg(i, 2, 10, QLatin1Char('0')), 1);
+    QFile::remove(folder + "run06.sqv"); // the first of the fifty kept, once sorted
+    dialogs.answers.push_back(chosen);
+    Click(page->Control(PlaybackId::OpenMultiple));
+    ASSERT_EQ(page->Files().size(), CPlaybackPage::MaxFiles);
+    EXPECT_EQ(page->Files().front(), folder + "run06.sqv");
+    EXPECT_EQ(page->Files().back(), folder + "run55.sqv");
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error Accessing file(s), check file status/permissions"});
+    EXPECT_EQ(page->NextIndex(), 0);
+    EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::None);
+
+    // Only cancelled: the list and the files stay as they were.
+    Click(page->Control(PlaybackId::OpenMultiple));
+    EXPECT_EQ(page->Files().size(), CPlaybackPage::MaxFiles);
+
+    // Names that are all empty are no choice at all.
+    dialogs.answers.push_back({QString()});
+    boxes.Reset();
+    Click(page->Control(PlaybackId::OpenMultiple));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error Opening File(s)"});
+    EXPECT_TRUE(page->Files().isEmpty());
+}
+
 TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
 {
     for (const QString& path : {WriteXtf("run.xtf", 500), WriteQv("run.sqv", 500)})
