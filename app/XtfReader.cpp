@@ -38,6 +38,7 @@ float Log2Plus1(uint32_t v)
 
 constexpr double LowFraction = 0.02;
 constexpr double HighFraction = 0.995;
+constexpr double MedianGrey = 0.45;
 // Past this many samples the histogram is halved, so that it follows the file rather than its start.
 constexpr uint64_t HistogramLimit = uint64_t(1) << 26;
 } // namespace
@@ -48,6 +49,7 @@ void CXtfSampleStretch::Reset()
     m_total = 0;
     m_low = 0;
     m_high = 1;
+    m_gamma = 1;
 }
 
 void CXtfSampleStretch::Map(const uint32_t* samples, int count, unsigned char* out)
@@ -71,11 +73,11 @@ void CXtfSampleStretch::Map(const uint32_t* samples, int count, unsigned char* o
     }
     UpdatePoints();
 
-    const double scale = 255.0 / (m_high - m_low);
+    const double span = m_high - m_low;
     for (int i = 0; i < count; ++i)
     {
-        const double v = (double(Log2Plus1(samples[i])) - m_low) * scale;
-        out[i] = static_cast<unsigned char>(std::clamp(v + 0.5, 0.0, 255.0));
+        const double t = std::clamp((double(Log2Plus1(samples[i])) - m_low) / span, 0.0, 1.0);
+        out[i] = static_cast<unsigned char>(255.0 * std::pow(t, m_gamma) + 0.5);
     }
 }
 
@@ -83,7 +85,9 @@ void CXtfSampleStretch::UpdatePoints()
 {
     const double lowCount = double(m_total) * LowFraction;
     const double highCount = double(m_total) * HighFraction;
+    const double medianCount = double(m_total) * 0.5;
     int low = -1;
+    int median = -1;
     int high = Bins - 1;
     uint64_t sum = 0;
     for (int bin = 0; bin < Bins; ++bin)
@@ -91,6 +95,8 @@ void CXtfSampleStretch::UpdatePoints()
         sum += m_histogram[size_t(bin)];
         if (low < 0 && double(sum) >= lowCount)
             low = bin;
+        if (median < 0 && double(sum) >= medianCount)
+            median = bin;
         if (double(sum) >= highCount)
         {
             high = bin;
@@ -101,6 +107,10 @@ void CXtfSampleStretch::UpdatePoints()
     m_high = double(high + 1) / StepsPerOctave;
     // A flat ping (all one value) still needs a span to divide by.
     m_high = std::max(m_high, m_low + 1.0 / StepsPerOctave);
+
+    const double middle = (double(std::max(median, 0)) + 0.5) / StepsPerOctave;
+    const double t = std::clamp((middle - m_low) / (m_high - m_low), 0.05, 0.95);
+    m_gamma = std::clamp(std::log(MedianGrey) / std::log(t), 0.5, 4.0);
 }
 
 CXtfReader::CXtfReader() = default;

@@ -11,13 +11,15 @@ class QObject;
 
 // Maps wide side-scan samples (2 or 4 bytes) onto the 8-bit line the waterfall takes.
 //
-// The rule: every sample goes into a running histogram of log2(value + 1) in steps of 1/16 octave;
-// the 2nd and the 99.5th percentile of that histogram are the black and white points, and a sample
-// maps linearly in the log domain between them. Echo strengths span several decades, so a log scale
-// keeps both the faint far range and the bright targets readable; the percentiles ignore the empty
-// water column below the first return and the saturated nadir spike. The histogram covers the file
-// so far (halved when it grows large, so a long file follows slow changes of gain), so each ping is
-// mapped as soon as it is read without scanning the file first.
+// The rule: every sample goes into a running histogram of log2(value + 1) in steps of 1/16 octave.
+// The 2nd and the 99.5th percentile of that histogram are the black and white points; between them a
+// sample's place t (0..1) in the log domain becomes 255 * t^g, with g chosen so that the median lands
+// at 45 % grey. Echo strengths span several decades, so the log scale keeps both the faint far range
+// and the bright targets readable; the percentiles ignore the empty water column and the saturated
+// nadir spike; the gamma keeps the seabed, which is most of the picture, in the middle greys so that
+// targets stand out bright and their shadows dark. The histogram covers the file so far (halved when
+// it grows large, so a long file follows slow changes of gain), so each ping is mapped as it is read,
+// without a first pass over the file.
 class CXtfSampleStretch
 {
 public:
@@ -31,6 +33,7 @@ public:
     // The black and white points in the log2 domain (valid after the first Map).
     double Low() const { return m_low; }
     double High() const { return m_high; }
+    double Gamma() const { return m_gamma; }
 
 private:
     void UpdatePoints();
@@ -39,6 +42,7 @@ private:
     uint64_t m_total = 0;
     double m_low = 0;
     double m_high = 1;
+    double m_gamma = 1;
 };
 
 // Reads an XTF file one packet at a time: sonar pings come back as one 8-bit line of both channels,

@@ -34,7 +34,8 @@ std::string CAlarms::TextFor(int code, uint32_t& device)
 {
     static const uint32_t sonars[] = {11000, 11001, 11002, MultibeamDevice};
     static const uint32_t sensors[] = {11000, 11001, 11002, MultibeamDevice, VehicleDevice};
-    auto pick = [&](const uint32_t* list, size_t n) { return list[static_cast<size_t>(m_uniform(m_rng) * n) % n]; };
+    auto pick = [&](const uint32_t* list, size_t n)
+    { return list[static_cast<size_t>(m_uniform(m_rng) * n) % n]; };
     const std::string counter = std::to_string(++m_counter);
     device = 0;
     switch (code)
@@ -48,12 +49,14 @@ std::string CAlarms::TextFor(int code, uint32_t& device)
     {
         device = pick(sonars, 4);
         const uint32_t first = 1000 + static_cast<uint32_t>(m_uniform(m_rng) * 50000);
-        const uint32_t last = m_uniform(m_rng) < 0.4 ? 0 : first + 1 + static_cast<uint32_t>(m_uniform(m_rng) * 30);
+        const uint32_t last =
+            m_uniform(m_rng) < 0.4 ? 0 : first + 1 + static_cast<uint32_t>(m_uniform(m_rng) * 30);
         return std::to_string(device) + "," + std::to_string(first) + "," + std::to_string(last);
     }
     case 4:
     {
-        static const char* what[] = {"Transceiver board", "Pressure housing", "Receiver array", "Power supply"};
+        static const char* what[] = {"Transceiver board", "Pressure housing", "Receiver array",
+                                     "Power supply"};
         device = pick(sensors, 5);
         const int cause = 1 + static_cast<int>(m_uniform(m_rng) * 4) % 4;
         const int internal = 10 + static_cast<int>(m_uniform(m_rng) * 90);
@@ -77,10 +80,12 @@ std::string CAlarms::TextFor(int code, uint32_t& device)
         return std::to_string(device) + ",Time stamp drift against the PLC clock";
     case 10:
         device = pick(sensors, 5);
-        return std::to_string(device) + "," + std::to_string(1 + m_counter % 4) + ",Client send buffer overflow";
+        return std::to_string(device) + "," + std::to_string(1 + m_counter % 4) +
+               ",Client send buffer overflow";
     case 11:
         device = pick(sensors, 5);
-        return std::to_string(device) + "," + std::to_string(100 + m_counter % 50) + ",Client subscription stalled";
+        return std::to_string(device) + "," + std::to_string(100 + m_counter % 50) +
+               ",Client subscription stalled";
     case 12:
         device = VehicleDevice;
         return std::to_string(device) + ",Depth sensor reading out of range";
@@ -99,14 +104,14 @@ AlarmMessage CAlarms::Raise(int code, double t)
     uint32_t device = 0;
     std::string text = TextFor(code, device);
     // The console clears every entry that matches, so two alike must not stand at once.
-    for (int tries = 0; tries < 8 && std::any_of(m_active.begin(), m_active.end(), [&](const ActiveAlarm& a) {
-                            return a.code == code && a.text == text;
-                        });
+    for (int tries = 0;
+         tries < 8 && std::any_of(m_active.begin(), m_active.end(),
+                                  [&](const ActiveAlarm& a) { return a.code == code && a.text == text; });
          ++tries)
         text = TextFor(code, device);
     for (const ActiveAlarm& a : m_active)
         if (a.code == code && a.text == text)
-            return {1, code, text}; // already standing; said again, not stored twice
+            return {1, code, text}; // already standing: not stored twice
     m_active.push_back({code, device, text, t + 8.0 + 50.0 * m_uniform(m_rng)});
     return {1, code, text};
 }
@@ -130,8 +135,13 @@ std::vector<AlarmMessage> CAlarms::Advance(double t)
     {
         // Code 15 makes the console drop its link, so it is never raised at random.
         const int code = 1 + static_cast<int>(m_uniform(m_rng) * 14) % 14;
-        if (m_active.size() < 4 && CodeEnabled(code))
-            out.push_back(Raise(code, m_nextRaise));
+        const size_t standing = m_active.size();
+        if (standing < 4 && CodeEnabled(code))
+        {
+            AlarmMessage m = Raise(code, m_nextRaise);
+            if (m_active.size() > standing)
+                out.push_back(std::move(m));
+        }
         m_nextRaise += 10.0 + 25.0 * m_uniform(m_rng);
     }
     return out;

@@ -30,7 +30,10 @@ bool CEdgeTechSonar::SetPulse(const std::string& name)
     return true;
 }
 
-void CEdgeTechSonar::SetGain(int gain) { m_settings.gain = std::clamp(gain, 1, 2048); }
+void CEdgeTechSonar::SetGain(int gain)
+{
+    m_settings.gain = std::clamp(gain, 1, 2048);
+}
 
 void CEdgeTechSonar::SetPeriod(float ms)
 {
@@ -54,8 +57,8 @@ int16_t CEdgeTechSonar::NextExponent(int channel)
 
 CSideScanSonar::CSideScanSonar(const CScene& scene, uint32_t device, const SideScanModel& model,
                                std::vector<std::string> pulseFiles, uint32_t seed)
-    : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed), m_model(model),
-      m_line(SideScanSamples), m_count(SideScanSamples)
+    : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed), m_model(model), m_line(SideScanSamples),
+      m_count(SideScanSamples)
 {
     m_settings.range = static_cast<float>(model.defaultRange);
 }
@@ -78,7 +81,8 @@ double CSideScanSonar::PingInterval() const
 
 uint32_t CSideScanSonar::SampleIntervalNs() const
 {
-    return static_cast<uint32_t>(std::ceil(2.0 * m_settings.range / EdgeTechSoundSpeed / SideScanSamples * 1e9));
+    return static_cast<uint32_t>(
+        std::ceil(2.0 * m_settings.range / EdgeTechSoundSpeed / SideScanSamples * 1e9));
 }
 
 void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16_t>& out, int16_t exponent)
@@ -128,7 +132,8 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
                 const double loss = std::exp(-m_model.absorption * rho);
                 // The first return off the seabed under the vehicle rings bright.
                 const double first = 1.0 + 1.2 * std::exp(-(rho - v.altitude) / 1.5);
-                value = sp.reflectivity * (0.3 + 0.7 * std::pow(cosInc, 1.2)) * (0.25 + 0.75 * beam) * loss * first;
+                value = sp.reflectivity * (0.3 + 0.7 * std::pow(cosInc, 1.2)) * (0.25 + 0.75 * beam) * loss *
+                        first;
             }
         }
         if (b > lastBin + 1 && lastBin >= 0)
@@ -171,15 +176,16 @@ QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
     return ping;
 }
 
-std::vector<unsigned char> CSideScanSonar::PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence)
+std::vector<unsigned char> CSideScanSonar::PingRecord(const VehicleState& v, const QvTime& time,
+                                                      uint32_t sequence)
 {
     return QvBuildSideScan(m_device, time, Ping(v), sequence);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 
-CSubBottomProfiler::CSubBottomProfiler(const CScene& scene, uint32_t device, std::vector<std::string> pulseFiles,
-                                       uint32_t seed)
+CSubBottomProfiler::CSubBottomProfiler(const CScene& scene, uint32_t device,
+                                       std::vector<std::string> pulseFiles, uint32_t seed)
     : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed), m_amp(SubBottomSamples)
 {
     m_settings.periodMs = 250.0f;
@@ -206,7 +212,8 @@ QvSubBottomPing CSubBottomProfiler::Ping(const VehicleState& v)
         pulse = 0.18, penetration = 16.0;
     else if (m_settings.pulse.find("4-24kHz") != std::string::npos)
         pulse = 0.07, penetration = 6.0;
-    const double gain = (0.45 + 0.1 * std::log2(static_cast<double>(std::max(1, m_settings.gain)))) * PowerFactor();
+    const double gain =
+        (0.45 + 0.1 * std::log2(static_cast<double>(std::max(1, m_settings.gain)))) * PowerFactor();
 
     // The beam is wide: what lies beneath is the seabed straight under the vehicle, tilted by roll and pitch.
     const SeabedPoint bed = m_scene.Sample(v.x, v.y);
@@ -228,7 +235,8 @@ QvSubBottomPing CSubBottomProfiler::Ping(const VehicleState& v)
                 double transmitted = 1.0;
                 const double basement = layers.back().depthBelowSeabed;
                 if (z < basement)
-                    a += 700.0 * m_scene.VolumeScatter(v.x, v.y, z) * std::exp(-z / penetration) * Uniform() * 2.0;
+                    a += 700.0 * m_scene.VolumeScatter(v.x, v.y, z) * std::exp(-z / penetration) * Uniform() *
+                         2.0;
                 for (const SubBottomLayer& l : layers)
                 {
                     if (l.depthBelowSeabed > z + 4.0 * pulse)

@@ -18,12 +18,12 @@ constexpr int16_t BaseExponent = 8;
 
 struct EdgeTechSettings
 {
-    float range = 50.0f;      // m (side-scans)
-    float power = 80.0f;      // percent
+    float range = 50.0f; // m (side-scans)
+    float power = 80.0f; // percent
     bool pingOn = true;
-    std::string pulse;        // pulse file in use
-    int gain = 16;            // receiver gain step (sub-bottom)
-    float periodMs = 0.0f;    // commanded ping period; 0 = as fast as the range allows
+    std::string pulse;     // pulse file in use
+    int gain = 16;         // receiver gain step (sub-bottom)
+    float periodMs = 0.0f; // commanded ping period; 0 = as fast as the range allows
 };
 
 class CEdgeTechSonar
@@ -46,7 +46,8 @@ public:
 
     // Seconds between pings at the present settings (before any rate scaling).
     virtual double PingInterval() const = 0;
-    virtual std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence) = 0;
+    virtual std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time,
+                                                  uint32_t sequence) = 0;
 
     // The weighting exponent of a channel (0 port, 1 starboard) for the next ping: the sonar's gain stage
     // steps between two settings, so pings sit on scales a factor 2 apart; the console scales them back.
@@ -89,7 +90,8 @@ public:
                    std::vector<std::string> pulseFiles, uint32_t seed);
     void SetRange(float metres) override;
     double PingInterval() const override;
-    std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence) override;
+    std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time,
+                                          uint32_t sequence) override;
     QvSideScanPing Ping(const VehicleState& v);
     uint32_t SampleIntervalNs() const;
 
@@ -102,10 +104,12 @@ private:
 class CSubBottomProfiler : public CEdgeTechSonar
 {
 public:
-    CSubBottomProfiler(const CScene& scene, uint32_t device, std::vector<std::string> pulseFiles, uint32_t seed);
+    CSubBottomProfiler(const CScene& scene, uint32_t device, std::vector<std::string> pulseFiles,
+                       uint32_t seed);
     void SetRange(float) override {} // the window is fixed
     double PingInterval() const override;
-    std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time, uint32_t sequence) override;
+    std::vector<unsigned char> PingRecord(const VehicleState& v, const QvTime& time,
+                                          uint32_t sequence) override;
     QvSubBottomPing Ping(const VehicleState& v);
     uint32_t SampleIntervalNs() const;
 

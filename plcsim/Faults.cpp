@@ -15,22 +15,36 @@ void PutU32(std::vector<unsigned char>& r, size_t at, uint32_t v)
         for (int i = 0; i < 4; ++i)
             r[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
-uint32_t GetU32(const std::vector<unsigned char>& r, size_t at) { return at + 4 <= r.size() ? QvGetU32(&r[at]) : 0; }
-uint32_t TypeOf(const std::vector<unsigned char>& r) { return GetU32(r, 32); }
+uint32_t GetU32(const std::vector<unsigned char>& r, size_t at)
+{
+    return at + 4 <= r.size() ? QvGetU32(&r[at]) : 0;
+}
+uint32_t TypeOf(const std::vector<unsigned char>& r)
+{
+    return GetU32(r, 32);
+}
 } // namespace
 
 const char* FaultName(FaultKind kind)
 {
     switch (kind)
     {
-    case FaultKind::None: return "none";
-    case FaultKind::BadCrc: return "bad CRC";
-    case FaultKind::Truncated: return "truncated";
-    case FaultKind::LongLength: return "record length too long";
-    case FaultKind::ShortLength: return "record length too short";
-    case FaultKind::Garbage: return "garbage";
-    case FaultKind::CountLie: return "payload count lies";
-    case FaultKind::ShortPayload: return "payload cut short";
+    case FaultKind::None:
+        return "none";
+    case FaultKind::BadCrc:
+        return "bad CRC";
+    case FaultKind::Truncated:
+        return "truncated";
+    case FaultKind::LongLength:
+        return "record length too long";
+    case FaultKind::ShortLength:
+        return "record length too short";
+    case FaultKind::Garbage:
+        return "garbage";
+    case FaultKind::CountLie:
+        return "payload count lies";
+    case FaultKind::ShortPayload:
+        return "payload cut short";
     }
     return "?";
 }
@@ -53,7 +67,8 @@ void Reseal(std::vector<unsigned char>& r)
 
 CFaultInjector::CFaultInjector(uint32_t seed, double probability) : m_rng(seed), m_probability(probability) {}
 
-std::vector<unsigned char> CFaultInjector::Apply(std::vector<unsigned char> record, bool framing, FaultKind& kind)
+std::vector<unsigned char> CFaultInjector::Apply(std::vector<unsigned char> record, bool framing,
+                                                 FaultKind& kind)
 {
     kind = FaultKind::None;
     if (m_uniform(m_rng) >= m_probability)

@@ -12,13 +12,13 @@ namespace plcsim
 enum class FaultKind
 {
     None,
-    BadCrc,        // one payload byte flipped after the CRC was made
-    Truncated,     // the record stops part way; the next record follows at once
-    LongLength,    // the header claims more bytes than the record has
-    ShortLength,   // the header claims fewer bytes than the record has (CRC resealed)
-    Garbage,       // bytes that are no record, before a sound record
-    CountLie,      // a count inside the payload claims more than the payload holds (CRC resealed)
-    ShortPayload,  // the payload is cut below its own layout (lengths and CRC resealed)
+    BadCrc,       // one payload byte flipped after the CRC was made
+    Truncated,    // the record stops part way; the next record follows at once
+    LongLength,   // the header claims more bytes than the record has
+    ShortLength,  // the header claims fewer bytes than the record has (CRC resealed)
+    Garbage,      // bytes that are no record, before a sound record
+    CountLie,     // a count inside the payload claims more than the payload holds (CRC resealed)
+    ShortPayload, // the payload is cut below its own layout (lengths and CRC resealed)
 };
 
 const char* FaultName(FaultKind kind);

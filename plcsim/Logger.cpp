@@ -21,7 +21,10 @@ CSqvLogger::CSqvLogger(fs::path root) : m_root(std::move(root))
     m_folder = MapRecordFolder(m_root, "C:\\DatastoreMarl").value_or(m_root);
 }
 
-CSqvLogger::~CSqvLogger() { Stop(); }
+CSqvLogger::~CSqvLogger()
+{
+    Stop();
+}
 
 bool CSqvLogger::SetFolder(const std::string& consoleText)
 {
@@ -84,7 +87,13 @@ bool CSqvLogger::OpenNext(double unixTime)
         gmtime_r(&t, &tm);
         char stamp[64];
         std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tm);
-        name = "marl_" + std::string(stamp) + "_" + std::to_string(m_files + 1) + ".sqv";
+        // A PLC started again within the same second counts from 1 again: never write over an earlier log.
+        for (uint64_t n = m_files + 1;; ++n)
+        {
+            name = "marl_" + std::string(stamp) + "_" + std::to_string(n) + ".sqv";
+            if (!fs::exists(m_folder / name, ec))
+                break;
+        }
     }
     m_path = m_folder / name;
     if (!m_file.Open(m_path.c_str(), QV_FILE_WRITE))
@@ -119,7 +128,8 @@ void CSqvLogger::Write(const std::vector<unsigned char>& record, double unixTime
     {
         m_recent.push_back(record);
         m_recentBytes += record.size();
-        while (m_recent.size() > m_overlap || m_recentBytes > std::min<uint64_t>(Limit() / 2, MaxOverlapBytes))
+        while (m_recent.size() > m_overlap ||
+               m_recentBytes > std::min<uint64_t>(Limit() / 2, MaxOverlapBytes))
         {
             m_recentBytes -= m_recent.front().size();
             m_recent.pop_front();
@@ -127,10 +137,19 @@ void CSqvLogger::Write(const std::vector<unsigned char>& record, double unixTime
     }
 }
 
-std::string CSqvLogger::FileText() const { return m_path.empty() ? std::string() : PlcPathText(m_root, m_path); }
+std::string CSqvLogger::FileText() const
+{
+    return m_path.empty() ? std::string() : PlcPathText(m_root, m_path);
+}
 
-std::string CSqvLogger::FolderText() const { return PlcPathText(m_root, m_folder); }
+std::string CSqvLogger::FolderText() const
+{
+    return PlcPathText(m_root, m_folder);
+}
 
-double CSqvLogger::FileSizeMB() const { return m_written / (1024.0 * 1024.0); }
+double CSqvLogger::FileSizeMB() const
+{
+    return m_written / (1024.0 * 1024.0);
+}
 
 } // namespace plcsim

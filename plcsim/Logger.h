@@ -30,7 +30,7 @@ public:
     void Write(const std::vector<unsigned char>& record, double unixTime);
 
     bool Logging() const { return m_file.IsOpen(); }
-    std::string FileText() const;           // as the console is told it
+    std::string FileText() const; // as the console is told it
     double FileSizeMB() const;
     const std::filesystem::path& Folder() const { return m_folder; }
     const std::filesystem::path& CurrentFile() const { return m_path; }

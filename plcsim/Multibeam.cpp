@@ -17,7 +17,8 @@ CMultibeam::CMultibeam(const CScene& scene, uint32_t device, uint32_t seed)
 float CMultibeam::SetRange(float metres)
 {
     if (std::isfinite(metres))
-        m_settings.range = static_cast<float>(std::clamp<double>(metres, m_limits.rangeMin, m_limits.rangeMax));
+        m_settings.range =
+            static_cast<float>(std::clamp<double>(metres, m_limits.rangeMin, m_limits.rangeMax));
     return m_settings.range;
 }
 
@@ -26,7 +27,8 @@ float CMultibeam::SetPowerPercent(float percent)
     if (std::isfinite(percent))
     {
         const double p = std::clamp<double>(percent, 0.0, 100.0);
-        m_settings.power = static_cast<float>(m_limits.powerMin + (m_limits.powerMax - m_limits.powerMin) * p / 100.0);
+        m_settings.power =
+            static_cast<float>(m_limits.powerMin + (m_limits.powerMax - m_limits.powerMin) * p / 100.0);
     }
     return m_settings.power;
 }
@@ -42,7 +44,8 @@ float CMultibeam::SetPulseWidth(float seconds)
 float CMultibeam::SetMaxPingRate(float rate)
 {
     if (std::isfinite(rate))
-        m_settings.maxPingRate = static_cast<float>(std::clamp<double>(rate, m_limits.rateMin, m_limits.rateMax));
+        m_settings.maxPingRate =
+            static_cast<float>(std::clamp<double>(rate, m_limits.rateMin, m_limits.rateMax));
     return m_settings.maxPingRate;
 }
 
@@ -102,8 +105,8 @@ std::string CMultibeam::Description() const
                   "<RxBeamSpacing uniform=\"yes\" angles=\"%.8f\" beams=\"%u\"/>\n"
                   "</Sonar>\n",
                   m_device, m_limits.rangeMin, m_limits.rangeMax, m_limits.gainMin, m_limits.gainMax,
-                  m_limits.powerMin, m_limits.powerMax, m_limits.pulseMin, m_limits.pulseMax, m_limits.rateMin,
-                  m_limits.rateMax, m_limits.sampleRate, spacing, MultibeamBeams);
+                  m_limits.powerMin, m_limits.powerMax, m_limits.pulseMin, m_limits.pulseMax,
+                  m_limits.rateMin, m_limits.rateMax, m_limits.sampleRate, spacing, MultibeamBeams);
     return text;
 }
 
@@ -132,8 +135,9 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
     ping.travelTimes.assign(n, 0.0f);
     ping.image.assign(static_cast<size_t>(n) * samples, 0);
     const double dr = m_settings.range / samples;
-    const double gain = std::pow(10.0, (m_settings.gain - 40.0) / 40.0) *
-                        (0.4 + 0.6 * (m_settings.power - m_limits.powerMin) / (m_limits.powerMax - m_limits.powerMin));
+    const double gain =
+        std::pow(10.0, (m_settings.gain - 40.0) / 40.0) *
+        (0.4 + 0.6 * (m_settings.power - m_limits.powerMin) / (m_limits.powerMax - m_limits.powerMin));
     const double pulse = 0.08 + m_settings.pulseWidth * MultibeamSoundSpeed / 2.0;
     const double nadir = std::max(0.5, v.altitude);
     for (uint32_t b = 0; b < n; ++b)
@@ -150,14 +154,16 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
         if (detected && std::abs(angle) > 55.0 * Pi / 180.0 && m_uniform(m_rng) < 0.08)
             detected = false;
         if (detected)
-            ping.travelTimes[b] = static_cast<float>(2.0 * (r + (m_uniform(m_rng) - 0.5) * 0.04) / MultibeamSoundSpeed);
+            ping.travelTimes[b] =
+                static_cast<float>(2.0 * (r + (m_uniform(m_rng) - 0.5) * 0.04) / MultibeamSoundSpeed);
 
         const double strength = (onTarget ? 230.0 : 170.0) * (0.6 + 0.4 * std::cos(angle));
         for (uint32_t s = 0; s < samples; ++s)
         {
             const double x = s * dr;
             double value = 4.0 + 10.0 * m_uniform(m_rng);
-            value += 55.0 * std::exp(-std::pow((x - nadir) / 0.35, 2.0)); // side lobes meet the bottom at nadir range
+            value += 55.0 * std::exp(-std::pow((x - nadir) / 0.35,
+                                               2.0)); // side lobes meet the bottom at nadir range
             if (r < m_settings.range)
             {
                 value += strength * std::exp(-std::pow((x - r) / pulse, 2.0));

@@ -80,9 +80,12 @@ std::string PlcPathText(const fs::path& root, const fs::path& path)
     if (!ec)
         for (const fs::path& c : rel)
             if (c != ".")
-                text += "\\" + c.string();
+            {
+                text += '\\';
+                text += c.string();
+            }
     if (text == "C:")
-        text += "\\";
+        text += '\\';
     return text;
 }
 

@@ -10,7 +10,8 @@ namespace plcsim
 // The folder below root that a console's folder text stands for. Drive letters and leading slashes are
 // dropped (absolute paths are taken from the root), both slash kinds separate; "..", empty names with
 // control characters or colons, and anything that a link would carry out of the root are refused.
-std::optional<std::filesystem::path> MapRecordFolder(const std::filesystem::path& root, const std::string& text);
+std::optional<std::filesystem::path> MapRecordFolder(const std::filesystem::path& root,
+                                                     const std::string& text);
 
 // A path below root as the console shows it: "C:\" and the parts joined by backslashes.
 std::string PlcPathText(const std::filesystem::path& root, const std::filesystem::path& path);

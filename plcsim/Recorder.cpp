@@ -30,7 +30,8 @@ RecordResult RecordFile(const SimConfig& config, const std::string& path, double
     const double breakAt = seconds * 0.9;
     bool broken = !config.faults;
     bool failed = false;
-    auto write = [&](std::vector<unsigned char> record) {
+    auto write = [&](std::vector<unsigned char> record)
+    {
         const uint32_t type = record.size() >= 36 ? QvGetU32(&record[32]) : 0;
         if (config.faults)
         {

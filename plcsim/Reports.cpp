@@ -27,7 +27,10 @@ bool IsSensorDevice(uint32_t device)
 }
 
 // Versions are binary fractions so that their two-digit groups read back exactly.
-std::string VersionText() { return "3.0625"; }
+std::string VersionText()
+{
+    return "3.0625";
+}
 
 std::string ModuleReportText()
 {
@@ -38,9 +41,9 @@ std::string ModuleReportText()
         const char* version;
     };
     static const Soft soft[] = {
-        {1, "PLC Core", "3.0625"},          {2, "EdgeTech Sonar Interface", "2.25"},
-        {3, "Multibeam Interface", "1.5"},  {4, "Vehicle Interface", "1.125"},
-        {5, "Data Logger", "2.5"},          {6, "Alarm Manager", "1.75"},
+        {1, "PLC Core", "3.0625"},         {2, "EdgeTech Sonar Interface", "2.25"},
+        {3, "Multibeam Interface", "1.5"}, {4, "Vehicle Interface", "1.125"},
+        {5, "Data Logger", "2.5"},         {6, "Alarm Manager", "1.75"},
     };
     std::string text = "Modules: " + std::to_string(std::size(soft));
     for (const Soft& s : soft)
@@ -54,8 +57,8 @@ std::string RunListText()
     for (const RunListModule& m : RunListModules())
     {
         char line[160];
-        std::snprintf(line, sizeof line, ", Sensor =%u,%d,%d,%d,%d,%d,%s", m.index, m.state, m.channel, m.port,
-                      m.errors, m.subsystem, m.name);
+        std::snprintf(line, sizeof line, ", Sensor =%u,%d,%d,%d,%d,%d,%s", m.index, m.state, m.channel,
+                      m.port, m.errors, m.subsystem, m.name);
         text += line;
     }
     return text;
@@ -81,7 +84,8 @@ std::string LoggingText(bool logging, const std::string& plcFile, double sizeMB)
 {
     char size[32];
     std::snprintf(size, sizeof size, "%.3f", sizeMB);
-    return std::string("Logging =") + (logging ? "1" : "0") + "," + (plcFile.empty() ? "-" : plcFile) + "," + size;
+    return std::string("Logging =") + (logging ? "1" : "0") + "," + (plcFile.empty() ? "-" : plcFile) + "," +
+           size;
 }
 
 } // namespace plcsim

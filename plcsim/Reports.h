@@ -14,13 +14,13 @@ constexpr uint32_t VehicleDevice = 11004;
 
 struct RunListModule
 {
-    uint32_t index;     // the device number the console addresses it by
-    int state;          // 1 running
+    uint32_t index; // the device number the console addresses it by
+    int state;      // 1 running
     int channel;
-    int port;           // the PLC's port for the sensor's link
+    int port; // the PLC's port for the sensor's link
     int errors;
     int subsystem;
-    const char* name;   // carries the console's kind markers
+    const char* name; // carries the console's kind markers
 };
 
 const std::vector<RunListModule>& RunListModules();

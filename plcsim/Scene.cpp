@@ -8,7 +8,10 @@ namespace plcsim
 {
 namespace
 {
-double Smooth(double t) { return t * t * (3.0 - 2.0 * t); }
+double Smooth(double t)
+{
+    return t * t * (3.0 - 2.0 * t);
+}
 
 uint32_t Mix(uint64_t v)
 {
@@ -136,7 +139,8 @@ double CScene::WreckHeight(double x, double y) const
     }
     // Debris scattered around the hull.
     const double cell = 0.9;
-    const auto ci = static_cast<int64_t>(std::floor(u / cell)), cj = static_cast<int64_t>(std::floor(v / cell));
+    const auto ci = static_cast<int64_t>(std::floor(u / cell)),
+               cj = static_cast<int64_t>(std::floor(v / cell));
     if (Hash(ci, cj, 77) > 0.95)
     {
         const double cu = (ci + 0.5) * cell, cv = (cj + 0.5) * cell;
@@ -193,7 +197,8 @@ double CScene::Reflectivity(double x, double y) const
     // Mud, sand and gravel patches with a fine grain on top.
     const double kind = Noise(x, y, 90.0, 31) + 0.35 * Noise(x, y, 25.0, 32);
     double r = 0.42 + 0.22 * std::clamp(kind, -1.0, 1.0);
-    r *= 0.85 + 0.3 * Hash(static_cast<int64_t>(std::floor(x * 4.0)), static_cast<int64_t>(std::floor(y * 4.0)), 33);
+    r *= 0.85 +
+         0.3 * Hash(static_cast<int64_t>(std::floor(x * 4.0)), static_cast<int64_t>(std::floor(y * 4.0)), 33);
     return std::clamp(r, 0.05, 1.0);
 }
 

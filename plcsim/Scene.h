@@ -28,10 +28,10 @@ struct Boulder
 
 struct Wreck
 {
-    double x, y;          // centre
-    double heading;       // of the keel, radians from north
-    double length, beam;  // m
-    double hullHeight;    // m above the seabed at the keel line
+    double x, y;         // centre
+    double heading;      // of the keel, radians from north
+    double length, beam; // m
+    double hullHeight;   // m above the seabed at the keel line
 };
 
 class CScene

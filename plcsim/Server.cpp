@@ -57,20 +57,22 @@ private:
     {
         auto self = shared_from_this();
         unsigned char* area = m_framer.WriteArea(64 * 1024);
-        m_socket.async_read_some(asio::buffer(area, 64 * 1024), [this, self](asio::error_code ec, size_t n) {
-            if (ec)
-            {
-                m_server.Drop(m_id);
-                return;
-            }
-            m_framer.Commit(n);
-            const unsigned char* record;
-            size_t length;
-            while (!m_closing && m_socket.is_open() && m_framer.Next(record, length))
-                m_server.m_sim.OnRecord(m_id, record, length);
-            if (!m_closing && m_socket.is_open())
-                Read();
-        });
+        m_socket.async_read_some(asio::buffer(area, 64 * 1024),
+                                 [this, self](asio::error_code ec, size_t n)
+                                 {
+                                     if (ec)
+                                     {
+                                         m_server.Drop(m_id);
+                                         return;
+                                     }
+                                     m_framer.Commit(n);
+                                     const unsigned char* record;
+                                     size_t length;
+                                     while (!m_closing && m_socket.is_open() && m_framer.Next(record, length))
+                                         m_server.m_sim.OnRecord(m_id, record, length);
+                                     if (!m_closing && m_socket.is_open())
+                                         Read();
+                                 });
     }
 
     void Write()
@@ -93,20 +95,22 @@ private:
                 break;
         }
         auto self = shared_from_this();
-        asio::async_write(m_socket, buffers, [this, self, taken](asio::error_code ec, size_t) {
-            for (size_t i = 0; i < taken && !m_queue.empty(); ++i)
-            {
-                m_queued -= m_queue.front()->size();
-                m_queue.pop_front();
-            }
-            if (ec)
-            {
-                m_writing = false;
-                m_server.Drop(m_id);
-                return;
-            }
-            Write();
-        });
+        asio::async_write(m_socket, buffers,
+                          [this, self, taken](asio::error_code ec, size_t)
+                          {
+                              for (size_t i = 0; i < taken && !m_queue.empty(); ++i)
+                              {
+                                  m_queued -= m_queue.front()->size();
+                                  m_queue.pop_front();
+                              }
+                              if (ec)
+                              {
+                                  m_writing = false;
+                                  m_server.Drop(m_id);
+                                  return;
+                              }
+                              Write();
+                          });
     }
 
     CPlcServer& m_server;
@@ -120,11 +124,15 @@ private:
 };
 
 CPlcServer::CPlcServer(asio::io_context& io, const SimConfig& config)
-    : m_io(io), m_acceptor(io), m_timer(io), m_sim(config, this), m_rateScale(config.rateScale > 0 ? config.rateScale : 1.0)
+    : m_acceptor(io), m_timer(io), m_sim(config, this),
+      m_rateScale(config.rateScale > 0 ? config.rateScale : 1.0)
 {
 }
 
-CPlcServer::~CPlcServer() { Stop(); }
+CPlcServer::~CPlcServer()
+{
+    Stop();
+}
 
 bool CPlcServer::Listen(const std::string& address, uint16_t port, std::string& error)
 {
@@ -157,19 +165,21 @@ bool CPlcServer::Listen(const std::string& address, uint16_t port, std::string& 
 
 void CPlcServer::Accept()
 {
-    m_acceptor.async_accept([this](asio::error_code ec, tcp::socket socket) {
-        if (m_stopped)
-            return;
-        if (!ec)
+    m_acceptor.async_accept(
+        [this](asio::error_code ec, tcp::socket socket)
         {
-            const CPlcSimulator::ClientId id = m_nextId++;
-            auto session = std::make_shared<CSession>(*this, id, std::move(socket));
-            m_sessions[id] = session;
-            m_sim.AddClient(id);
-            session->Start();
-        }
-        Accept();
-    });
+            if (m_stopped)
+                return;
+            if (!ec)
+            {
+                const CPlcSimulator::ClientId id = m_nextId++;
+                auto session = std::make_shared<CSession>(*this, id, std::move(socket));
+                m_sessions[id] = session;
+                m_sim.AddClient(id);
+                session->Start();
+            }
+            Accept();
+        });
 }
 
 void CPlcServer::Tick()
@@ -179,10 +189,12 @@ void CPlcServer::Tick()
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     m_sim.Advance(elapsed * m_rateScale);
     m_timer.expires_after(std::chrono::milliseconds(5));
-    m_timer.async_wait([this](asio::error_code ec) {
-        if (!ec)
-            Tick();
-    });
+    m_timer.async_wait(
+        [this](asio::error_code ec)
+        {
+            if (!ec)
+                Tick();
+        });
 }
 
 void CPlcServer::Send(CPlcSimulator::ClientId client, const std::vector<unsigned char>& record, bool data)

@@ -41,7 +41,6 @@ private:
     void Close(CPlcSimulator::ClientId client) override;
     void Drop(CPlcSimulator::ClientId client);
 
-    asio::io_context& m_io;
     asio::ip::tcp::acceptor m_acceptor;
     asio::steady_timer m_timer;
     CPlcSimulator m_sim;

@@ -34,10 +34,11 @@ CPlcSimulator::CPlcSimulator(const SimConfig& config, ISink* sink)
         *m_scene, 11001, LfModel,
         std::vector<std::string>{"LF_120kHz_FM_8ms.spf", "LF_120kHz_CW_100us.spf", "LF_230kHz_FM_4ms.spf"},
         config.seed + 2);
-    m_sbp = std::make_unique<CSubBottomProfiler>(
-        *m_scene, 11000,
-        std::vector<std::string>{"SB_2-16kHz_FM_20ms.spf", "SB_2-12kHz_FM_40ms.spf", "SB_4-24kHz_FM_10ms.spf"},
-        config.seed + 3);
+    m_sbp = std::make_unique<CSubBottomProfiler>(*m_scene, 11000,
+                                                 std::vector<std::string>{"SB_2-16kHz_FM_20ms.spf",
+                                                                          "SB_2-12kHz_FM_40ms.spf",
+                                                                          "SB_4-24kHz_FM_10ms.spf"},
+                                                 config.seed + 3);
     m_multibeam = std::make_unique<CMultibeam>(*m_scene, MultibeamDevice, config.seed + 4);
     // Stagger the first records so the streams do not start in one burst.
     for (int s = 0; s < SourceCount; ++s)
@@ -48,18 +49,31 @@ CEdgeTechSonar* CPlcSimulator::EdgeTech(uint32_t device)
 {
     switch (device)
     {
-    case 11000: return m_sbp.get();
-    case 11001: return m_lf.get();
-    case 11002: return m_hf.get();
-    default: return nullptr;
+    case 11000:
+        return m_sbp.get();
+    case 11001:
+        return m_lf.get();
+    case 11002:
+        return m_hf.get();
+    default:
+        return nullptr;
     }
 }
 
-QvTime CPlcSimulator::TimeNow() const { return ToQvTime(UnixTime(m_now)); }
+QvTime CPlcSimulator::TimeNow() const
+{
+    return ToQvTime(UnixTime(m_now));
+}
 
-void CPlcSimulator::AddClient(ClientId client) { m_clients[client] = Client{}; }
+void CPlcSimulator::AddClient(ClientId client)
+{
+    m_clients[client] = Client{};
+}
 
-void CPlcSimulator::RemoveClient(ClientId client) { m_clients.erase(client); }
+void CPlcSimulator::RemoveClient(ClientId client)
+{
+    m_clients.erase(client);
+}
 
 bool CPlcSimulator::Subscribed(ClientId client, uint32_t device, uint32_t type) const
 {
@@ -105,11 +119,16 @@ double CPlcSimulator::Interval(Source s) const
 {
     switch (s)
     {
-    case SrcSssHf: return m_hf->PingInterval();
-    case SrcSssLf: return m_lf->PingInterval();
-    case SrcSbp: return m_sbp->PingInterval();
-    case SrcMultibeam: return m_multibeam->PingInterval();
-    default: return NavigationInterval;
+    case SrcSssHf:
+        return m_hf->PingInterval();
+    case SrcSssLf:
+        return m_lf->PingInterval();
+    case SrcSbp:
+        return m_sbp->PingInterval();
+    case SrcMultibeam:
+        return m_multibeam->PingInterval();
+    default:
+        return NavigationInterval;
     }
 }
 
@@ -122,9 +141,9 @@ void CPlcSimulator::Produce(Source s, double t)
     case SrcSssLf:
     case SrcSbp:
     {
-        CEdgeTechSonar* sonar = s == SrcSssHf ? static_cast<CEdgeTechSonar*>(m_hf.get())
+        CEdgeTechSonar* sonar = s == SrcSssHf   ? static_cast<CEdgeTechSonar*>(m_hf.get())
                                 : s == SrcSssLf ? static_cast<CEdgeTechSonar*>(m_lf.get())
-                                             : static_cast<CEdgeTechSonar*>(m_sbp.get());
+                                                : static_cast<CEdgeTechSonar*>(m_sbp.get());
         const uint32_t type = s == SrcSbp ? 3001 : 3000;
         if (sonar->Settings().pingOn && Wants(sonar->Device(), type))
             Emit(sonar->PingRecord(m_vehicle->At(t), time, ++m_sequence), sonar->Device(), type, t);
@@ -145,7 +164,8 @@ void CPlcSimulator::Produce(Source s, double t)
             if (Wants(dev, 7006))
                 Emit(QvBuildBathymetry(dev, time, ping.travelTimes, ++m_sequence), dev, 7006, t);
             if (Wants(dev, 7011))
-                Emit(QvBuildImagery(dev, time, MultibeamBeams, MultibeamImageSamples, ping.image, ++m_sequence),
+                Emit(QvBuildImagery(dev, time, MultibeamBeams, MultibeamImageSamples, ping.image,
+                                    ++m_sequence),
                      dev, 7011, t);
         }
         break;
@@ -199,7 +219,17 @@ void CPlcSimulator::Advance(double t)
     }
     m_now = t;
     for (const AlarmMessage& a : m_alarms.Advance(t))
-        Broadcast(StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text));
+    {
+        const std::vector<unsigned char> message = StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text);
+        // With faults on, now and then a copy whose text length lies goes first; the sound one follows, so
+        // the console's alarm list stays true.
+        if (m_config.faults && m_faultDice(m_faultRng) < 0.3)
+        {
+            Broadcast(m_faults.Damage(message, FaultKind::CountLie));
+            ++m_damaged;
+        }
+        Broadcast(message);
+    }
     for (auto& [id, c] : m_clients)
         if (c.autoHealth && c.nextHealth <= t)
         {
@@ -225,8 +255,8 @@ std::vector<unsigned char> CPlcSimulator::Ack(uint32_t status, uint32_t id, uint
     return QvBuildAcknowledge(0, TimeNow(), status, id, static_cast<int32_t>(code), ++m_sequence);
 }
 
-std::vector<unsigned char> CPlcSimulator::StatusMessage(uint32_t device, uint32_t type, uint32_t mode, int code,
-                                                        const std::string& text)
+std::vector<unsigned char> CPlcSimulator::StatusMessage(uint32_t device, uint32_t type, uint32_t mode,
+                                                        int code, const std::string& text)
 {
     return QvBuildStatus(device, TimeNow(), type, mode, code, text, ++m_sequence);
 }
@@ -271,9 +301,8 @@ uint32_t CPlcSimulator::DeviceCommand(uint32_t code, uint32_t device, CQvCommand
     const QvTime now = TimeNow();
     CEdgeTechSonar* edge = EdgeTech(device);
     const bool multibeam = device == m_multibeam->Device();
-    auto remote = [&](uint32_t number, float value) {
-        answers.push_back(QvBuildRemoteControl(device, now, number, value, ++m_sequence));
-    };
+    auto remote = [&](uint32_t number, float value)
+    { answers.push_back(QvBuildRemoteControl(device, now, number, value, ++m_sequence)); };
     switch (static_cast<QvCommand>(code))
     {
     case QvCommand::PingEnable:
@@ -370,7 +399,8 @@ uint32_t CPlcSimulator::DeviceCommand(uint32_t code, uint32_t device, CQvCommand
     case QvCommand::GetPulseFiles:
         if (!edge)
             return QV_STATUS_FAILED;
-        answers.push_back(StatusMessage(device, QV_MSG_REPORT, QV_MODE_CLEAR, 4, PulseFileText(edge->PulseFiles())));
+        answers.push_back(
+            StatusMessage(device, QV_MSG_REPORT, QV_MODE_CLEAR, 4, PulseFileText(edge->PulseFiles())));
         return QV_STATUS_OK;
     case QvCommand::Status:
     {
@@ -381,10 +411,11 @@ uint32_t CPlcSimulator::DeviceCommand(uint32_t code, uint32_t device, CQvCommand
                           edge->Settings().power, edge->Settings().pulse.c_str());
         else if (multibeam)
             std::snprintf(line, sizeof line, "Device %u: %s, range %.0f m, %.1f pings/s", device,
-                          m_multibeam->Settings().pingState ? "pinging" : "not pinging", m_multibeam->Settings().range,
-                          1.0 / m_multibeam->PingInterval());
+                          m_multibeam->Settings().pingState ? "pinging" : "not pinging",
+                          m_multibeam->Settings().range, 1.0 / m_multibeam->PingInterval());
         else
-            std::snprintf(line, sizeof line, "Device %u: navigation at %.0f Hz", device, 1.0 / NavigationInterval);
+            std::snprintf(line, sizeof line, "Device %u: navigation at %.0f Hz", device,
+                          1.0 / NavigationInterval);
         answers.push_back(StatusMessage(device, QV_MSG_REPORT, QV_MODE_CLEAR, 5, line));
         return QV_STATUS_OK;
     }
@@ -534,7 +565,8 @@ void CPlcSimulator::OnRecord(ClientId client, const unsigned char* bytes, size_t
     unsigned char* payload = nullptr;
     unsigned long payloadLength = 0;
     const unsigned long n = static_cast<unsigned long>(length);
-    if (!codec.DecodeRecord(bytes, n, false, header, payload, payloadLength) || header->recordType != QvType::Command)
+    if (!codec.DecodeRecord(bytes, n, false, header, payload, payloadLength) ||
+        header->recordType != QvType::Command)
         return;
     CQvCommandReader args(payload, payloadLength);
     if (!args.Valid())
@@ -571,7 +603,8 @@ void CPlcSimulator::OnRecord(ClientId client, const unsigned char* bytes, size_t
         return;
     }
     else if (code >= 100 && code < 200)
-        status = IsSensorDevice(device) ? DeviceCommand(code, device, args, answers) : QV_STATUS_UNKNOWN_DEVICE;
+        status =
+            IsSensorDevice(device) ? DeviceCommand(code, device, args, answers) : QV_STATUS_UNKNOWN_DEVICE;
     else if (code >= 200 && code < 300)
         status = SystemCommand(client, code, args, answers, broadcast);
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,12 +27,12 @@ namespace plcsim
 struct SimConfig
 {
     std::filesystem::path dataRoot;
-    double rateScale = 1.0;  // simulated seconds per wall second
+    double rateScale = 1.0; // simulated seconds per wall second
     bool alarms = true;
     bool faults = false;
     double faultRate = 0.03; // share of data records damaged with faults on
     uint32_t seed = 1;
-    double startUnix = 0.0;  // UTC of simulated time 0; 0 = now
+    double startUnix = 0.0; // UTC of simulated time 0; 0 = now
 };
 
 class CPlcSimulator
@@ -124,6 +125,8 @@ private:
     CAlarms m_alarms;
     CSqvLogger m_logger;
     CFaultInjector m_faults;
+    std::mt19937 m_faultRng{5};
+    std::uniform_real_distribution<double> m_faultDice{0.0, 1.0};
     uint64_t m_damaged = 0;
     double m_due[SourceCount] = {};
     std::map<ClientId, Client> m_clients;

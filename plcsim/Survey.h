@@ -7,8 +7,8 @@ namespace plcsim::survey
 {
 constexpr double Pi = 3.14159265358979323846;
 constexpr double LineHeading = 30.0 * Pi / 180.0; // of line 0, from north
-constexpr double LineLength = 500.0;               // m
-constexpr double LineSpacing = 40.0;               // m, lines step to starboard of line 0
+constexpr double LineLength = 500.0;              // m
+constexpr double LineSpacing = 40.0;              // m, lines step to starboard of line 0
 constexpr int LineCount = 6;
 constexpr double TurnRadius = 15.0; // m
 constexpr double Speed = 2.0;       // m/s over ground

@@ -73,7 +73,8 @@ CVehicle::CVehicle(const CScene& scene) : m_scene(scene)
         // Centre lies to the side the path turns to.
         const double side = cross > 0 ? 1.0 : -1.0;
         const double cA = startA - d1c * R * side, cC = startC + d1a * R * side;
-        Segment arc{true, 0.0, R * phi, cA, cC, 0.0, 0.0, R, std::atan2(startC - cC, startA - cA), side * phi};
+        Segment arc{true,      0.0, R * phi, cA, cC, 0.0, 0.0, R, std::atan2(startC - cC, startA - cA),
+                    side * phi};
         if (k > 0)
         {
             const double len = std::hypot(startA - prevEndA, startC - prevEndC);
@@ -89,7 +90,8 @@ CVehicle::CVehicle(const CScene& scene) : m_scene(scene)
     }
     // Close the loop: from the last arc to the first.
     const Segment& first = m_segments.front();
-    const double fa = first.ax + first.radius * std::cos(first.a0), fc = first.ay + first.radius * std::sin(first.a0);
+    const double fa = first.ax + first.radius * std::cos(first.a0),
+                 fc = first.ay + first.radius * std::sin(first.a0);
     const double len = std::hypot(fa - prevEndA, fc - prevEndC);
     m_segments.push_back(
         {false, s, len, prevEndA, prevEndC, (fa - prevEndA) / len, (fc - prevEndC) / len, 0.0, 0.0, 0.0});
@@ -158,7 +160,8 @@ double CVehicle::HoldDepth(double s) const
     return sum / n - Altitude;
 }
 
-void CVehicle::Base(double t, double& x, double& y, double& depth, double& roll, double& pitch, double& yaw) const
+void CVehicle::Base(double t, double& x, double& y, double& depth, double& roll, double& pitch,
+                    double& yaw) const
 {
     const double s = m_startS + Speed * t;
     const Pose p = PathAt(s);
@@ -166,7 +169,8 @@ void CVehicle::Base(double t, double& x, double& y, double& depth, double& roll,
     const double crab = 1.6 * Deg + 0.5 * Deg * std::sin(t / 37.0);
     x = p.x;
     y = p.y;
-    yaw = Wrap(p.heading + crab + 0.7 * Deg * std::sin(2.0 * Pi * t / 11.3) + 0.3 * Deg * std::sin(2.0 * Pi * t / 3.7));
+    yaw = Wrap(p.heading + crab + 0.7 * Deg * std::sin(2.0 * Pi * t / 11.3) +
+               0.3 * Deg * std::sin(2.0 * Pi * t / 3.7));
     depth = HoldDepth(s) + 0.08 * std::sin(2.0 * Pi * t / 9.1);
     // Banks into turns; a slow roll in the swell and a faster wobble from the fins.
     const double bank = std::atan(Speed * Speed * p.curvature / 9.81) * 4.0;

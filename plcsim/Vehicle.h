@@ -12,11 +12,11 @@ namespace plcsim
 struct VehicleState
 {
     double t = 0.0;
-    double x = 0.0, y = 0.0;            // local north, east, m
-    double latitude = 0.0, longitude = 0.0; // radians
-    double depth = 0.0, altitude = 0.0;     // m
+    double x = 0.0, y = 0.0;                   // local north, east, m
+    double latitude = 0.0, longitude = 0.0;    // radians
+    double depth = 0.0, altitude = 0.0;        // m
     double roll = 0.0, pitch = 0.0, yaw = 0.0; // radians; yaw 0..2pi from north, roll + starboard down
-    double speed = 0.0;                         // m/s
+    double speed = 0.0;                        // m/s
     double northRate = 0.0, eastRate = 0.0, depthRate = 0.0;
     double rollRate = 0.0, pitchRate = 0.0, yawRate = 0.0;
 };
@@ -34,15 +34,15 @@ private:
     {
         bool arc;
         double s0, length;
-        double ax, ay;       // straight: start; arc: centre (line frame)
-        double dx, dy;       // straight: unit direction
+        double ax, ay;            // straight: start; arc: centre (line frame)
+        double dx, dy;            // straight: unit direction
         double radius, a0, sweep; // arc: start angle and signed sweep
     };
     struct Pose
     {
         double x, y, heading, curvature;
     };
-    Pose PathAt(double s) const;   // world frame
+    Pose PathAt(double s) const; // world frame
     double HoldDepth(double s) const;
     void Base(double t, double& x, double& y, double& depth, double& roll, double& pitch, double& yaw) const;
 

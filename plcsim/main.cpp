@@ -44,7 +44,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string a = argv[i];
-        auto value = [&](const char*& v) {
+        auto value = [&](const char*& v)
+        {
             if (i + 1 >= argc)
                 return false;
             v = argv[++i];
@@ -115,10 +116,12 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([&](const asio::error_code&, int) {
-        server.Stop();
-        io.stop();
-    });
+    signals.async_wait(
+        [&](const asio::error_code&, int)
+        {
+            server.Stop();
+            io.stop();
+        });
     io.run();
     return 0;
 }

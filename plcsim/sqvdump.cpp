@@ -14,20 +14,34 @@ const char* TypeName(uint32_t type)
 {
     switch (type)
     {
-    case 3000: return "side-scan";
-    case 3001: return "sub-bottom";
-    case 3100: return "navigation";
-    case 7000: return "mb settings";
-    case 7001: return "mb config";
-    case 7004: return "mb geometry";
-    case 7006: return "mb bathymetry";
-    case 7011: return "mb imagery";
-    case 7500: return "mb remote ctl";
-    case 7503: return "mb remote set";
-    case 11000: return "ack";
-    case 11002: return "status";
-    case 20000: return "command";
-    default: return "?";
+    case 3000:
+        return "side-scan";
+    case 3001:
+        return "sub-bottom";
+    case 3100:
+        return "navigation";
+    case 7000:
+        return "mb settings";
+    case 7001:
+        return "mb config";
+    case 7004:
+        return "mb geometry";
+    case 7006:
+        return "mb bathymetry";
+    case 7011:
+        return "mb imagery";
+    case 7500:
+        return "mb remote ctl";
+    case 7503:
+        return "mb remote set";
+    case 11000:
+        return "ack";
+    case 11002:
+        return "status";
+    case 20000:
+        return "command";
+    default:
+        return "?";
     }
 }
 
@@ -35,12 +49,18 @@ const char* StopText(CQvFile::Stop stop)
 {
     switch (stop)
     {
-    case CQvFile::Stop::None: return "not stopped";
-    case CQvFile::Stop::End: return "end of file";
-    case CQvFile::Stop::Truncated: return "truncated record";
-    case CQvFile::Stop::Damaged: return "damaged record";
-    case CQvFile::Stop::TooLarge: return "record too large";
-    case CQvFile::Stop::IoError: return "read error";
+    case CQvFile::Stop::None:
+        return "not stopped";
+    case CQvFile::Stop::End:
+        return "end of file";
+    case CQvFile::Stop::Truncated:
+        return "truncated record";
+    case CQvFile::Stop::Damaged:
+        return "damaged record";
+    case CQvFile::Stop::TooLarge:
+        return "record too large";
+    case CQvFile::Stop::IoError:
+        return "read error";
     }
     return "?";
 }
@@ -88,7 +108,8 @@ int main(int argc, char** argv)
     std::map<uint32_t, Tally> tally;
     uint64_t records = 0;
     if (!quiet)
-        std::printf("%12s  %-21s  %5s %-14s %6s %8s\n", "offset", "time (UTC)", "type", "", "device", "length");
+        std::printf("%12s  %-21s  %5s %-14s %6s %8s\n", "offset", "time (UTC)", "type", "", "device",
+                    "length");
     for (;;)
     {
         unsigned long size = 0;
@@ -105,9 +126,9 @@ int main(int argc, char** argv)
         {
             float seconds;
             std::memcpy(&seconds, buffer.data() + 24, 4);
-            std::printf("%12lld  %04u-%03u %02u:%02u:%06.3f  %5u %-14s %6u %8lu\n", static_cast<long long>(at.QuadPart),
-                        h->time.year, h->time.day, h->time.hours, h->time.minutes, seconds, h->recordType,
-                        TypeName(h->recordType), h->device, size);
+            std::printf("%12lld  %04u-%03u %02u:%02u:%06.3f  %5u %-14s %6u %8lu\n",
+                        static_cast<long long>(at.QuadPart), h->time.year, h->time.day, h->time.hours,
+                        h->time.minutes, seconds, h->recordType, TypeName(h->recordType), h->device, size);
         }
     }
     const CQvFile::Stop stop = file.StopReason();
@@ -121,8 +142,8 @@ int main(int argc, char** argv)
                     StopText(stop), QvCheckText(file.StopCheck()));
     std::printf("%5s %-14s %8s %12s\n", "type", "", "records", "bytes");
     for (const auto& [type, t] : tally)
-        std::printf("%5u %-14s %8llu %12llu\n", type, TypeName(type), static_cast<unsigned long long>(t.count),
-                    static_cast<unsigned long long>(t.bytes));
+        std::printf("%5u %-14s %8llu %12llu\n", type, TypeName(type),
+                    static_cast<unsigned long long>(t.count), static_cast<unsigned long long>(t.bytes));
     file.Close();
     return clean ? 0 : 1;
 }

@@ -31,6 +31,7 @@ marl_add_test(test_plcsim_process SOURCES tests/plcsim/PlcProcessTest.cpp LIBS r
 add_dependencies(test_plcsim_process plcsim sqvdump)
 marl_add_test(test_intake_live SOURCES tests/app/IntakeLiveTest.cpp LIBS marl_ui)
 marl_add_test(test_console_link_e2e SOURCES tests/control/ConsoleLinkEndToEndTest.cpp LIBS marl_ui)
+marl_add_test(test_plcsim_commands SOURCES tests/plcsim/PlcCommandFuzzTest.cpp LIBS plcsim_core)
 marl_add_test(test_xtf_reader SOURCES tests/app/XtfReaderTest.cpp LIBS marl_core)
 marl_add_test(test_qv_file_player SOURCES tests/app/QvFilePlayerTest.cpp LIBS marl_core)
 marl_add_test(test_playback SOURCES tests/app/PlaybackTest.cpp LIBS marl_ui GUI)

@@ -202,8 +202,10 @@ TEST_F(XtfReaderTest, WideSamplesAreStretchedInOrderOverTheWholeLine)
         EXPECT_EQ(line[799], 255) << width;
         // The stronger side reads brighter at the same range.
         EXPECT_GT(line[600], line[200]) << width;
-        // A log scale: the middle decade lands near the middle of the grey range.
-        EXPECT_NEAR(line[200], 128, 20) << width;
+        // The median of the line lands at 45 % grey.
+        std::vector<unsigned char> sorted(line, line + 800);
+        std::nth_element(sorted.begin(), sorted.begin() + 400, sorted.end());
+        EXPECT_NEAR(sorted[400], 115, 8) << width;
     }
 }
 
@@ -242,17 +244,18 @@ TEST(XtfRecording, TheSharedWreckSurveyReadsPingByPing)
     EXPECT_EQ(lines, 461);
     EXPECT_EQ(reader.PacketsRead(), 461);
 
-    // Legible: the grey levels are spread, neither crushed into black nor burnt out into white.
+    // Legible: the grey levels are spread, neither crushed into black (beyond the empty water column
+    // below the first return, about a tenth of each ping) nor burnt out into white.
     const double total = 461.0 * 2048.0;
-    EXPECT_LT(double(histogram[0]) / total, 0.05);
+    EXPECT_LT(double(histogram[0]) / total, 0.15);
     EXPECT_LT(double(histogram[255]) / total, 0.02);
     uint64_t sum = 0;
     int median = 0;
     for (; median < 256 && double(sum += histogram[size_t(median)]) < total / 2; ++median)
     {
     }
-    EXPECT_GT(median, 80);
-    EXPECT_LT(median, 210);
+    EXPECT_GT(median, 90);
+    EXPECT_LT(median, 160);
     int used = 0;
     for (uint64_t n : histogram)
         used += n > 0 ? 1 : 0;

@@ -22,12 +22,18 @@ struct Received
     uint32_t Device() const { return bytes.size() >= 40 ? QvGetU32(&bytes[36]) : 0; }
     const unsigned char* Payload() const { return bytes.data() + QV_HEADER_SIZE; }
     size_t PayloadLength() const { return bytes.size() >= QV_MIN_RECORD ? bytes.size() - QV_MIN_RECORD : 0; }
-    uint32_t U32(size_t at) const { return at + 4 <= PayloadLength() ? QvGetU32(Payload() + at) : 0xFFFFFFFF; }
+    uint32_t U32(size_t at) const
+    {
+        return at + 4 <= PayloadLength() ? QvGetU32(Payload() + at) : 0xFFFFFFFF;
+    }
     float F32(size_t at) const { return at + 4 <= PayloadLength() ? QvGetF32(Payload() + at) : -1e30f; }
     // Acknowledgement: status, id, code.
     bool IsAck(uint32_t code) const { return status && Type() == 11000 && U32(8) == code; }
     // Status message fields and text.
-    bool IsMessage(uint32_t type, int code) const { return status && Type() == 11002 && U32(0) == type && static_cast<int>(U32(8)) == code; }
+    bool IsMessage(uint32_t type, int code) const
+    {
+        return status && Type() == 11002 && U32(0) == type && static_cast<int>(U32(8)) == code;
+    }
     std::string Text() const
     {
         CQvStatus s;
@@ -43,8 +49,14 @@ struct Received
 class CInbox
 {
 public:
-    static void OnStatus(void* c, unsigned char* b, unsigned long n) { static_cast<CInbox*>(c)->Add(true, b, n); }
-    static void OnData(void* c, unsigned char* b, unsigned long n) { static_cast<CInbox*>(c)->Add(false, b, n); }
+    static void OnStatus(void* c, unsigned char* b, unsigned long n)
+    {
+        static_cast<CInbox*>(c)->Add(true, b, n);
+    }
+    static void OnData(void* c, unsigned char* b, unsigned long n)
+    {
+        static_cast<CInbox*>(c)->Add(false, b, n);
+    }
 
     // Waits until some record from index `from` on satisfies the predicate; its index, or -1.
     long WaitFor(size_t from, const std::function<bool(const Received&)>& match,
@@ -52,15 +64,17 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         long found = -1;
-        m_changed.wait_for(lock, timeout, [&] {
-            for (size_t i = from; i < m_records.size(); ++i)
-                if (match(m_records[i]))
-                {
-                    found = static_cast<long>(i);
-                    return true;
-                }
-            return false;
-        });
+        m_changed.wait_for(lock, timeout,
+                           [&]
+                           {
+                               for (size_t i = from; i < m_records.size(); ++i)
+                                   if (match(m_records[i]))
+                                   {
+                                       found = static_cast<long>(i);
+                                       return true;
+                                   }
+                               return false;
+                           });
         return found;
     }
     size_t Size()

@@ -83,11 +83,14 @@ Check Message(uint32_t type, int code, const std::string& prefix = "")
 }
 Check Data(uint32_t type, uint32_t device, const std::function<bool(const Received&)>& also = {})
 {
-    return [=](const Received& r) { return !r.status && r.Type() == type && r.Device() == device && (!also || also(r)); };
+    return [=](const Received& r)
+    { return !r.status && r.Type() == type && r.Device() == device && (!also || also(r)); };
 }
 Check RemoteControl(uint32_t number, float value)
 {
-    return Data(7500, Mb, [=](const Received& r) { return r.U32(0) == number && std::abs(r.F32(576) - value) < 1e-6f; });
+    return Data(7500, Mb,
+                [=](const Received& r)
+                { return r.U32(0) == number && std::abs(r.F32(576) - value) < 1e-6f; });
 }
 } // namespace
 
@@ -111,7 +114,8 @@ TEST_F(PlcLink, EveryCommandIsAcknowledgedFirstThenAnswered)
         {"Report", [&] { return c.Report(); }, 215, 1, Message(0, 3, "Logging =0,")},
         {"Health", [&] { return c.Health(); }, 218, 1, Message(0, 6, "Health: 5, 11000, 1")},
         {"GetPulseFiles SSS HF", [&] { return c.GetPulseFiles(11002); }, 110, 1,
-         [](const Received& r) { return r.IsMessage(0, 4) && r.Device() == 11002 && r.Text().find(".spf") != std::string::npos; }},
+         [](const Received& r)
+         { return r.IsMessage(0, 4) && r.Device() == 11002 && r.Text().find(".spf") != std::string::npos; }},
         {"GetPulseFiles multibeam", [&] { return c.GetPulseFiles(Mb); }, 110, 2, {}},
         {"QueryCapabilities", [&] { return c.QueryCapabilities(Mb); }, 114, 1,
          Data(7001, Mb, [](const Received& r) { return r.PayloadLength() > 92 && r.Payload()[92] == '<'; })},
@@ -119,9 +123,11 @@ TEST_F(PlcLink, EveryCommandIsAcknowledgedFirstThenAnswered)
          Data(7000, Mb, [](const Received& r) { return r.F32(54) == 50.0f && r.F32(146) == 1500.0f; })},
         {"QueryRemoteSettings", [&] { return c.QueryRemoteSettings(Mb); }, 116, 1,
          Data(7503, Mb, [](const Received& r) { return r.F32(52) == 50.0f && r.U32(174) == 1; })},
-        {"SetRange multibeam (clamped)", [&] { return c.SetRange(Mb, 1000.0f); }, 101, 1, RemoteControl(1003, 500.0f)},
+        {"SetRange multibeam (clamped)", [&] { return c.SetRange(Mb, 1000.0f); }, 101, 1,
+         RemoteControl(1003, 500.0f)},
         {"MaxPingRate", [&] { return c.MaxPingRate(Mb, 3.0f); }, 106, 1, RemoteControl(1004, 3.0f)},
-        {"TxPower (percent to dB)", [&] { return c.TxPower(Mb, 50.0f); }, 102, 1, RemoteControl(1005, 195.0f)},
+        {"TxPower (percent to dB)", [&] { return c.TxPower(Mb, 50.0f); }, 102, 1,
+         RemoteControl(1005, 195.0f)},
         {"PulseWidth", [&] { return c.PulseWidth(Mb, 0.0002f); }, 104, 1, RemoteControl(1006, 0.0002f)},
         {"PingEnable multibeam", [&] { return c.PingEnable(Mb, false); }, 100, 1, RemoteControl(1007, 0.0f)},
         {"RxGain multibeam", [&] { return c.RxGain(Mb, 30); }, 105, 1, RemoteControl(1008, 30.0f)},
@@ -136,13 +142,16 @@ TEST_F(PlcLink, EveryCommandIsAcknowledgedFirstThenAnswered)
         {"SetDuration SBP", [&] { return c.SetDuration(11000, 500.0f); }, 107, 1, {}},
         {"SetPulse of its list", [&] { return c.SetPulse(11002, "HF_540kHz_CW_20us.spf"); }, 103, 1, {}},
         {"SetPulse not of its list", [&] { return c.SetPulse(11002, "nope.spf"); }, 103, 2, {}},
-        {"Status", [&] { return c.Status(11002); }, 111, 1, Message(0, 5, "Device 11002: pinging, range 75 m")},
+        {"Status", [&] { return c.Status(11002); }, 111, 1,
+         Message(0, 5, "Device 11002: pinging, range 75 m")},
         {"Reset", [&] { return c.Reset(11001); }, 112, 1, {}},
         {"unknown device", [&] { return c.SetRange(4242, 1.0f); }, 101, 3, {}},
         {"Subscribe unknown device", [&] { return c.Subscribe(4242, 3000); }, 1, 3, {}},
-        {"LoggingSetup query", [&] { return c.LoggingSetup(); }, 201, 1, Message(0, 5, "LoggingSetup: 200 MB, 0 Records, C:\\DatastoreMarl")},
+        {"LoggingSetup query", [&] { return c.LoggingSetup(); }, 201, 1,
+         Message(0, 5, "LoggingSetup: 200 MB, 0 Records, C:\\DatastoreMarl")},
         {"LoggingSetup", [&] { return c.LoggingSetup(100, 5); }, 202, 1, {}},
-        {"SetPath leaving the root", [&] { return c.SetPath("..\\..\\etc"); }, 204, 2, Message(0, 3, "Logging =0")},
+        {"SetPath leaving the root", [&] { return c.SetPath("..\\..\\etc"); }, 204, 2,
+         Message(0, 3, "Logging =0")},
         {"SetPath", [&] { return c.SetPath("C:\\Survey\\Day1"); }, 204, 1, Message(0, 3, "Logging =0")},
         {"SwitchFileName", [&] { return c.SwitchFileName("line7"); }, 203, 1, Message(0, 3, "Logging =0")},
         {"Alarm disable", [&] { return c.Alarm(3, MARL_ALARM_DISABLE); }, 205, 1, {}},
@@ -164,10 +173,12 @@ TEST_F(PlcLink, EveryCommandIsAcknowledgedFirstThenAnswered)
         EXPECT_EQ(status, k.status);
         if (k.answer)
         {
-            const long answer = inbox.WaitFor(static_cast<size_t>(ack) + 1, [](const Received&) { return true; });
+            const long answer =
+                inbox.WaitFor(static_cast<size_t>(ack) + 1, [](const Received&) { return true; });
             ASSERT_EQ(answer, ack + 1) << "nothing after the acknowledgement";
             const Received r = inbox.At(answer);
-            EXPECT_TRUE(k.answer(r)) << "answer type " << r.Type() << " device " << r.Device() << " text " << r.Text();
+            EXPECT_TRUE(k.answer(r)) << "answer type " << r.Type() << " device " << r.Device() << " text "
+                                     << r.Text();
         }
     }
     // The health check ends with the all-clear, after the report.
@@ -191,7 +202,8 @@ TEST_F(PlcLink, StreamsGoOnlyToTheConsolesSubscribedToThem)
     const std::set<std::pair<uint32_t, uint32_t>> mine = {{3000, 11002}, {3100, plcsim::VehicleDevice}};
     const std::set<std::pair<uint32_t, uint32_t>> theirs = {{3000, 11001}, {3001, 11000}, {7000, Mb},
                                                             {7004, Mb},    {7006, Mb},    {7011, Mb}};
-    auto seen = [](CInbox& box) {
+    auto seen = [](CInbox& box)
+    {
         std::map<std::pair<uint32_t, uint32_t>, int> n;
         for (const Received& r : box.Snapshot())
             if (!r.status)
@@ -199,9 +211,11 @@ TEST_F(PlcLink, StreamsGoOnlyToTheConsolesSubscribedToThem)
         return n;
     };
     const auto deadline = std::chrono::steady_clock::now() + 6s;
-    auto has = [&](CInbox& box, const std::set<std::pair<uint32_t, uint32_t>>& want) {
+    auto has = [&](CInbox& box, const std::set<std::pair<uint32_t, uint32_t>>& want)
+    {
         const auto n = seen(box);
-        return std::all_of(want.begin(), want.end(), [&](const auto& k) { return n.count(k) && n.at(k) >= 3; });
+        return std::all_of(want.begin(), want.end(),
+                           [&](const auto& k) { return n.count(k) && n.at(k) >= 3; });
     };
     while ((!has(inbox, mine) || !has(otherInbox, theirs)) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
@@ -323,7 +337,8 @@ TEST_F(PlcLink, ShutdownSaysSoThenClosesTheLink)
     ASSERT_TRUE(client.Shutdown(1));
     ASSERT_GE(inbox.WaitFor(0, Message(0, 7, "PLC Shutting Down")), 0);
     ASSERT_GE(otherInbox.WaitFor(0, Message(0, 7, "PLC Shutting Down")), 0);
-    const long lost = inbox.WaitFor(0, [](const Received& r) { return r.status && r.Type() == 11000 && r.U32(0) == 0; });
+    const long lost =
+        inbox.WaitFor(0, [](const Received& r) { return r.status && r.Type() == 11000 && r.U32(0) == 0; });
     ASSERT_GE(lost, 0) << "no link-loss acknowledgement after the shutdown";
     EXPECT_FALSE(client.Health());
     EXPECT_EQ(client.GetLastError(), MARL_LINK_LOST);
@@ -339,10 +354,15 @@ TEST_F(PlcLink, DamagedStreamIsCutDownToSoundRecordsAndGoesOn)
 {
     Start(true, 0.25);
     ASSERT_TRUE(Connect(client, inbox, Port()));
-    for (auto [device, type] : std::initializer_list<std::pair<int, unsigned long>>{
-             {11002, 3000}, {11001, 3000}, {11000, 3001}, {static_cast<int>(plcsim::VehicleDevice), 3100},
-             {static_cast<int>(Mb), 7000}, {static_cast<int>(Mb), 7004}, {static_cast<int>(Mb), 7006},
-             {static_cast<int>(Mb), 7011}})
+    for (auto [device, type] :
+         std::initializer_list<std::pair<int, unsigned long>>{{11002, 3000},
+                                                              {11001, 3000},
+                                                              {11000, 3001},
+                                                              {static_cast<int>(plcsim::VehicleDevice), 3100},
+                                                              {static_cast<int>(Mb), 7000},
+                                                              {static_cast<int>(Mb), 7004},
+                                                              {static_cast<int>(Mb), 7006},
+                                                              {static_cast<int>(Mb), 7011}})
         ASSERT_TRUE(client.Subscribe(device, type));
     std::this_thread::sleep_for(3s);
     // The link survived the damage: commands still go through and are answered.
@@ -361,7 +381,8 @@ TEST_F(PlcLink, DamagedStreamIsCutDownToSoundRecordsAndGoesOn)
         unsigned char* p;
         unsigned long n;
         const unsigned long length = static_cast<unsigned long>(r.bytes.size());
-        ASSERT_TRUE(codec.DecodeRecord(r.bytes.data(), length, false, h, p, n)) << "a broken frame reached the console";
+        ASSERT_TRUE(codec.DecodeRecord(r.bytes.data(), length, false, h, p, n))
+            << "a broken frame reached the console";
         // Payloads whose own counts lie arrive sealed; the readers refuse them without reading past them.
         if (r.Type() == 3000)
         {

@@ -95,8 +95,9 @@ class PlcProcess : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dir = fs::path(::testing::TempDir()) / ("plc-proc-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::path(::testing::TempDir()) /
+              ("plc-proc-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -137,7 +138,8 @@ FileRead ReadFile(const fs::path& path)
 TEST_F(PlcProcess, KilledMidStreamTheConsoleHearsOfTheLostLinkWithinTwoSeconds)
 {
     CChild plc;
-    ASSERT_TRUE(plc.Start({Bin + "plcsim", "--port", "0", "--no-alarms", "--data-root", (dir / "root").string()}));
+    ASSERT_TRUE(
+        plc.Start({Bin + "plcsim", "--port", "0", "--no-alarms", "--data-root", (dir / "root").string()}));
     const std::string out = plc.Read("listening on 127.0.0.1:");
     const size_t at = out.find("127.0.0.1:");
     ASSERT_NE(at, std::string::npos) << out;
@@ -151,7 +153,8 @@ TEST_F(PlcProcess, KilledMidStreamTheConsoleHearsOfTheLostLinkWithinTwoSeconds)
     ASSERT_GE(inbox.WaitFor(0, [](const Received& r) { return !r.status && r.Type() == 3000; }), 0);
     const auto killed = std::chrono::steady_clock::now();
     plc.Kill();
-    const long lost = inbox.WaitFor(0, [](const Received& r) { return r.status && r.Type() == 11000 && r.U32(0) == 0; }, 2000ms);
+    const long lost = inbox.WaitFor(
+        0, [](const Received& r) { return r.status && r.Type() == 11000 && r.U32(0) == 0; }, 2000ms);
     ASSERT_GE(lost, 0) << "no status-0 acknowledgement";
     EXPECT_LE(std::chrono::steady_clock::now() - killed, 2s);
     EXPECT_FALSE(client.Health());
@@ -172,7 +175,8 @@ TEST_F(PlcProcess, RecordedTwentySecondsReadWholeWithEveryRecordType)
     for (uint32_t t : {3000u, 3001u, 3100u, 7000u, 7001u, 7004u, 7006u, 7011u, 7500u, 7503u})
         EXPECT_TRUE(r.types.count(t)) << t;
     EXPECT_TRUE(r.streams.count({3000, 11001}) && r.streams.count({3000, 11002}));
-    // Nominal rates over 20 s of PLC time: side-scans at 10 and 15 pings/s, nav at 10 Hz, 4 multibeam pings/s.
+    // Nominal rates over 20 s of PLC time: side-scans at 10 and 15 pings/s, nav at 10 Hz, 4 multibeam
+    // pings/s.
     EXPECT_NEAR(static_cast<double>(r.types.at(3100)), 200.0, 2.0);
     EXPECT_NEAR(static_cast<double>(r.types.at(7006)), 80.0, 2.0);
     EXPECT_GT(r.types.at(3000), 450u);
@@ -185,7 +189,8 @@ TEST_F(PlcProcess, RecordedTwentySecondsReadWholeWithEveryRecordType)
     EXPECT_NE(listing.find(" 3001 sub-bottom"), std::string::npos);
     // One line per record, and one in the summary.
     size_t imageryLines = 0;
-    for (size_t at = listing.find(" 7011 mb imagery "); at != std::string::npos; at = listing.find(" 7011 mb imagery ", at + 1))
+    for (size_t at = listing.find(" 7011 mb imagery "); at != std::string::npos;
+         at = listing.find(" 7011 mb imagery ", at + 1))
         ++imageryLines;
     EXPECT_EQ(imageryLines, r.types.at(7011) + 1);
 }
@@ -194,8 +199,8 @@ TEST_F(PlcProcess, DamagedRecordingStopsTheReadWhereSqvdumpSaysWhy)
 {
     const fs::path file = dir / "faults.sqv";
     CChild rec;
-    ASSERT_TRUE(rec.Start({Bin + "plcsim", "--record", file.string(), "--seconds", "6", "--faults", "--data-root",
-                           (dir / "root").string()}));
+    ASSERT_TRUE(rec.Start({Bin + "plcsim", "--record", file.string(), "--seconds", "6", "--faults",
+                           "--data-root", (dir / "root").string()}));
     rec.Read();
     ASSERT_EQ(rec.Wait(), 0);
     const FileRead r = ReadFile(file);

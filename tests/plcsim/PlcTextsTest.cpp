@@ -58,7 +58,8 @@ TEST(PlcTexts, VersionModulesAndHealthReadBackExactly)
 TEST(PlcTexts, LoggingReportAndPulseFilesReadBack)
 {
     LoggingState state;
-    ASSERT_TRUE(report::ParseLogging(LoggingText(true, "C:\\DatastoreMarl\\Run7\\marl_1.sqv", 12.3456), state));
+    ASSERT_TRUE(
+        report::ParseLogging(LoggingText(true, "C:\\DatastoreMarl\\Run7\\marl_1.sqv", 12.3456), state));
     EXPECT_EQ(state.logging, 1);
     EXPECT_EQ(state.fileName, "C:\\DatastoreMarl\\Run7\\marl_1.sqv");
     EXPECT_NEAR(state.fileSize, 12.346, 1e-4);
@@ -66,7 +67,8 @@ TEST(PlcTexts, LoggingReportAndPulseFilesReadBack)
     ASSERT_TRUE(report::ParseLogging(LoggingText(false, "", 0.0), state));
     EXPECT_EQ(state.logging, 0);
 
-    const std::vector<std::string> files = {"HF_540kHz_FM_2ms.spf", "HF_540kHz_CW_20us.spf", "HF_850kHz_CW_10us.spf"};
+    const std::vector<std::string> files = {"HF_540kHz_FM_2ms.spf", "HF_540kHz_CW_20us.spf",
+                                            "HF_850kHz_CW_10us.spf"};
     EXPECT_EQ(report::ParsePulseFiles(PulseFileText(files)), files);
 }
 
@@ -82,6 +84,8 @@ TEST(PlcTexts, AlarmsRaiseAndClearWithTheSameFieldsAcrossTheCodes)
             EXPECT_LE(m.code, 14) << "code 15 drops the console's link; it is never raised at random";
             if (m.mode == 1)
             {
+                // The console clears every entry alike with one message, so none may be raised twice.
+                EXPECT_FALSE(open.count(m.text)) << "raised while standing: " << m.text;
                 open[m.text] = m.code;
                 codes.insert(m.code);
                 // Layouts by code: sensor first where the code has one.
@@ -90,9 +94,10 @@ TEST(PlcTexts, AlarmsRaiseAndClearWithTheSameFieldsAcrossTheCodes)
                     EXPECT_TRUE(IsSensorDevice(static_cast<uint32_t>(report::LeadingInt(m.text)))) << m.text;
                 }
                 const size_t commas = std::count(m.text.begin(), m.text.end(), ',');
-                const size_t want = m.code == 1 ? 0 : m.code == 3 || m.code == 10 || m.code == 11 || m.code == 14 ? 2
-                                                 : m.code == 4                                                 ? 3
-                                                                                                               : 1;
+                const size_t want = m.code == 1                                                   ? 0
+                                    : m.code == 3 || m.code == 10 || m.code == 11 || m.code == 14 ? 2
+                                    : m.code == 4                                                 ? 3
+                                                                                                  : 1;
                 EXPECT_EQ(commas, want) << m.code << " " << m.text;
             }
             else

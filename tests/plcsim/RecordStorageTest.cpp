@@ -19,8 +19,9 @@ class Storage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = fs::path(::testing::TempDir()) / ("plc-root-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::path(::testing::TempDir()) /
+               ("plc-root-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
         root = fs::canonical(root);
@@ -79,8 +80,9 @@ TEST_F(Storage, HostileFoldersAreRefused)
     fs::create_directories(root / "inside");
     fs::create_symlink("/", root / "inside" / "escape");
     const char* hostile[] = {
-        "..", "../..", "C:\\DatastoreMarl\\..\\..\\etc", "a/../../b", "\\..\\", "runs/..", "...", ".. ",
-        "C:\\DatastoreMarl\\x:stream", "bad\x01name", "inside/escape", "inside/escape/etc", "",
+        "..",  "../..", "C:\\DatastoreMarl\\..\\..\\etc", "a/../../b",   "\\..\\",        "runs/..",
+        "...", ".. ",   "C:\\DatastoreMarl\\x:stream",    "bad\x01name", "inside/escape", "inside/escape/etc",
+        "",
     };
     for (const char* text : hostile)
         EXPECT_FALSE(MapRecordFolder(root, text)) << "accepted: " << text;
@@ -153,4 +155,24 @@ TEST_F(Storage, SwitchFileNameStartsTheNamedFile)
     const auto records = ReadAll(root / "DatastoreMarl" / "line_07.sqv");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(QvGetU32(&records[0][16]), 2u);
+}
+
+TEST_F(Storage, ALoggerStartedAgainInTheSameSecondKeepsTheEarlierLog)
+{
+    {
+        CSqvLogger first(root);
+        ASSERT_TRUE(first.Start(1'800'000'000.0));
+        first.Write(Record(1), 1'800'000'000.0);
+    }
+    CSqvLogger again(root);
+    ASSERT_TRUE(again.Start(1'800'000'000.2));
+    again.Write(Record(2), 1'800'000'000.2);
+    again.Stop();
+
+    std::vector<uint32_t> logged;
+    for (const auto& e : fs::directory_iterator(root / "DatastoreMarl"))
+        for (const auto& r : ReadAll(e.path()))
+            logged.push_back(QvGetU32(&r[16]));
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<uint32_t>{1, 2}));
 }

@@ -137,7 +137,8 @@ TEST_F(Sensors, SideScanShowsWaterColumnSeabedAndTheWrecksShadow)
     const QvSideScanPing ping = hf.Ping(v);
     const double bin = hf.SampleIntervalNs() * 1e-9 * 750.0;
     const auto& s = ping.starboard;
-    auto mean = [&](double fromM, double toM) {
+    auto mean = [&](double fromM, double toM)
+    {
         const size_t a = static_cast<size_t>(fromM / bin), b = static_cast<size_t>(toM / bin);
         double sum = 0;
         for (size_t i = a; i < b; ++i)
@@ -213,7 +214,8 @@ TEST_F(Sensors, SubBottomShowsTheLayersBelowTheSeabed)
     // Each layer stands out against the sediment just above it.
     for (const SubBottomLayer& layer : scene.Layers(v.x, v.y))
     {
-        auto at = [&](double r) {
+        auto at = [&](double r)
+        {
             const size_t k = static_cast<size_t>(r / SubBottomBin);
             double m = 0;
             for (size_t j = k - 3; j <= k + 3; ++j)
@@ -239,10 +241,12 @@ TEST_F(Sensors, NavigationFieldsMatchTheVehicle)
         void Close(CPlcSimulator::ClientId) override {}
     } sink;
     CPlcSimulator sim(config, &sink);
-    sim.SetTap([&](const std::vector<unsigned char>& r) {
-        if (QvGetU32(&r[32]) == 3100)
-            records.push_back(r);
-    });
+    sim.SetTap(
+        [&](const std::vector<unsigned char>& r)
+        {
+            if (QvGetU32(&r[32]) == 3100)
+                records.push_back(r);
+        });
     for (double t = 0.0; t <= 5.0; t += 0.05)
         sim.Advance(t);
     ASSERT_NEAR(records.size(), 50u, 1u);
@@ -390,8 +394,9 @@ TEST_F(Sensors, DescriptionCarriesTheLimitsInTheFormTheConsoleReads)
     const std::string d(text, length);
     // Each element as its name and one blank, the attributes written name="value".
     for (const char* needle :
-         {"<Name deviceid=\"11003\" enumerator=\"0\">Kestro QV<", "<Range min=\"5\" max=\"500\"", "<Gain min=\"0\" max=\"80\"",
-          "<Power min=\"170\" max=\"220\"", "<TxPulseLength min=\"3e-05\" max=\"0.0003\"", "<PingRate min=\"1\" max=\"50\"",
+         {"<Name deviceid=\"11003\" enumerator=\"0\">Kestro QV<", "<Range min=\"5\" max=\"500\"",
+          "<Gain min=\"0\" max=\"80\"", "<Power min=\"170\" max=\"220\"",
+          "<TxPulseLength min=\"3e-05\" max=\"0.0003\"", "<PingRate min=\"1\" max=\"50\"",
           "<SampleRate rate=\"", "<SonarType type=\"3\"", "<RxBeamSpacing uniform=\"yes\" angles=\""})
         EXPECT_NE(d.find(needle), std::string::npos) << needle;
     // The spacing gives a whole-degree swath, so the console's beam angles match the sonar's.
