@@ -6,6 +6,7 @@
 #include "app/DryEndConfig.h"
 #include "control/ConnectionPage.h"
 #include "controls/LampStatic.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
 #include <QCoreApplication>
@@ -155,4 +156,37 @@ TEST(ConsoleIntake, ADisconnectTakesTheViewLampsBackToGeneral)
     EXPECT_EQ(console.Report().CurrentView(), CSystemReport::ViewRunlist);
     EXPECT_EQ(lampState(ConsoleId::LampRunlist), CLampStatic::Lit);
     console.hide();
+}
+
+// "Sync System time with PLC" ticked in the settings: the box and the console agree from the start.
+TEST(ConsoleIntake, TimeSyncTickedInTheSettingsSetsTheClockFromTheFirstRecord)
+{
+    CFakeClock clock;
+    platform::SetClock(&clock);
+    AppConfig().SetDefaults();
+    AppConfig().Record().syncTime = 1;
+    AppConfig().Save();
+    {
+        CConsoleDlg console;
+        console.show();
+        EXPECT_TRUE(console.IsInitialised()); // no early return: the settings and clock are put back below
+        EXPECT_TRUE(console.TimeSync());
+        QvSideScanPing p;
+        p.port = {0x10};
+        p.starboard = {0x20};
+        QvTime t;
+        t.hours = 13;
+        t.minutes = 5;
+        t.seconds = 59.9f;
+        auto record = QvBuildSideScan(11002, t, p);
+        CRecordIntake::DataCallback(&console.Intake(), record.data(), (unsigned long)record.size());
+        QCoreApplication::sendPostedEvents(&console);
+        EXPECT_EQ(clock.setCount, 1);
+        EXPECT_EQ(clock.lastSet.hour, 13);
+        EXPECT_EQ(clock.lastSet.second, 59);
+        console.hide();
+    }
+    AppConfig().SetDefaults();
+    AppConfig().Save();
+    platform::SetClock(nullptr);
 }
