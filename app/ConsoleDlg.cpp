@@ -81,8 +81,8 @@ QWidget* MakePage(CConsoleDlg& console, int index)
         return new CConnectionPage(&console.Session(), &console);
     case ConsolePage::Displays:
         return new CDisplaySetupPage(&console.Session(),
-                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2), &console.Scaler(3),
-                                      &console.Scaler(4)});
+                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2),
+                                      &console.Scaler(3), &console.Scaler(4)});
     case ConsolePage::Playback:
         return new CPlaybackPage(console);
     default:
@@ -362,7 +362,8 @@ void CConsoleDlg::Initialise()
     static_cast<QPushButton*>(Control(ConsoleId::Record))
         ->setText(m_mode == ModePlayback ? QStringLiteral("Play") : QStringLiteral("Record"));
 
-    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets, this);
+    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets,
+                              this);
     SetReport(&m_systemReport);
     m_targets.SetSystemReport(&m_systemReport);
     OnReportView(ConsoleId::ReportGeneral);
@@ -666,6 +667,16 @@ void CConsoleDlg::OnReportView(int buttonId)
         m_currentViewLamp = v.lamp;
         return;
     }
+}
+
+void CConsoleDlg::ReportBackToGeneral()
+{
+    if (m_currentViewLamp == ConsoleId::LampGeneral)
+        return;
+    if (m_currentViewLamp)
+        SetLamp(Control(m_currentViewLamp), LampYellow, LampDark, LampRound);
+    SetLamp(Control(ConsoleId::LampGeneral), LampYellow, LampLit, LampRound);
+    m_currentViewLamp = ConsoleId::LampGeneral;
 }
 
 void CConsoleDlg::RefreshReport()

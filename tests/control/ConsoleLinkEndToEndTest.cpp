@@ -324,8 +324,11 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         // The new PLC does not log, and the console says so; "Record" starts it again.
         EXPECT_TRUE(WaitFor([&] { return !console.Recording(); }));
         EXPECT_EQ(console.windowTitle(), CConsoleDlg::IdleTitle);
+        const auto logsBefore = SqvFiles(dataRoot).size();
         QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return console.Recording() && report.Logging().logging == 1; }));
+        EXPECT_TRUE(WaitFor([&] { return SqvFiles(dataRoot).size() > logsBefore; }))
+            << SqvFiles(dataRoot).join('|').toStdString();
         QTest::mouseClick(console.Control(ConsoleId::Stop), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 0 && !console.Recording(); }));
 
