@@ -291,6 +291,30 @@ TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
     EXPECT_TRUE(console->Playing());
 }
 
+TEST_F(PlaybackTest, ANewListChosenAfterACompletedOnePlaysOnTheFirstPlay)
+{
+    dialogs.answers.push_back({WriteQv("first.sqv", 2)});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed - All Files"));
+    ASSERT_TRUE(console->AllFilesDone());
+
+    // The finished list is forgotten with the new choice: "Play" starts its first file at once.
+    const QString d = WriteQv("d.sqv", 3), e = WriteQv("e.sqv", 1);
+    dialogs.answers.push_back({e, d});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    ASSERT_EQ(PlayerPath(), d);
+    EXPECT_FALSE(console->AllFilesDone());
+    Slot(3).other.clear();
+    Play();
+    EXPECT_TRUE(console->Playing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(Slot(3).other.size(), 3u);
+    EXPECT_EQ(PlayerPath(), e);
+}
+
 TEST_F(PlaybackTest, AListKeepsFiftyFilesAndAFileThatIsGoneStopsIt)
 {
     QStringList chosen;
