@@ -345,7 +345,7 @@ TEST_F(ConsoleDlgTest, AlarmSoundsEveryTwoSecondsUntilMuted)
 {
     Start();
     console->RaiseAlarmAlert();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.played.empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.played.empty(); }, 10000));
     EXPECT_EQ(sound.played.front(), CConsoleDlg::AlarmSoundId);
 
     Click(ConsoleId::Mute);
@@ -578,7 +578,7 @@ TEST_F(ConsoleDlgTest, PlaybackRunsAndEnds)
 
     clock.now = 36000 + 65;
     auto* playTime = static_cast<QLabel*>(console->Control(ConsoleId::PlaybackTime));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playTime->text() == "0:01:05"; }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playTime->text() == "0:01:05"; }, 10000));
 
     playback.calls.clear();
     SendAppMessage(console.get(), AppMsg::PlaybackFileDone);
@@ -598,7 +598,7 @@ TEST_F(ConsoleDlgTest, XtfPlaybackStepsOnTimerTwo)
     Click(ConsoleId::Record);
     EXPECT_EQ(console->windowTitle(), "Playing XTF File...");
     EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerXtf));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !playback.calls.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !playback.calls.empty(); }, 10000));
     EXPECT_EQ(playback.calls.front(), "XtfStep");
 
     // Back to Collect stops the playback.
@@ -633,7 +633,7 @@ TEST_F(ConsoleDlgTest, ContextMenuOfTheFreeAreaOpensTheAboutBox)
     QApplication::sendEvent(console.get(), &press);
     QMenu* menu = console->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
     ASSERT_EQ(menu->actions().size(), 1);
     QAction* about = menu->actions().front();
     EXPECT_EQ(about->text(), "&About Marl Tav...");

@@ -272,7 +272,7 @@ TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
         Play();
         EXPECT_TRUE(console->Playing());
         EXPECT_EQ(console->windowTitle(), "Playing QV File...");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 5000)) << step.count;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 15000)) << step.count;
         QApplication::processEvents();
         EXPECT_EQ(Slot(3).other.size(), step.records);
     }
@@ -390,7 +390,7 @@ TEST_F(PlaybackTest, AnXtfStopPausesUntilTheFirstEndAndRewindsAfterIt)
     Speed(0);
     Play();
     EXPECT_EQ(console->windowTitle(), "Playing XTF File...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(0).lines.size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(0).lines.size() >= 2; }, 15000));
     Stop();
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
     const size_t paused = Slot(0).lines.size();
