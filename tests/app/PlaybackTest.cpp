@@ -364,6 +364,26 @@ TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
     }
 }
 
+TEST_F(PlaybackTest, AQvStopRewindsSoTheNextPlayStartsFromTheFirstRecord)
+{
+    OpenFile(WriteQv("rewind.sqv", 200));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(3).other.size() >= 3; }, 5000));
+    Stop();
+    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+    QApplication::processEvents(); // records already queued still arrive
+    ASSERT_LT(Slot(3).other.size(), 200u);
+    const std::vector<unsigned char> first = Slot(3).other.front();
+    Slot(3).other.clear();
+
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    QApplication::processEvents();
+    ASSERT_EQ(Slot(3).other.size(), 200u) << "the whole file again, not its rest";
+    EXPECT_EQ(Slot(3).other.front(), first);
+}
+
 TEST_F(PlaybackTest, AnXtfStopPausesUntilTheFirstEndAndRewindsAfterIt)
 {
     OpenFile(WriteXtf("five.xtf", 5));
