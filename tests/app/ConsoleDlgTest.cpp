@@ -1,6 +1,7 @@
 #include "app/ConsoleDlg.h"
 #include "app/DisplayWindow.h"
 #include "app/DryEndConfig.h"
+#include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
 
@@ -420,8 +421,13 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
     QWidget* playbackPage = console->Page(ConsolePage::Playback);
     ASSERT_NE(playbackPage, nullptr);
 
+    auto* displays = dynamic_cast<CDisplaySetupPage*>(console->Page(ConsolePage::Displays));
+    ASSERT_NE(displays, nullptr);
+    EXPECT_FALSE(displays->Suspended());
+
     mode->setCurrentIndex(1);
     EXPECT_EQ(console->ConsoleMode(), CConsoleDlg::ModePlayback);
+    EXPECT_TRUE(displays->Suspended()) << "no live stream may mix with a playback";
     ASSERT_EQ(console->TabCtrl()->TabCount(), 7);
     EXPECT_EQ(console->TabCtrl()->TabText(6), "Playback");
     EXPECT_EQ(Button(ConsoleId::Record)->text(), "Play");
@@ -439,6 +445,7 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
     EXPECT_FALSE(console->Control(ConsoleId::PlaybackTime)->isVisible());
     EXPECT_EQ(console->Page(ConsolePage::Playback), playbackPage); // the page lives on
     EXPECT_EQ(FileRecord().consoleMode, 0u);
+    EXPECT_FALSE(displays->Suspended());
 }
 
 TEST_F(ConsoleDlgTest, StoredPlaybackModeIsNotApplied)
