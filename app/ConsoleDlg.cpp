@@ -2,9 +2,9 @@
 
 #include "app/AboutDlg.h"
 #include "app/DryEndConfig.h"
+#include "app/PlaybackPage.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
-#include "app/PlaybackPage.h"
 #include "controls/ColourRef.h"
 #include "controls/ColourStatic.h"
 #include "controls/ConsoleTabCtrl.h"
@@ -81,8 +81,8 @@ QWidget* MakePage(CConsoleDlg& console, int index)
         return new CConnectionPage(&console.Session(), &console);
     case ConsolePage::Displays:
         return new CDisplaySetupPage(&console.Session(),
-                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2), &console.Scaler(3),
-                                      &console.Scaler(4)});
+                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2),
+                                      &console.Scaler(3), &console.Scaler(4)});
     case ConsolePage::Playback:
         return new CPlaybackPage(console);
     default:
@@ -362,7 +362,8 @@ void CConsoleDlg::Initialise()
     static_cast<QPushButton*>(Control(ConsoleId::Record))
         ->setText(m_mode == ModePlayback ? QStringLiteral("Play") : QStringLiteral("Record"));
 
-    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets, this);
+    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets,
+                              this);
     SetReport(&m_systemReport);
     m_targets.SetSystemReport(&m_systemReport);
     OnReportView(ConsoleId::ReportGeneral);
@@ -522,6 +523,15 @@ void CConsoleDlg::OnMoveResizeEnd()
 
 // --- Logging and playback ---
 
+void CConsoleDlg::LinkUp()
+{
+    m_systemReport.NewConnection();
+    // The PLC may have stopped logging while the link was down, and "Record" does nothing while the
+    // console believes it logs: the PLC's next logging report decides.
+    if (m_recording && m_link && AppConfig().Record().queryReportOnConnect == 0)
+        m_link->Report();
+}
+
 void CConsoleDlg::OnRecord()
 {
     if (m_mode == ModeCollect)
@@ -657,6 +667,16 @@ void CConsoleDlg::OnReportView(int buttonId)
         m_currentViewLamp = v.lamp;
         return;
     }
+}
+
+void CConsoleDlg::ReportBackToGeneral()
+{
+    if (m_currentViewLamp == ConsoleId::LampGeneral)
+        return;
+    if (m_currentViewLamp)
+        SetLamp(Control(m_currentViewLamp), LampYellow, LampDark, LampRound);
+    SetLamp(Control(ConsoleId::LampGeneral), LampYellow, LampLit, LampRound);
+    m_currentViewLamp = ConsoleId::LampGeneral;
 }
 
 void CConsoleDlg::RefreshReport()
@@ -818,7 +838,8 @@ void CConsoleDlg::UpdateClock()
 
 void CConsoleDlg::OnDataReady()
 {
-    m_intake.SetTimeSync(m_timeSync);
+    // A replayed record carries the time it was recorded, not the time now: it must not set the clock.
+    m_intake.SetTimeSync(m_timeSync && m_mode != ModePlayback);
     m_intake.OnDataReady();
 }
 

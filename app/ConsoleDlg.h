@@ -122,8 +122,11 @@ public:
     void SetTimeSync(bool on) override { m_timeSync = on; }
     bool TimeSync() const { return m_timeSync; }
     void SetReportRefresh(int on, int seconds) override;
-    void LinkUp() override { m_systemReport.NewConnection(); }
+    void LinkUp() override;
     void RefreshReport();
+    // The report went back to its "General" view on its own (a disconnect): the view lamps follow, so
+    // the lamp tells which view shows and the other view buttons work again.
+    void ReportBackToGeneral();
 
     // Tab page i (0 "Setup" .. 6 "Playback"); pages exist from start-up whether their tab shows or not.
     // Null before the console is initialised and after it has closed.
@@ -164,6 +167,7 @@ public:
     void SetMultiFile(bool on) { m_multiFile = on; }
     bool MultiFile() const { return m_multiFile; }
     bool AllFilesDone() const { return m_allFilesDone; }
+    void ClearAllFilesDone() { m_allFilesDone = false; }
     // Ends a running playback: timers, flags and title (the "Stop" action in mode Playback).
     void StopPlayback();
     // The playback operations of the "Playback" page (the players are the console's).
@@ -243,7 +247,7 @@ private:
     int m_alarmCount = 0;
     bool m_timeSync = false;
     int m_currentViewLamp = 0;
-    QHash<int, int> m_timerIds; // system number -> Qt timer id
+    QHash<int, int> m_timerIds;     // system number -> Qt timer id
     QHash<int, int> m_timerPeriods; // system number -> period in ms
     QString m_idleTitle;
     QString m_recordingTitle;

@@ -166,6 +166,7 @@ void CConsoleTargets::ResetReport()
     m_report->ClearReports();
     m_report->ShowView(CSystemReport::ViewGeneral);
     m_report->ShowNotSynchronised();
+    m_console.ReportBackToGeneral();
 }
 
 void CConsoleTargets::SetIdleTitle()

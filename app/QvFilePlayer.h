@@ -15,7 +15,8 @@ class CQvFilePlayer
 {
 public:
     using Callback = void (*)(void* context, unsigned char* bytes, unsigned long length);
-    static constexpr unsigned long BufferSize = 0x200000;
+    // One intake slot: every record the link can deliver, so no recorded record ends a file early.
+    static constexpr unsigned long BufferSize = QV_MAX_RECORD;
 
     CQvFilePlayer();
     ~CQvFilePlayer();

@@ -4,3 +4,4 @@ marl_add_bench(bench_waterfall_addline SOURCES bench/waterfall/AddLineBench.cpp 
 marl_add_bench(bench_intake SOURCES bench/app/IntakeBench.cpp LIBS marl_ui)
 marl_add_bench(bench_waterfall_road SOURCES bench/waterfall/RoadBench.cpp LIBS marl_ui)
 marl_add_bench(bench_plcsim_sensors SOURCES bench/plcsim/SensorBench.cpp LIBS plcsim_core)
+marl_add_bench(bench_xtf_reader SOURCES bench/app/XtfReaderBench.cpp LIBS marl_core)

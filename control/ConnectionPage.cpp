@@ -100,6 +100,9 @@ CConnectionPage::CConnectionPage(CControllerSession* session, IConnectionConsole
     m_recordFolder = QString::fromStdString(RecordFolderText(r));
     BuildControls();
     m_building = false;
+    // A ticked box must mean the clock follows the PLC from the start, not only after it was toggled.
+    if (m_console && m_syncTime)
+        m_console->SetTimeSync(true);
 }
 
 CConnectionPage::~CConnectionPage()

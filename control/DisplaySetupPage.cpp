@@ -174,7 +174,10 @@ void CDisplaySetupPage::AttachSensor(int kind, int device)
             m_box->removeItem(i);
             break;
         }
-    m_box->addItem(QString::fromLatin1(Streams[StreamOfKind[kind]].entry));
+    const int stream = StreamOfKind[kind];
+    const bool newSensor = m_box->findText(QLatin1String(Streams[stream].boxMarker),
+                                           Qt::MatchContains | Qt::MatchCaseSensitive) < 0;
+    m_box->addItem(QString::fromLatin1(Streams[stream].entry));
     if (m_box->count() > 1)
     {
         for (int i = 0; i < m_box->count(); ++i)
@@ -186,6 +189,27 @@ void CDisplaySetupPage::AttachSensor(int kind, int device)
         m_box->insertItem(0, QString::fromLatin1(SelectAll));
     }
     m_box->setCurrentIndex(0);
+    if (newSensor)
+        ResumeAttached(stream);
+}
+
+// The connect's resume comes before the run list has named the sensors, so a stream still asked for is
+// subscribed again when its sensor appears; otherwise its row would claim data that never comes.
+void CDisplaySetupPage::ResumeAttached(int stream)
+{
+    if (!m_requested[size_t(stream)] || m_suspended || !m_session || !m_session->IsConnected())
+        return;
+    const int row = RowWithMarker(stream);
+    if (SubscribeStream(stream))
+    {
+        if (row < 0)
+            InsertRow(stream);
+        return;
+    }
+    m_requested[size_t(stream)] = 0;
+    if (row >= 0)
+        delete m_list->takeItem(row);
+    platform::MessageBox(this, QString::fromLatin1(RequestError));
 }
 
 bool CDisplaySetupPage::SubscribeStream(int stream)

@@ -77,6 +77,7 @@ protected:
 private:
     void BuildControls();
     bool SubscribeStream(int stream);
+    void ResumeAttached(int stream);
     void UnsubscribeRest(int stream);
     void InsertRow(int stream);
     int RowWithMarker(int stream) const;

@@ -19,11 +19,11 @@ constexpr unsigned LoggingOn = 0x8008;
 constexpr unsigned LoggingOff = 0x8009;
 constexpr unsigned BrightnessChanged2 = 0x800A;
 constexpr unsigned ContrastChanged2 = 0x800B;
-constexpr unsigned LinkLost = 0x800C;         // the link is lost or closed
-constexpr unsigned Reconnect = 0x800D;        // connect again
+constexpr unsigned LinkLost = 0x800C;  // the link is lost or closed
+constexpr unsigned Reconnect = 0x800D; // connect again
 constexpr unsigned SonarDescriptionLoaded = 0x800E;
-constexpr unsigned RadioSet = 0x500;          // a shaded radio button has been set
-constexpr unsigned ListPress = 112358;        // a left press in a forwarding list
+constexpr unsigned RadioSet = 0x500;   // a shaded radio button has been set
+constexpr unsigned ListPress = 112358; // a left press in a forwarding list
 } // namespace AppMsg
 
 class CAppMessageEvent : public QEvent

@@ -67,7 +67,11 @@ public:
 
     void Answer(MsgAnswer a) { script.push_back(a); }
     QStringList Texts() const;
-    void Reset() { shown.clear(); script.clear(); }
+    void Reset()
+    {
+        shown.clear();
+        script.clear();
+    }
 };
 
 namespace platform

@@ -8,10 +8,12 @@ CMoveResizeWatcher::CMoveResizeWatcher(QWidget* window, std::function<void()> on
 {
     m_timer.setSingleShot(true);
     m_timer.setInterval(quietMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_onEnd)
-            m_onEnd();
-    });
+    connect(&m_timer, &QTimer::timeout, this,
+            [this]
+            {
+                if (m_onEnd)
+                    m_onEnd();
+            });
     window->installEventFilter(this);
 }
 

@@ -87,7 +87,13 @@ bool CSqvLogger::OpenNext(double unixTime)
         gmtime_r(&t, &tm);
         char stamp[64];
         std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tm);
-        name = "marl_" + std::string(stamp) + "_" + std::to_string(m_files + 1) + ".sqv";
+        // A PLC started again within the same second counts from 1 again: never write over an earlier log.
+        for (uint64_t n = m_files + 1;; ++n)
+        {
+            name = "marl_" + std::string(stamp) + "_" + std::to_string(n) + ".sqv";
+            if (!fs::exists(m_folder / name, ec))
+                break;
+        }
     }
     m_path = m_folder / name;
     if (!m_file.Open(m_path.c_str(), QV_FILE_WRITE))

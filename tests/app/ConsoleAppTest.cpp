@@ -166,6 +166,83 @@ TEST_F(ConsoleAppTest, QuittingTheSystemsConsoleEndsTheRun)
     EXPECT_TRUE(QFile::exists(testenv::Folder() + "DryEndConfig.cfg")); // saved on the way out
 }
 
+// The real start-up path, as main() runs it, on a machine without a settings file.
+TEST_F(ConsoleAppTest, FirstStartWithoutSettingsWritesTheDefaultFileAndShowsTheIdleTitle)
+{
+    const QString path = testenv::Folder() + "DryEndConfig.cfg";
+    QFile::remove(path);
+    QByteArray bytes;
+    QString title;
+    QPoint position;
+    const auto factory = [&]
+    {
+        std::unique_ptr<QDialog> console = CConsoleApp::MakeConsole();
+        QTimer::singleShot(0, console.get(),
+                           [&, c = console.get()]
+                           {
+                               QFile file(path);
+                               if (file.open(QIODevice::ReadOnly))
+                                   bytes = file.readAll();
+                               title = c->windowTitle();
+                               position = c->pos();
+                               c->done(QDialog::Accepted);
+                           });
+        return console;
+    };
+    ASSERT_EQ(CConsoleApp().StartUp(factory), CConsoleApp::Ran);
+
+    ASSERT_EQ(bytes.size(), 741);
+    const auto at = [&](int offset, int n) { return bytes.mid(offset, n); };
+    EXPECT_EQ(at(0, 4), QByteArray::fromHex("80B34300"));
+    EXPECT_EQ(at(48, 8), QByteArray::fromHex("6400000064000000")); // console at 100, 100
+    EXPECT_EQ(at(377, 4), QByteArray::fromHex("0100007F"));        // 127.0.0.1
+    const QByteArray folder("C:\\DatastoreMarl");
+    EXPECT_EQ(at(409, folder.size()), folder);
+    EXPECT_EQ(at(409 + folder.size(), 260 - folder.size()), QByteArray(260 - folder.size(), '\0'));
+    EXPECT_EQ(title, QStringLiteral("Marl Tav - SYSTEM IDLE"));
+    EXPECT_EQ(position, QPoint(100, 100));
+}
+
+// A second start while the first runs: the message, no console, and the first goes on running.
+TEST_F(ConsoleAppTest, SecondStartWhileTheFirstRunsEndsAndLeavesTheFirstRunning)
+{
+    CConsoleApp::StartResult second = CConsoleApp::Ran;
+    int secondMade = 0;
+    bool firstShownAfter = false;
+    bool firstStillRunning = false;
+    const auto factory = [&]
+    {
+        std::unique_ptr<QDialog> console = CConsoleApp::MakeConsole();
+        QDialog* first = console.get();
+        QTimer::singleShot(0, first,
+                           [&, first]
+                           {
+                               CConsoleApp other;
+                               second = other.StartUp(
+                                   [&]
+                                   {
+                                       ++secondMade;
+                                       return CConsoleApp::MakeConsole();
+                                   });
+                               firstShownAfter = first->isVisible() && TheConsole() == first;
+                           });
+        // Still running a moment later: the second start's end did not end this run.
+        QTimer::singleShot(100, first,
+                           [&, first]
+                           {
+                               firstStillRunning = first->isVisible();
+                               first->done(QDialog::Accepted);
+                           });
+        return console;
+    };
+    EXPECT_EQ(CConsoleApp().StartUp(factory), CConsoleApp::Ran);
+    EXPECT_EQ(second, CConsoleApp::AlreadyRunning);
+    EXPECT_EQ(secondMade, 0);
+    EXPECT_EQ(m_boxes.Texts(), QStringList{QStringLiteral("The Tav is already running on this machine!!!")});
+    EXPECT_TRUE(firstShownAfter);
+    EXPECT_TRUE(firstStillRunning);
+}
+
 TEST(AboutDlgTest, ShowsItsTextsAndIcon)
 {
     CAboutDlg box;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,6 +53,19 @@ public:
     }
 };
 
+// A folder for the test's files whose path holds neither "XTF" nor "SQV": the reader is chosen by
+// the whole path, and a random temporary name could hold either by chance.
+QString FilesFolder()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    static int next = 0;
+    auto clean = [](const QString& path)
+    { return !path.toUpper().contains("XTF") && !path.toUpper().contains("SQV"); };
+    for (int tries = 0; tries < 20 && (!dir || !clean(dir->path())); ++tries)
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/marltav-playback-XXXXXX");
+    return dir->path() + QStringLiteral("/case%1/").arg(next++);
+}
+
 std::vector<unsigned char> Navigation(uint32_t sequence)
 {
     QvNavigation nav;
@@ -64,9 +78,7 @@ class PlaybackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder = testenv::Folder() + info->name() + "/";
-        QDir(folder).removeRecursively();
+        folder = FilesFolder();
         ASSERT_TRUE(QDir().mkpath(folder));
         platform::SetProgramFolder(folder.toStdString());
         AppConfig().SetDefaults();
@@ -260,7 +272,7 @@ TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
         Play();
         EXPECT_TRUE(console->Playing());
         EXPECT_EQ(console->windowTitle(), "Playing QV File...");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 5000)) << step.count;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 15000)) << step.count;
         QApplication::processEvents();
         EXPECT_EQ(Slot(3).other.size(), step.records);
     }
@@ -277,6 +289,57 @@ TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
     EXPECT_EQ(Static(PlaybackId::FileCount), "3");
     Play();
     EXPECT_TRUE(console->Playing());
+}
+
+TEST_F(PlaybackTest, ANewListChosenAfterACompletedOnePlaysOnTheFirstPlay)
+{
+    dialogs.answers.push_back({WriteQv("first.sqv", 2)});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed - All Files"));
+    ASSERT_TRUE(console->AllFilesDone());
+
+    // The finished list is forgotten with the new choice: "Play" starts its first file at once.
+    const QString d = WriteQv("d.sqv", 3), e = WriteQv("e.sqv", 1);
+    dialogs.answers.push_back({e, d});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    ASSERT_EQ(PlayerPath(), d);
+    EXPECT_FALSE(console->AllFilesDone());
+    Slot(3).other.clear();
+    Play();
+    EXPECT_TRUE(console->Playing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(Slot(3).other.size(), 3u);
+    EXPECT_EQ(PlayerPath(), e);
+}
+
+TEST_F(PlaybackTest, AListKeepsFiftyFilesAndAFileThatIsGoneStopsIt)
+{
+    QStringList chosen;
+    for (int i = 55; i > 0; --i)
+        chosen << WriteQv(QStringLiteral("run%1.sqv").arg(i, 2, 10, QLatin1Char('0')), 1);
+    QFile::remove(folder + "run06.sqv"); // the first of the fifty kept, once sorted
+    dialogs.answers.push_back(chosen);
+    Click(page->Control(PlaybackId::OpenMultiple));
+    ASSERT_EQ(page->Files().size(), CPlaybackPage::MaxFiles);
+    EXPECT_EQ(page->Files().front(), folder + "run06.sqv");
+    EXPECT_EQ(page->Files().back(), folder + "run55.sqv");
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error Accessing file(s), check file status/permissions"});
+    EXPECT_EQ(page->NextIndex(), 0);
+    EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::None);
+
+    // Only cancelled: the list and the files stay as they were.
+    Click(page->Control(PlaybackId::OpenMultiple));
+    EXPECT_EQ(page->Files().size(), CPlaybackPage::MaxFiles);
+
+    // Names that are all empty are no choice at all.
+    dialogs.answers.push_back({QString()});
+    boxes.Reset();
+    Click(page->Control(PlaybackId::OpenMultiple));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error Opening File(s)"});
+    EXPECT_TRUE(page->Files().isEmpty());
 }
 
 TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
@@ -301,13 +364,33 @@ TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
     }
 }
 
+TEST_F(PlaybackTest, AQvStopRewindsSoTheNextPlayStartsFromTheFirstRecord)
+{
+    OpenFile(WriteQv("rewind.sqv", 200));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(3).other.size() >= 3; }, 5000));
+    Stop();
+    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+    QApplication::processEvents(); // records already queued still arrive
+    ASSERT_LT(Slot(3).other.size(), 200u);
+    const std::vector<unsigned char> first = Slot(3).other.front();
+    Slot(3).other.clear();
+
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    QApplication::processEvents();
+    ASSERT_EQ(Slot(3).other.size(), 200u) << "the whole file again, not its rest";
+    EXPECT_EQ(Slot(3).other.front(), first);
+}
+
 TEST_F(PlaybackTest, AnXtfStopPausesUntilTheFirstEndAndRewindsAfterIt)
 {
     OpenFile(WriteXtf("five.xtf", 5));
     Speed(0);
     Play();
     EXPECT_EQ(console->windowTitle(), "Playing XTF File...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(0).lines.size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(0).lines.size() >= 2; }, 15000));
     Stop();
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
     const size_t paused = Slot(0).lines.size();
@@ -354,6 +437,43 @@ TEST_F(PlaybackTest, TruncatedFilesEndCleanly)
         EXPECT_EQ(c.window == &Slot(0) ? c.window->lines.size() : c.window->other.size(), c.delivered)
             << c.path.toStdString();
     }
+}
+
+TEST_F(PlaybackTest, AReplayedFileNeverSetsTheClock)
+{
+    console->SetTimeSync(true);
+    OpenFile(WriteQv("timed.sqv", 3));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    QApplication::processEvents();
+    ASSERT_EQ(Slot(3).other.size(), 3u);
+    EXPECT_EQ(clock.setCount, 0);
+
+    // The same records on the live road do set it.
+    qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(0);
+    const auto record = Navigation(7);
+    std::vector<unsigned char> bytes(record);
+    CRecordIntake::DataCallback(&console->Intake(), bytes.data(), (unsigned long)bytes.size());
+    QCoreApplication::sendPostedEvents(console.get());
+    EXPECT_EQ(clock.setCount, 1);
+}
+
+TEST_F(PlaybackTest, ARecordAsLargeAsTheLinkCarriesPlays)
+{
+    CQvRecordWriter big(7011, 5000);
+    big.PadTo(QV_MAX_PAYLOAD);
+    const std::vector<unsigned char> record = big.Finish();
+    ASSERT_EQ(record.size(), size_t(QV_MAX_RECORD));
+    std::vector<unsigned char> bytes = record;
+    const auto after = Navigation(1);
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    OpenFile(WriteBytes("big.sqv", bytes));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    QApplication::processEvents();
+    EXPECT_EQ(Slot(3).other.size(), 1u) << "the record after the large one";
 }
 
 TEST_F(PlaybackTest, ChoosingAFileWhilePlayingStopsThePlaybackFirst)

@@ -172,7 +172,7 @@ TEST_F(ConnectionPageTest, TimeSyncOnTheSameMachineAsksAtConnect)
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(client->Count("Connect"), 0);
     EXPECT_FALSE(Box(ConnectionId::SyncTime)->isChecked());
-    EXPECT_EQ(console.calls, QStringList{"SetTimeSync(0)"});
+    EXPECT_EQ(console.calls, (QStringList{"SetTimeSync(1)", "SetTimeSync(0)"}));
     AppConfig().Load();
     EXPECT_EQ(AppConfig().Record().syncTime, 1u); // the settings still hold it for the next start
 
@@ -188,10 +188,13 @@ TEST_F(ConnectionPageTest, TimeSyncAnsweredNoStillConnects)
     AppConfig().Record().syncTime = 1;
     AppConfig().Save();
     MakePage();
+    // The ticked box from the settings is what the console does, from the start.
+    EXPECT_EQ(console.calls, QStringList{"SetTimeSync(1)"});
     boxes.Answer(MsgAnswer::No);
     Click(ConnectionId::Connect);
     EXPECT_TRUE(session->IsConnected());
     EXPECT_TRUE(Box(ConnectionId::SyncTime)->isChecked());
+    EXPECT_EQ(console.calls.filter("SetTimeSync"), QStringList{"SetTimeSync(1)"});
 }
 
 TEST_F(ConnectionPageTest, SwitchingTimeSyncOnWhileLinkedToThisMachineAsksToContinue)

@@ -291,7 +291,10 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         QTest::mouseClick(console.Control(ConsoleId::Stop), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 0; }));
 
-        // The PLC dies: the link-loss box, then the Setup page connects again to the PLC brought back.
+        // The PLC dies while logging: the link-loss box, then the Setup page connects again to the PLC
+        // brought back (a fresh one that does not log).
+        QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return report.Logging().logging == 1 && console.Recording(); }));
         const unsigned port = plc.Port();
         bool restarted = false;
         boxes.Reset();
@@ -307,6 +310,27 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         EXPECT_TRUE(WaitFor([&] { return Entries(sensorBox) == sensors; }))
             << Entries(sensorBox).join('|').toStdString();
         EXPECT_EQ(rows->count(), 5);
+        // What the rows claim is true again: every stream flows on the new link.
+        counts = Counts{};
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                return counts.lines[0] > 0 && counts.lines[1] > 0 && counts.lines[2] > 0 &&
+                       counts.navigation > 0 && counts.beamRanges > 0 && counts.image > 0;
+            }))
+            << "after the reconnect: HF " << counts.lines[0] << " LF " << counts.lines[1] << " SBP "
+            << counts.lines[2] << " nav " << counts.navigation << " 7006 " << counts.beamRanges << " 7011 "
+            << counts.image;
+        // The new PLC does not log, and the console says so; "Record" starts it again.
+        EXPECT_TRUE(WaitFor([&] { return !console.Recording(); }));
+        EXPECT_EQ(console.windowTitle(), CConsoleDlg::IdleTitle);
+        const auto logsBefore = SqvFiles(dataRoot).size();
+        QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return console.Recording() && report.Logging().logging == 1; }));
+        EXPECT_TRUE(WaitFor([&] { return SqvFiles(dataRoot).size() > logsBefore; }))
+            << SqvFiles(dataRoot).join('|').toStdString();
+        QTest::mouseClick(console.Control(ConsoleId::Stop), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 0 && !console.Recording(); }));
 
         // The PLC dies for good: the reconnect fails and the lamp flashes.
         boxes.Reset();

@@ -252,10 +252,15 @@ TEST_F(DisplaySetupPageTest, ALostLinkKeepsTheRowsUntilTheyAreRemoved)
     SendAppMessage(page.get(), AppMsg::LinkLost);
     EXPECT_EQ(Rows(), QStringList{"EdgeTech Low  Frequency Side Scan Data "});
 
-    // A new connect: resume finds no sensor yet, then the run list attaches them again.
+    // A new connect: resume finds no sensor yet; the run list attaches them again, and the stream still
+    // asked for is subscribed again as its sensor appears, under its old row.
     ASSERT_TRUE(session->Connect("127.0.0.1", 6510));
+    client->calls.clear();
     page->ResumeSubscriptions();
+    EXPECT_TRUE(client->calls.isEmpty());
     AttachAll();
+    EXPECT_EQ(client->calls, QStringList{"Subscribe(11001,3000)"});
+    EXPECT_EQ(Rows(), QStringList{"EdgeTech Low  Frequency Side Scan Data "});
     client->calls.clear();
     Select("Edgetech SSSLF");
     Click(DisplaySetupId::Add);
@@ -289,4 +294,57 @@ TEST_F(DisplaySetupPageTest, ScalingSwitchesAndResetsReachTheSonarsScalers)
     EXPECT_EQ(scalers[2].Reference(), 5); // the low-frequency one is left alone
     EXPECT_TRUE(scalers[0].IsEnabled());  // reset leaves the switch
     EXPECT_TRUE(qobject_cast<QCheckBox*>(page->Control(DisplaySetupId::ScaleHf))->isChecked());
+}
+
+TEST_F(DisplaySetupPageTest, StreamsStillAskedForAreSubscribedAgainAsTheirSensorsAppear)
+{
+    Connect();
+    page->AttachSensor(3, MbDevice);
+    page->AttachSensor(4, VehicleDevice);
+    Select("Select All");
+    Click(DisplaySetupId::Add);
+    ASSERT_EQ(Rows(), (QStringList{"Blue Fin Navigation Data ", "Kestro Data"}));
+
+    // Disconnect empties the list; the next connection's run list brings the streams back, one
+    // subscription per sensor even when a kind has two modules.
+    ASSERT_TRUE(session->Disconnect());
+    page->SuspendSubscriptions();
+    SendAppMessage(page.get(), AppMsg::LinkLost);
+    ASSERT_TRUE(session->Connect("127.0.0.1", 6510));
+    page->ResumeSubscriptions();
+    client->calls.clear();
+    page->AttachSensor(3, MbDevice);
+    page->AttachSensor(3, MbDevice);
+    page->AttachSensor(2, HfDevice);
+    EXPECT_EQ(client->calls,
+              (QStringList{"Subscribe(11003,7000)", "Subscribe(11003,7004)", "Subscribe(11003,7006)",
+                           "Subscribe(11003,7011)", "QueryParameters(11003)", "Subscribe(11002,3000)"}));
+    EXPECT_EQ(Rows(), (QStringList{"Kestro Data", "EdgeTech High Frequency Side Scan Data "}));
+
+    // A sensor that appears while the link is down, or while suspended, subscribes nothing.
+    SendAppMessage(page.get(), AppMsg::LinkLost);
+    page->SuspendSubscriptions();
+    client->calls.clear();
+    page->AttachSensor(0, SbpDevice);
+    session->MarkDisconnected();
+    SendAppMessage(page.get(), AppMsg::LinkLost);
+    page->ResumeSubscriptions();
+    page->AttachSensor(0, SbpDevice);
+    EXPECT_EQ(client->Count("Subscribe"), 0);
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.Texts().join('|').toStdString();
+}
+
+TEST_F(DisplaySetupPageTest, AStreamRefusedWhenItsSensorReappearsIsForgottenAndUnlisted)
+{
+    Connect();
+    page->AttachSensor(1, LfDevice);
+    Click(DisplaySetupId::Add);
+    session->MarkDisconnected();
+    SendAppMessage(page.get(), AppMsg::LinkLost);
+    ASSERT_TRUE(session->Connect("127.0.0.1", 6510));
+    client->commandResult = false;
+    page->AttachSensor(1, LfDevice);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error requesting data"});
+    EXPECT_FALSE(page->Requested(CDisplaySetupPage::StreamLf));
+    EXPECT_TRUE(Rows().isEmpty());
 }

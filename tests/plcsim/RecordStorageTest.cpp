@@ -156,3 +156,23 @@ TEST_F(Storage, SwitchFileNameStartsTheNamedFile)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(QvGetU32(&records[0][16]), 2u);
 }
+
+TEST_F(Storage, ALoggerStartedAgainInTheSameSecondKeepsTheEarlierLog)
+{
+    {
+        CSqvLogger first(root);
+        ASSERT_TRUE(first.Start(1'800'000'000.0));
+        first.Write(Record(1), 1'800'000'000.0);
+    }
+    CSqvLogger again(root);
+    ASSERT_TRUE(again.Start(1'800'000'000.2));
+    again.Write(Record(2), 1'800'000'000.2);
+    again.Stop();
+
+    std::vector<uint32_t> logged;
+    for (const auto& e : fs::directory_iterator(root / "DatastoreMarl"))
+        for (const auto& r : ReadAll(e.path()))
+            logged.push_back(QvGetU32(&r[16]));
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<uint32_t>{1, 2}));
+}
