@@ -209,10 +209,10 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
     EXPECT_EQ(Look(ConsoleId::ViewBathy), ShownLook);
     EXPECT_EQ(Look(ConsoleId::ViewSssLf), "7,8,40,4,55,55,255");
     const ConfigRecord r = FileRecord();
-    EXPECT_EQ(r.consoleSize, 2u);
-    EXPECT_EQ(r.displayShown[0], 1u);
-    EXPECT_EQ(r.displayShown[8], 1u);
-    EXPECT_EQ(r.displayShown[1], 0u);
+    EXPECT_EQ(testenv::Copy(r.consoleSize), 2u);
+    EXPECT_EQ(testenv::Copy(r.displayShown[0]), 1u);
+    EXPECT_EQ(testenv::Copy(r.displayShown[8]), 1u);
+    EXPECT_EQ(testenv::Copy(r.displayShown[1]), 0u);
 }
 
 TEST_F(ConsoleDlgTest, RestoresItsPlaceAndStoresItAfterAMove)
