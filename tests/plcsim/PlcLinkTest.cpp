@@ -1,6 +1,7 @@
 // The PLC simulator served in this process, driven by the real controller client over loopback.
 #include "PlcLinkSupport.h"
 
+#include "netutils/QvAcknowlege.h"
 #include "netutils/QvFile.h"
 #include "netutils/QvRecord.h"
 #include "plcsim/Reports.h"
@@ -242,7 +243,12 @@ TEST_F(PlcLink, StreamsGoOnlyToTheConsolesSubscribedToThem)
         }
     }
 
-    ASSERT_TRUE(client.Unsubscribe(11002, 3000));
+    // The PLC's queue is in order: once the acknowledgement is here, so is every ping sent before it.
+    uint32_t status = 0;
+    ASSERT_GE(
+        Command([&] { return client.Unsubscribe(11002, 3000); }, uint32_t(QvCommand::Unsubscribe), status),
+        0);
+    EXPECT_EQ(status, uint32_t(QV_STATUS_OK));
     std::this_thread::sleep_for(300ms);
     const std::pair<uint32_t, uint32_t> hf{3000, 11002}, nav{3100, plcsim::VehicleDevice};
     const int before = seen(inbox)[hf], navBefore = seen(inbox)[nav];
