@@ -167,6 +167,7 @@ public:
     void SetMultiFile(bool on) { m_multiFile = on; }
     bool MultiFile() const { return m_multiFile; }
     bool AllFilesDone() const { return m_allFilesDone; }
+    void ClearAllFilesDone() { m_allFilesDone = false; }
     // Ends a running playback: timers, flags and title (the "Stop" action in mode Playback).
     void StopPlayback();
     // The playback operations of the "Playback" page (the players are the console's).

@@ -29,6 +29,9 @@ bool CPlaybackControl::IsMultiFile() const
 void CPlaybackControl::OpenPlaybackFile(bool multiFile, const QString& path, int periodMs)
 {
     m_console.SetMultiFile(multiFile);
+    // A list that ran to its end is over once another file is chosen: "Play" must start this one,
+    // not open the old list's first file again.
+    m_console.ClearAllFilesDone();
     const QString upper = path.toUpper();
     if (upper.contains(QLatin1String("XTF")))
     {

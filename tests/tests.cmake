@@ -35,3 +35,6 @@ marl_add_test(test_plcsim_commands SOURCES tests/plcsim/PlcCommandFuzzTest.cpp L
 marl_add_test(test_xtf_reader SOURCES tests/app/XtfReaderTest.cpp LIBS marl_core)
 marl_add_test(test_qv_file_player SOURCES tests/app/QvFilePlayerTest.cpp LIBS marl_core)
 marl_add_test(test_playback SOURCES tests/app/PlaybackTest.cpp LIBS marl_ui GUI)
+add_dependencies(test_intake_live plcsim)
+add_dependencies(test_console_link_e2e plcsim)
+add_dependencies(test_playback plcsim)

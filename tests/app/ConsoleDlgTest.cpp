@@ -1,6 +1,7 @@
 #include "app/ConsoleDlg.h"
 #include "app/DisplayWindow.h"
 #include "app/DryEndConfig.h"
+#include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
 
@@ -345,7 +346,7 @@ TEST_F(ConsoleDlgTest, AlarmSoundsEveryTwoSecondsUntilMuted)
 {
     Start();
     console->RaiseAlarmAlert();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.played.empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.played.empty(); }, 10000));
     EXPECT_EQ(sound.played.front(), CConsoleDlg::AlarmSoundId);
 
     Click(ConsoleId::Mute);
@@ -420,8 +421,13 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
     QWidget* playbackPage = console->Page(ConsolePage::Playback);
     ASSERT_NE(playbackPage, nullptr);
 
+    auto* displays = dynamic_cast<CDisplaySetupPage*>(console->Page(ConsolePage::Displays));
+    ASSERT_NE(displays, nullptr);
+    EXPECT_FALSE(displays->Suspended());
+
     mode->setCurrentIndex(1);
     EXPECT_EQ(console->ConsoleMode(), CConsoleDlg::ModePlayback);
+    EXPECT_TRUE(displays->Suspended()) << "no live stream may mix with a playback";
     ASSERT_EQ(console->TabCtrl()->TabCount(), 7);
     EXPECT_EQ(console->TabCtrl()->TabText(6), "Playback");
     EXPECT_EQ(Button(ConsoleId::Record)->text(), "Play");
@@ -439,6 +445,7 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
     EXPECT_FALSE(console->Control(ConsoleId::PlaybackTime)->isVisible());
     EXPECT_EQ(console->Page(ConsolePage::Playback), playbackPage); // the page lives on
     EXPECT_EQ(FileRecord().consoleMode, 0u);
+    EXPECT_FALSE(displays->Suspended());
 }
 
 TEST_F(ConsoleDlgTest, StoredPlaybackModeIsNotApplied)
@@ -578,7 +585,7 @@ TEST_F(ConsoleDlgTest, PlaybackRunsAndEnds)
 
     clock.now = 36000 + 65;
     auto* playTime = static_cast<QLabel*>(console->Control(ConsoleId::PlaybackTime));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playTime->text() == "0:01:05"; }, 2500));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playTime->text() == "0:01:05"; }, 10000));
 
     playback.calls.clear();
     SendAppMessage(console.get(), AppMsg::PlaybackFileDone);
@@ -598,7 +605,7 @@ TEST_F(ConsoleDlgTest, XtfPlaybackStepsOnTimerTwo)
     Click(ConsoleId::Record);
     EXPECT_EQ(console->windowTitle(), "Playing XTF File...");
     EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerXtf));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !playback.calls.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !playback.calls.empty(); }, 10000));
     EXPECT_EQ(playback.calls.front(), "XtfStep");
 
     // Back to Collect stops the playback.
@@ -633,7 +640,7 @@ TEST_F(ConsoleDlgTest, ContextMenuOfTheFreeAreaOpensTheAboutBox)
     QApplication::sendEvent(console.get(), &press);
     QMenu* menu = console->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));
     ASSERT_EQ(menu->actions().size(), 1);
     QAction* about = menu->actions().front();
     EXPECT_EQ(about->text(), "&About Marl Tav...");

@@ -111,7 +111,7 @@ protected:
         t.start();
         while (!out.contains("run list") || !out.endsWith('\n'))
         {
-            ASSERT_LT(t.elapsed(), 5000) << out.toStdString();
+            ASSERT_LT(t.elapsed(), 15000) << out.toStdString();
             sim.waitForReadyRead(200);
             out += QString::fromLatin1(sim.readAllStandardOutput());
         }

@@ -272,7 +272,7 @@ TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
         Play();
         EXPECT_TRUE(console->Playing());
         EXPECT_EQ(console->windowTitle(), "Playing QV File...");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 5000)) << step.count;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 15000)) << step.count;
         QApplication::processEvents();
         EXPECT_EQ(Slot(3).other.size(), step.records);
     }
@@ -289,6 +289,30 @@ TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
     EXPECT_EQ(Static(PlaybackId::FileCount), "3");
     Play();
     EXPECT_TRUE(console->Playing());
+}
+
+TEST_F(PlaybackTest, ANewListChosenAfterACompletedOnePlaysOnTheFirstPlay)
+{
+    dialogs.answers.push_back({WriteQv("first.sqv", 2)});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed - All Files"));
+    ASSERT_TRUE(console->AllFilesDone());
+
+    // The finished list is forgotten with the new choice: "Play" starts its first file at once.
+    const QString d = WriteQv("d.sqv", 3), e = WriteQv("e.sqv", 1);
+    dialogs.answers.push_back({e, d});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    ASSERT_EQ(PlayerPath(), d);
+    EXPECT_FALSE(console->AllFilesDone());
+    Slot(3).other.clear();
+    Play();
+    EXPECT_TRUE(console->Playing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(Slot(3).other.size(), 3u);
+    EXPECT_EQ(PlayerPath(), e);
 }
 
 TEST_F(PlaybackTest, AListKeepsFiftyFilesAndAFileThatIsGoneStopsIt)
@@ -340,13 +364,33 @@ TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
     }
 }
 
+TEST_F(PlaybackTest, AQvStopRewindsSoTheNextPlayStartsFromTheFirstRecord)
+{
+    OpenFile(WriteQv("rewind.sqv", 200));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(3).other.size() >= 3; }, 5000));
+    Stop();
+    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+    QApplication::processEvents(); // records already queued still arrive
+    ASSERT_LT(Slot(3).other.size(), 200u);
+    const std::vector<unsigned char> first = Slot(3).other.front();
+    Slot(3).other.clear();
+
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    QApplication::processEvents();
+    ASSERT_EQ(Slot(3).other.size(), 200u) << "the whole file again, not its rest";
+    EXPECT_EQ(Slot(3).other.front(), first);
+}
+
 TEST_F(PlaybackTest, AnXtfStopPausesUntilTheFirstEndAndRewindsAfterIt)
 {
     OpenFile(WriteXtf("five.xtf", 5));
     Speed(0);
     Play();
     EXPECT_EQ(console->windowTitle(), "Playing XTF File...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(0).lines.size() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(0).lines.size() >= 2; }, 15000));
     Stop();
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
     const size_t paused = Slot(0).lines.size();

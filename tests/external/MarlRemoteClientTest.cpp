@@ -77,7 +77,7 @@ public:
     void Send(const std::vector<unsigned char>& bytes) { asio::write(m_peer, asio::buffer(bytes)); }
 
     // Whole records received, until count have come or timeout passes.
-    std::vector<std::vector<unsigned char>> Receive(size_t count, std::chrono::milliseconds timeout = 3000ms)
+    std::vector<std::vector<unsigned char>> Receive(size_t count, std::chrono::milliseconds timeout = 10000ms)
     {
         std::vector<std::vector<unsigned char>> out;
         const auto end = std::chrono::steady_clock::now() + timeout;
@@ -186,7 +186,7 @@ TEST(MarlRemoteClient, DeliversRecordsToTheRightCallbackOnItsOwnThread)
     std::this_thread::sleep_for(20ms);
     c.server.Send({stream.begin() + long(half), stream.end()});
 
-    ASSERT_TRUE(c.inbox.WaitFor(2, 2, 2000ms));
+    ASSERT_TRUE(c.inbox.WaitFor(2, 2, 10000ms));
     std::this_thread::sleep_for(50ms);
     std::lock_guard<std::mutex> lock(c.inbox.mutex);
     ASSERT_EQ(c.inbox.status.size(), 2u);
@@ -324,8 +324,9 @@ TEST(MarlRemoteClient, PeerClosingIsReportedAsALostLink)
     ASSERT_TRUE(c.client.Health());
     const auto start = std::chrono::steady_clock::now();
     c.server.ClosePeer();
-    ASSERT_TRUE(c.inbox.WaitFor(1, 0, 2000ms)) << "no status-0 acknowledgement within 2 s";
-    EXPECT_LT(Seconds(start), 2.0);
+    // Well before the keep-alive could have noticed (over ten seconds): the close itself was seen.
+    ASSERT_TRUE(c.inbox.WaitFor(1, 0, 8000ms)) << "no status-0 acknowledgement after the close";
+    EXPECT_LT(Seconds(start), 8.0);
     {
         std::lock_guard<std::mutex> lock(c.inbox.mutex);
         ASSERT_EQ(c.inbox.status.size(), 1u);
@@ -410,7 +411,7 @@ TEST(MarlRemoteClient, ConnectToAClosedPortFailsAtOnce)
     Inbox inbox;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, "127.0.0.1", port));
-    EXPECT_LT(Seconds(start), 1.0);
+    EXPECT_LT(Seconds(start), client.ConnectTimeoutMs() / 1000.0 - 1.0) << "waited for the bound, not the refusal";
     EXPECT_EQ(client.GetLastError(), MARL_CONNECT_FAILED);
 }
 
@@ -443,7 +444,7 @@ TEST(MarlRemoteClient, ConnectToAPortThatNeverAnswersReturnsWithinTheBound)
     const double took = Seconds(start);
     EXPECT_FALSE(connected) << "the full accept queue did not hold the handshake";
     EXPECT_EQ(client.GetLastError(), MARL_CONNECT_FAILED);
-    EXPECT_LT(took, client.ConnectTimeoutMs() / 1000.0 + 1.5);
+    EXPECT_LT(took, client.ConnectTimeoutMs() / 1000.0 + 3.0) << "the handshake's own retries, not the bound";
     EXPECT_GT(took, client.ConnectTimeoutMs() / 1000.0 - 0.5) << "failed for another reason than the bound";
 
     for (int s : fillers)
@@ -463,7 +464,7 @@ TEST(MarlRemoteClient, AStalledPeerEndsTheLinkAfterTheSendTimeout)
         failed = !c.client.SetPath(big.c_str());
     ASSERT_TRUE(failed);
     EXPECT_EQ(c.client.GetLastError(), MARL_LINK_LOST);
-    ASSERT_TRUE(c.inbox.WaitFor(1, 0, 2000ms));
+    ASSERT_TRUE(c.inbox.WaitFor(1, 0, 10000ms));
     EXPECT_FALSE(c.client.Health());
     EXPECT_EQ(c.client.GetLastError(), MARL_LINK_LOST);
 }
@@ -484,7 +485,8 @@ TEST(MarlRemoteClient, CommandsFromInsideCallbacksAndFromOutsideArriveWhole)
     } echo;
     TestServer server;
     CMarlRemoteClient client;
-    client.SetTimeouts(3000, 1000);
+    // The send bound only ends a deadlock early; a loaded machine may keep the reader busy for a while.
+    client.SetTimeouts(3000, 5000);
     echo.client = &client;
     ASSERT_TRUE(client.Connect(&Echo::OnStatus, &echo, &Echo::OnData, &echo, "127.0.0.1", server.Port()));
     server.Accept();

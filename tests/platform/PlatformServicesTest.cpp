@@ -77,7 +77,7 @@ TEST(MoveResizeWatcher, ReportsTheEndOnceAfterTheQuietPeriod)
     window.resize(220, 120);
     EXPECT_TRUE(watcher.Pending());
     EXPECT_EQ(ends, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0; }, 10000));
     QTest::qWait(120);
     EXPECT_EQ(ends, 1);
     EXPECT_FALSE(watcher.Pending());

@@ -5,6 +5,7 @@
 #include "netutils/QvStatus.h"
 #include "plcsim/Faults.h"
 #include "plcsim/Simulator.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ std::vector<unsigned char> Command(std::mt19937& rng, uint32_t code)
 
 TEST(PlcCommands, AnySoundCommandGetsOneAcknowledgementFirst)
 {
-    const fs::path root = fs::path(::testing::TempDir()) / ("plc-fuzz-" + std::to_string(::getpid()));
+    // One level down in this process's own folder, so an escape lands where no other run looks.
+    const fs::path root = fs::path(testenv::Folder().toStdString()) / "plc-fuzz" / "root";
     fs::remove_all(root);
     fs::remove_all(root.parent_path() / "plcsim-escape-probe");
     SimConfig config;
@@ -114,7 +116,7 @@ TEST(PlcCommands, AnySoundCommandGetsOneAcknowledgementFirst)
 TEST(PlcCommands, FaultyAlarmCopiesAreAlwaysFollowedByTheSoundMessage)
 {
     SimConfig config;
-    config.dataRoot = fs::path(::testing::TempDir()) / ("plc-alarm-faults-" + std::to_string(::getpid()));
+    config.dataRoot = fs::path(testenv::Folder().toStdString()) / "plc-alarm-faults";
     config.faults = true;
     Sink sink;
     CPlcSimulator sim(config, &sink);

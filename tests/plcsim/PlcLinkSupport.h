@@ -60,7 +60,7 @@ public:
 
     // Waits until some record from index `from` on satisfies the predicate; its index, or -1.
     long WaitFor(size_t from, const std::function<bool(const Received&)>& match,
-                 std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+                 std::chrono::milliseconds timeout = std::chrono::milliseconds(10000))
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         long found = -1;

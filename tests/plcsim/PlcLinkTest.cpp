@@ -1,7 +1,7 @@
 // The PLC simulator served in this process, driven by the real controller client over loopback.
 #include "PlcLinkSupport.h"
 
-#include "netutils/QvAcknowlege.h"
+#include "netutils/QvCommand.h"
 #include "netutils/QvFile.h"
 #include "netutils/QvRecord.h"
 #include "plcsim/Reports.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -243,18 +244,22 @@ TEST_F(PlcLink, StreamsGoOnlyToTheConsolesSubscribedToThem)
         }
     }
 
-    // The PLC's queue is in order: once the acknowledgement is here, so is every ping sent before it.
+    // Records and answers share one ordered link: whatever follows the acknowledgement was sent after
+    // the PLC took the Unsubscribe.
     uint32_t status = 0;
-    ASSERT_GE(
-        Command([&] { return client.Unsubscribe(11002, 3000); }, uint32_t(QvCommand::Unsubscribe), status),
-        0);
-    EXPECT_EQ(status, uint32_t(QV_STATUS_OK));
-    std::this_thread::sleep_for(300ms);
-    const std::pair<uint32_t, uint32_t> hf{3000, 11002}, nav{3100, plcsim::VehicleDevice};
-    const int before = seen(inbox)[hf], navBefore = seen(inbox)[nav];
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(seen(inbox)[hf], before) << "stream goes on after Unsubscribe";
-    EXPECT_GT(seen(inbox)[nav], navBefore);
+    const long ack = Command([&] { return client.Unsubscribe(11002, 3000); }, uint32_t(QvCommand::Unsubscribe), status);
+    ASSERT_GE(ack, 0);
+    EXPECT_EQ(status, 1u);
+    auto after = [&](uint32_t type, uint32_t device) {
+        const auto all = inbox.Snapshot();
+        return std::count_if(all.begin() + ack + 1, all.end(),
+                             [&](const Received& r) { return !r.status && r.Type() == type && r.Device() == device; });
+    };
+    const auto navDeadline = std::chrono::steady_clock::now() + 10s;
+    while (after(3100, plcsim::VehicleDevice) < 5 && std::chrono::steady_clock::now() < navDeadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GE(after(3100, plcsim::VehicleDevice), 5) << "the other stream stopped too";
+    EXPECT_EQ(after(3000, 11002), 0) << "stream goes on after Unsubscribe";
 }
 
 TEST_F(PlcLink, LoggingWritesTheStreamsIntoTheRecordFolder)
@@ -267,7 +272,19 @@ TEST_F(PlcLink, LoggingWritesTheStreamsIntoTheRecordFolder)
     ASSERT_TRUE(client.Logging(true));
     const long on = inbox.WaitFor(from, Message(0, 3, "Logging =1,C:\\Data\\Run7\\marl_"));
     ASSERT_GE(on, 0);
+    // About a second and a half of every stream at twice the speed passes 1 MB and makes the logger
+    // cut the file; a loaded machine may take longer.
+    auto filesIn = [](const fs::path& dir) {
+        std::error_code ec;
+        size_t n = 0;
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            ++n;
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     std::this_thread::sleep_for(1500ms);
+    while (filesIn(root / "Data" / "Run7") < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
     from = inbox.Size();
     ASSERT_TRUE(client.Logging(false));
     ASSERT_GE(inbox.WaitFor(from, Message(0, 3, "Logging =0,C:\\Data\\Run7\\marl_")), 0);
@@ -287,8 +304,7 @@ TEST_F(PlcLink, LoggingWritesTheStreamsIntoTheRecordFolder)
             types.insert(QvGetU32(&buffer[32]));
         EXPECT_EQ(f.StopReason(), CQvFile::Stop::End) << e.path();
     }
-    // A second and a half of every stream at twice the speed passes 1 MB, so the logger has cut the file.
-    EXPECT_GE(files, 2u);
+    EXPECT_GE(files, 2u) << "the logger never cut the file at 1 MB";
     for (uint32_t t : {3000u, 3001u, 3100u, 7000u, 7004u, 7006u, 7011u})
         EXPECT_TRUE(types.count(t)) << t;
 }
@@ -299,14 +315,15 @@ TEST_F(PlcLink, AutoHealthCheckReportsPeriodically)
     ASSERT_TRUE(Connect(client, inbox, Port()));
     ASSERT_TRUE(client.AutoHealthCheck(true, 500));
     // At twice the speed, 500 ms of PLC time pass in a quarter second.
-    const long first = inbox.WaitFor(0, Message(1, 0, "System Health Check Passed"), 2000ms);
+    const long first = inbox.WaitFor(0, Message(1, 0, "System Health Check Passed"));
     ASSERT_GE(first, 0);
-    ASSERT_GE(inbox.WaitFor(first + 1, Message(1, 0, "System Health Check Passed"), 2000ms), 0);
-    ASSERT_TRUE(client.AutoHealthCheck(false, 500));
-    std::this_thread::sleep_for(200ms);
-    const size_t quiet = inbox.Size();
+    ASSERT_GE(inbox.WaitFor(first + 1, Message(1, 0, "System Health Check Passed")), 0);
+    // A check already on its way may still come before the acknowledgement; none after it.
+    uint32_t status = 0;
+    const long off = Command([&] { return client.AutoHealthCheck(false, 500); }, uint32_t(QvCommand::AutoHealthCheck), status);
+    ASSERT_GE(off, 0);
     std::this_thread::sleep_for(800ms);
-    EXPECT_LT(inbox.WaitFor(quiet, Message(1, 0), 10ms), 0) << "checks go on after they were switched off";
+    EXPECT_LT(inbox.WaitFor(size_t(off) + 1, Message(1, 0), 10ms), 0) << "checks go on after they were switched off";
 }
 
 TEST_F(PlcLink, ShutdownSaysSoThenClosesTheLink)

@@ -7,6 +7,7 @@
 #include "plcsim/Simulator.h"
 #include "plcsim/Survey.h"
 #include "plcsim/Vehicle.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -232,7 +233,7 @@ TEST_F(Sensors, SubBottomShowsTheLayersBelowTheSeabed)
 TEST_F(Sensors, NavigationFieldsMatchTheVehicle)
 {
     SimConfig config;
-    config.dataRoot = ::testing::TempDir() + "/nav-root";
+    config.dataRoot = testenv::Folder().toStdString() + "nav-root"; // this process's own folder
     config.startUnix = 1'800'000'000.0;
     std::vector<std::vector<unsigned char>> records;
     struct Null : CPlcSimulator::ISink
