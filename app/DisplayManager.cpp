@@ -5,6 +5,7 @@
 #include "waterfall/WaterfallDisplay.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -197,7 +198,10 @@ void CDisplayManager::OnBeamAngles(const unsigned char* body, int size)
     // Two arrays of n floats from byte 12 must be there.
     if (n == 0 || uint64_t(n) * 8 > uint64_t(size - 12))
         return;
-    const float* angles = reinterpret_cast<const float*>(body + 12 + 4 * size_t(n));
+    // The floats sit at any byte offset of the record: hand the window an aligned copy.
+    std::vector<float> copy(n);
+    std::memcpy(copy.data(), body + 12 + 4 * size_t(n), 4 * size_t(n));
+    const float* angles = copy.data();
     auto angle = [&](uint32_t i) { return ReadAt<float>(body, int(12 + 4 * (n + i))); };
 
     if (angle(0) != 0.0f)
@@ -232,7 +236,13 @@ void CDisplayManager::OnBeamRanges(const unsigned char* body, int size)
     if (m_windows[8])
         m_windows[8]->OnBeamRanges(body, size);
     if (m_windows[9])
-        m_windows[9]->OnBeamTimes(reinterpret_cast<const float*>(body + 18), n, SoundSpeed());
+    {
+        // Byte 18 is never float-aligned.
+        std::vector<float> times(n);
+        if (n)
+            std::memcpy(times.data(), body + 18, 4 * size_t(n));
+        m_windows[9]->OnBeamTimes(times.data(), n, SoundSpeed());
+    }
 }
 
 void CDisplayManager::OnImageData(const unsigned char* body, int size)

@@ -210,10 +210,10 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
     EXPECT_EQ(Look(ConsoleId::ViewBathy), ShownLook);
     EXPECT_EQ(Look(ConsoleId::ViewSssLf), "7,8,40,4,55,55,255");
     const ConfigRecord r = FileRecord();
-    EXPECT_EQ(r.consoleSize, 2u);
-    EXPECT_EQ(r.displayShown[0], 1u);
-    EXPECT_EQ(r.displayShown[8], 1u);
-    EXPECT_EQ(r.displayShown[1], 0u);
+    EXPECT_EQ(testenv::Copy(r.consoleSize), 2u);
+    EXPECT_EQ(testenv::Copy(r.displayShown[0]), 1u);
+    EXPECT_EQ(testenv::Copy(r.displayShown[8]), 1u);
+    EXPECT_EQ(testenv::Copy(r.displayShown[1]), 0u);
 }
 
 TEST_F(ConsoleDlgTest, RestoresItsPlaceAndStoresItAfterAMove)
@@ -252,7 +252,7 @@ TEST_F(ConsoleDlgTest, SizeStepsStopAtBothEndsWithoutSaving)
 
     Click(ConsoleId::Smaller);
     EXPECT_EQ(console->SizeStep(), 1);
-    EXPECT_EQ(FileRecord().consoleSize, 1u);
+    EXPECT_EQ(testenv::Copy(FileRecord().consoleSize), 1u);
     Click(ConsoleId::Smaller);
     EXPECT_EQ(console->height(), console->StepHeight(2));
     RemoveFile();
@@ -263,7 +263,7 @@ TEST_F(ConsoleDlgTest, SizeStepsStopAtBothEndsWithoutSaving)
     Click(ConsoleId::Larger);
     Click(ConsoleId::Larger);
     EXPECT_EQ(console->height(), console->StepHeight(0));
-    EXPECT_EQ(FileRecord().consoleSize, 0u);
+    EXPECT_EQ(testenv::Copy(FileRecord().consoleSize), 0u);
 }
 
 TEST_F(ConsoleDlgTest, DisplayButtonsAndTheCloseBoxToggleAndSave)
@@ -273,14 +273,14 @@ TEST_F(ConsoleDlgTest, DisplayButtonsAndTheCloseBoxToggleAndSave)
     Click(ConsoleId::ViewAttitudes);
     EXPECT_TRUE(attitude->isVisible());
     EXPECT_EQ(Look(ConsoleId::ViewAttitudes), ShownLook);
-    EXPECT_EQ(FileRecord().displayShown[3], 1u);
+    EXPECT_EQ(testenv::Copy(FileRecord().displayShown[3]), 1u);
 
     // The window's close box goes through the console: hidden, button and flag in step.
     attitude->close();
     EXPECT_FALSE(attitude->isVisible());
     EXPECT_FALSE(console->DisplayShown(3));
     EXPECT_EQ(Look(ConsoleId::ViewAttitudes), HiddenLook);
-    EXPECT_EQ(FileRecord().displayShown[3], 0u);
+    EXPECT_EQ(testenv::Copy(FileRecord().displayShown[3]), 0u);
 
     // Escape never dismisses a display window.
     Click(ConsoleId::ViewAttitudes);
@@ -401,7 +401,7 @@ TEST_F(ConsoleDlgTest, CloseBoxAsksAndYesEndsTheConsole)
     EXPECT_FALSE(console->isVisible());
     EXPECT_EQ(console->result(), QDialog::Accepted);
     EXPECT_EQ(console->DisplayManager().Display(0), nullptr);
-    EXPECT_EQ(FileRecord().consoleSize, 1u); // saved on the way out
+    EXPECT_EQ(testenv::Copy(FileRecord().consoleSize), 1u); // saved on the way out
 }
 
 TEST_F(ConsoleDlgTest, QuitButtonWithYesEnds)
@@ -432,7 +432,7 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
     EXPECT_EQ(console->TabCtrl()->TabText(6), "Playback");
     EXPECT_EQ(Button(ConsoleId::Record)->text(), "Play");
     EXPECT_TRUE(console->Control(ConsoleId::PlaybackTime)->isVisible());
-    EXPECT_EQ(FileRecord().consoleMode, 1u);
+    EXPECT_EQ(testenv::Copy(FileRecord().consoleMode), 1u);
 
     console->TabCtrl()->SelectTab(6);
     EXPECT_TRUE(playbackPage->isVisible());
@@ -444,7 +444,7 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
     EXPECT_EQ(Button(ConsoleId::Record)->text(), "Record");
     EXPECT_FALSE(console->Control(ConsoleId::PlaybackTime)->isVisible());
     EXPECT_EQ(console->Page(ConsolePage::Playback), playbackPage); // the page lives on
-    EXPECT_EQ(FileRecord().consoleMode, 0u);
+    EXPECT_EQ(testenv::Copy(FileRecord().consoleMode), 0u);
     EXPECT_FALSE(displays->Suspended());
 }
 

@@ -1,6 +1,7 @@
 #include "app/DisplayManager.h"
 #include "app/DisplayWindow.h"
 
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -37,11 +38,14 @@ public:
     }
     void OnBeamTimes(const float* times, unsigned count, double speed) override
     {
+        // The times sit at byte 18 of the record; a window must get them float-aligned.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(times) % alignof(float), 0u);
         Note("OnBeamTimes " + std::to_string(count) + " " + std::to_string(times[0]) + " " +
              std::to_string(speed));
     }
     void SetBeamAngles(unsigned n, double first, double last, const float* angles, unsigned count) override
     {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(angles) % alignof(float), 0u);
         Note("SetBeamAngles " + std::to_string(n) + " " + std::to_string(first) + " " + std::to_string(last) +
              " " + std::to_string(count) + " " + std::to_string(angles[0]));
     }
@@ -232,8 +236,10 @@ TEST_F(DisplayManagerTest, BeamsInUse)
     for (const Case& c : cases)
     {
         log.clear();
+        // A record body can start at any byte: put it at an odd one.
         auto body = BeamGeometry(c.angles);
-        m_manager.OnBeamAngles(body.data(), int(body.size()));
+        body.insert(body.begin(), 0);
+        m_manager.OnBeamAngles(body.data() + 1, int(body.size()) - 1);
         if (*c.call)
             EXPECT_EQ(log, (std::vector<std::string>{c.call})) << c.name;
         else

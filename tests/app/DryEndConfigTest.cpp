@@ -105,10 +105,10 @@ TEST_F(DryEndConfigTest, FreshFileHoldsLeadingWordAndDefaults)
             << "offset " << i;
 
     // And the record in memory holds what the file holds.
-    EXPECT_EQ(config.Record().consoleLeft, 100);
-    EXPECT_EQ(config.Record().plcAddress, 0x7F000001u);
+    EXPECT_EQ(testenv::Copy(config.Record().consoleLeft), 100);
+    EXPECT_EQ(testenv::Copy(config.Record().plcAddress), 0x7F000001u);
     EXPECT_EQ(RecordFolderText(config.Record()), "C:\\DatastoreMarl");
-    EXPECT_FLOAT_EQ(config.Record().qvRange, 100.f);
+    EXPECT_FLOAT_EQ(testenv::Copy(config.Record().qvRange), 100.f);
 }
 
 TEST_F(DryEndConfigTest, DefaultsLeaveDashFieldsAlone)
@@ -124,14 +124,14 @@ TEST_F(DryEndConfigTest, DefaultsLeaveDashFieldsAlone)
     r.reserved697 = 9;
     r.reserved705 = 11;
     config.SetDefaults();
-    EXPECT_EQ(r.displayShown[8], 0u);
-    EXPECT_EQ(r.displayShown[9], 1u);
-    EXPECT_EQ(r.hfRect.right, 3);
-    EXPECT_EQ(r.bathyRect.bottom, 8);
-    EXPECT_EQ(r.navFormat, 3u);
-    EXPECT_EQ(r.qvPingEnable, 1u);
-    EXPECT_EQ(r.reserved697, 9u);
-    EXPECT_EQ(r.reserved705, 11u);
+    EXPECT_EQ(testenv::Copy(r.displayShown[8]), 0u);
+    EXPECT_EQ(testenv::Copy(r.displayShown[9]), 1u);
+    EXPECT_EQ(testenv::Copy(r.hfRect.right), 3);
+    EXPECT_EQ(testenv::Copy(r.bathyRect.bottom), 8);
+    EXPECT_EQ(testenv::Copy(r.navFormat), 3u);
+    EXPECT_EQ(testenv::Copy(r.qvPingEnable), 1u);
+    EXPECT_EQ(testenv::Copy(r.reserved697), 9u);
+    EXPECT_EQ(testenv::Copy(r.reserved705), 11u);
 }
 
 TEST_F(DryEndConfigTest, SaveWritesWholeRecordAndLoadReadsItBack)
@@ -163,15 +163,15 @@ TEST_F(DryEndConfigTest, LoadReplacesUnsavedChangesAndSaveStoresEveryOwnersChang
     ASSERT_TRUE(config.Load());
     config.Record().headingLeft = 333; // set in memory only, as the heading display does
     ASSERT_TRUE(config.Load());
-    EXPECT_EQ(config.Record().headingLeft, 0);
+    EXPECT_EQ(testenv::Copy(config.Record().headingLeft), 0);
 
     config.Record().headingLeft = 333;
     config.Record().lfContrast = 70; // another owner saves
     config.Save();
     CDryEndConfig restarted;
     ASSERT_TRUE(restarted.Load());
-    EXPECT_EQ(restarted.Record().headingLeft, 333);
-    EXPECT_EQ(restarted.Record().lfContrast, 70u);
+    EXPECT_EQ(testenv::Copy(restarted.Record().headingLeft), 333);
+    EXPECT_EQ(testenv::Copy(restarted.Record().lfContrast), 70u);
 }
 
 TEST_F(DryEndConfigTest, WriteAlwaysStoresTheLeadingWord)
@@ -193,15 +193,15 @@ TEST_F(DryEndConfigTest, QvGainSurvivesLoadsButNotARestart)
     config.Record().qvGain = 12.5f;
     config.Save();
     ASSERT_TRUE(config.Load());
-    EXPECT_FLOAT_EQ(config.Record().qvGain, 12.5f);
+    EXPECT_FLOAT_EQ(testenv::Copy(config.Record().qvGain), 12.5f);
     WriteFile(Pattern(800)); // a long file carries bytes where qvGain would be
     ASSERT_TRUE(config.Load());
-    EXPECT_FLOAT_EQ(config.Record().qvGain, 12.5f);
+    EXPECT_FLOAT_EQ(testenv::Copy(config.Record().qvGain), 12.5f);
     EXPECT_EQ(FileBytes().size(), 800); // a load never writes
 
     CDryEndConfig restarted;
     ASSERT_TRUE(restarted.Load());
-    EXPECT_EQ(restarted.Record().qvGain, 0.f);
+    EXPECT_EQ(testenv::Copy(restarted.Record().qvGain), 0.f);
 }
 
 // Files as found on disk: what a load yields and what the file holds afterwards.
@@ -244,7 +244,7 @@ TEST_F(DryEndConfigTest, BadFilesLoadAsTheRulesSayAndNeverCrash)
         if (c.loadsContent)
         {
             EXPECT_EQ(std::memcmp(&config.Record().consoleMode, c.bytes.constData() + 4, 737), 0);
-            EXPECT_EQ(config.Record().qvGain, 3.f);
+            EXPECT_EQ(testenv::Copy(config.Record().qvGain), 3.f);
         }
         else
         {
@@ -279,13 +279,13 @@ TEST_F(DryEndConfigTest, RecordFolderHelpersStayInsideTheField)
 
     SetRecordFolder(r, std::string(400, 'y'));
     EXPECT_EQ(RecordFolderText(r), std::string(259, 'y'));
-    EXPECT_EQ(r.recordFolder[259], '\0');
-    EXPECT_EQ(r.hfRangeIndex, 0x41414141u);
+    EXPECT_EQ(testenv::Copy(r.recordFolder[259]), '\0');
+    EXPECT_EQ(testenv::Copy(r.hfRangeIndex), 0x41414141u);
 
     SetRecordFolder(r, "D:\\Logs");
     EXPECT_EQ(RecordFolderText(r), "D:\\Logs");
     for (size_t i = 7; i < sizeof r.recordFolder; ++i)
-        ASSERT_EQ(r.recordFolder[i], '\0') << i;
+        ASSERT_EQ(testenv::Copy(r.recordFolder[i]), '\0') << i;
 }
 
 TEST_F(DryEndConfigTest, OpenModesAndOperationsWithoutAFile)
@@ -299,7 +299,7 @@ TEST_F(DryEndConfigTest, OpenModesAndOperationsWithoutAFile)
     config.Record().consoleLeft = 5;
     EXPECT_FALSE(config.Write());
     EXPECT_FALSE(config.Read()); // no file: the record is cleared
-    EXPECT_EQ(config.Record().consoleLeft, 0);
+    EXPECT_EQ(testenv::Copy(config.Record().consoleLeft), 0);
     EXPECT_TRUE(config.Close());
 
     // Mode 0 creates an empty file; reading it back finds nothing.
@@ -323,7 +323,7 @@ TEST_F(DryEndConfigTest, FileThatCanBeNeitherReadNorCreatedFailsQuietly)
     config.Record().consoleLeft = 77;
     EXPECT_FALSE(config.Load());
     EXPECT_FALSE(config.IsOpen());
-    EXPECT_EQ(config.Record().consoleLeft, 77); // an owner then works with what memory holds
+    EXPECT_EQ(testenv::Copy(config.Record().consoleLeft), 77); // an owner then works with what memory holds
     config.Save();
     EXPECT_FALSE(config.IsOpen());
 }

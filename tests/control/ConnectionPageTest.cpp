@@ -7,6 +7,7 @@
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
 #include "support/FakeMarlClient.h"
+#include "support/TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -122,8 +123,8 @@ TEST_F(ConnectionPageTest, ConnectStoresAddressAndPortAndLightsTheLamp)
 
     AppConfig().SetDefaults();
     AppConfig().Load();
-    EXPECT_EQ(AppConfig().Record().plcAddress, 0xC0A80414u);
-    EXPECT_EQ(AppConfig().Record().plcPort, 6600u);
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().plcAddress), 0xC0A80414u);
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().plcPort), 6600u);
 }
 
 TEST_F(ConnectionPageTest, BadPortOrAddressIsRefusedBeforeTheLink)
@@ -174,7 +175,8 @@ TEST_F(ConnectionPageTest, TimeSyncOnTheSameMachineAsksAtConnect)
     EXPECT_FALSE(Box(ConnectionId::SyncTime)->isChecked());
     EXPECT_EQ(console.calls, (QStringList{"SetTimeSync(1)", "SetTimeSync(0)"}));
     AppConfig().Load();
-    EXPECT_EQ(AppConfig().Record().syncTime, 1u); // the settings still hold it for the next start
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().syncTime),
+              1u); // the settings still hold it for the next start
 
     // With sync now off the next connect asks nothing.
     boxes.Reset();
@@ -212,7 +214,7 @@ TEST_F(ConnectionPageTest, SwitchingTimeSyncOnWhileLinkedToThisMachineAsksToCont
     EXPECT_TRUE(Box(ConnectionId::SyncTime)->isChecked());
     EXPECT_EQ(console.calls.filter("SetTimeSync"), QStringList{"SetTimeSync(1)"});
     AppConfig().Load();
-    EXPECT_EQ(AppConfig().Record().syncTime, 1u);
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().syncTime), 1u);
 }
 
 TEST_F(ConnectionPageTest, SyncIntervalRaisesSmallIntervalsAndDrivesTheRefreshTimer)
@@ -230,8 +232,8 @@ TEST_F(ConnectionPageTest, SyncIntervalRaisesSmallIntervalsAndDrivesTheRefreshTi
     Type(ConnectionId::Interval, "25"); // each change restarts the timer with the number as typed
     EXPECT_EQ(console.calls.last(), "SetReportRefresh(1,25)");
     AppConfig().Load();
-    EXPECT_EQ(AppConfig().Record().syncInterval, 25u);
-    EXPECT_EQ(AppConfig().Record().syncIntervalOn, 1u);
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().syncInterval), 25u);
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().syncIntervalOn), 1u);
 
     console.calls.clear();
     Click(ConnectionId::SyncInterval);
@@ -283,8 +285,8 @@ TEST_F(ConnectionPageTest, UpdateChecksSizeAndFolderBeforeSending)
     // The empty folder was put back from the settings as loaded.
     EXPECT_EQ(Edit(ConnectionId::Folder)->text(), "/r");
     AppConfig().Load();
-    EXPECT_EQ(AppConfig().Record().maxFileSize, 4000u);
-    EXPECT_EQ(AppConfig().Record().maxLoggingOverlap, 50u);
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().maxFileSize), 4000u);
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().maxLoggingOverlap), 50u);
 }
 
 TEST_F(ConnectionPageTest, ARefusedFolderShowsTheStoredFolderAgain)
@@ -378,8 +380,8 @@ TEST_F(ConnectionPageTest, MonitoringOptionsSaveEachChangeAndSendTheHealthCheckO
         QTest::mouseClick(dlg.Control(MonitoringId::QueryAll), Qt::LeftButton);
         QTest::mouseClick(dlg.Control(MonitoringId::AutoHealthCheck), Qt::LeftButton);
         AppConfig().Load();
-        EXPECT_EQ(AppConfig().Record().queryAlarmsOnConnect, 1u);
-        EXPECT_EQ(AppConfig().Record().autoHealthCheck, 1);
+        EXPECT_EQ(testenv::Copy(AppConfig().Record().queryAlarmsOnConnect), 1u);
+        EXPECT_EQ(testenv::Copy(AppConfig().Record().autoHealthCheck), 1);
         auto* interval = qobject_cast<QLineEdit*>(dlg.Control(MonitoringId::Interval));
         EXPECT_EQ(interval->text(), "10");
         interval->setText("25");
@@ -388,7 +390,7 @@ TEST_F(ConnectionPageTest, MonitoringOptionsSaveEachChangeAndSendTheHealthCheckO
     }
     EXPECT_EQ(client->calls, QStringList{"AutoHealthCheck(1,25000)"});
     AppConfig().Load();
-    EXPECT_EQ(AppConfig().Record().healthCheckInterval, 25u);
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().healthCheckInterval), 25u);
 
     client->calls.clear();
     {
@@ -399,5 +401,6 @@ TEST_F(ConnectionPageTest, MonitoringOptionsSaveEachChangeAndSendTheHealthCheckO
     }
     EXPECT_TRUE(client->calls.isEmpty());
     AppConfig().Load();
-    EXPECT_EQ(AppConfig().Record().autoHealthCheck, 0); // saved at the click, kept after Cancel
+    EXPECT_EQ(testenv::Copy(AppConfig().Record().autoHealthCheck),
+              0); // saved at the click, kept after Cancel
 }

@@ -196,7 +196,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
 
         // "Auto Sync to PLC on connect", then "Connect".
         QTest::mouseClick(setup->Control(ConnectionId::AutoSync), Qt::LeftButton, {}, QPoint(8, 8));
-        ASSERT_EQ(AppConfig().Record().queryReportOnConnect, 1u);
+        ASSERT_EQ(testenv::Copy(AppConfig().Record().queryReportOnConnect), 1u);
         QTest::mouseClick(setup->Control(ConnectionId::Connect), Qt::LeftButton);
         ASSERT_TRUE(console.Session().IsConnected()) << boxes.Texts().join('|').toStdString();
         EXPECT_EQ(lamp->ColourOffset(), CLampStatic::Green);

@@ -10,4 +10,10 @@ namespace testenv
 QString Folder();
 // Path of the shared recorded data (../shared/data beside the checkout), empty when absent.
 QString SharedData();
+// A field of a packed record can sit at any address, and gtest's assertions bind their arguments
+// by reference: read such a field by value first.
+template <class T> T Copy(T value)
+{
+    return value;
+}
 } // namespace testenv

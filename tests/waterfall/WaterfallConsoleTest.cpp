@@ -2,6 +2,7 @@
 #include "app/DryEndConfig.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
+#include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -62,7 +63,7 @@ TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
             QApplication::processEvents();
             EXPECT_TRUE(w->isVisible()) << "display " << index;
             EXPECT_EQ(button->property("shade").toString(), ShownLook);
-            EXPECT_EQ(FileRecord().displayShown[index], 1u);
+            EXPECT_EQ(testenv::Copy(FileRecord().displayShown[index]), 1u);
 
             QTest::keyClick(w, Qt::Key_Escape);
             QApplication::processEvents();
@@ -73,7 +74,7 @@ TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
             EXPECT_FALSE(w->isVisible()) << "display " << index;
             EXPECT_FALSE(console->DisplayShown(index));
             EXPECT_EQ(button->property("shade").toString(), HiddenLook);
-            EXPECT_EQ(FileRecord().displayShown[index], 0u);
+            EXPECT_EQ(testenv::Copy(FileRecord().displayShown[index]), 0u);
         }
     }
     platform::SetMessageBoxes(nullptr);

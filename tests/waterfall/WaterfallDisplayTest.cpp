@@ -2,6 +2,7 @@
 #include "app/DisplayManager.h"
 #include "app/DryEndConfig.h"
 #include "platform/MoveResizeWatcher.h"
+#include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"
 
 #include <QAction>
@@ -280,7 +281,7 @@ TEST_F(WaterfallWindows, CancelReturnsPictureAndValueOkKeepsAndSaves)
     EXPECT_FALSE(w->PropertiesShown());
     EXPECT_EQ(Bar(w, CDisplayPropertiesDlg::IdBrightness)->value(), 0);
     EXPECT_EQ(ReadOut(w, CDisplayPropertiesDlg::IdBrightnessText), "0%");
-    EXPECT_NE(FileRecord().consoleLeft, 777) << "Cancel writes no settings";
+    EXPECT_NE(testenv::Copy(FileRecord().consoleLeft), 777) << "Cancel writes no settings";
 
     w->MenuAction(CWaterfallDisplay::IdProperties)->trigger();
     ReleaseAt(Bar(w, CDisplayPropertiesDlg::IdContrast), 100);
@@ -291,7 +292,7 @@ TEST_F(WaterfallWindows, CancelReturnsPictureAndValueOkKeepsAndSaves)
     EXPECT_FALSE(w->PropertiesDlg().isVisible());
     EXPECT_EQ(w->ContrastPercent(), 100);
     EXPECT_EQ(NewestShown(w), 0);
-    EXPECT_EQ(FileRecord().hfContrast, 100u);
+    EXPECT_EQ(testenv::Copy(FileRecord().hfContrast), 100u);
 
     // Shown again, the dialog starts from the kept values; Cancel now returns to them.
     w->MenuAction(CWaterfallDisplay::IdProperties)->trigger();
@@ -333,7 +334,7 @@ TEST_F(WaterfallWindows, SubBottomRecordsASliderOnlyOnOk)
                       Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(w->BrightnessPercent(), 25);
-    EXPECT_EQ(FileRecord().sbpBrightness, 25u);
+    EXPECT_EQ(testenv::Copy(FileRecord().sbpBrightness), 25u);
 
     // The menu item shows a hidden dialog and hides a shown one.
     QAction* item = w->MenuAction(CSbpDisplay::IdSbpProperties);
@@ -400,7 +401,7 @@ TEST_F(WaterfallWindows, EndOfResizeRebuildsFromHistoryEndOfMoveOnlyRedraws)
     w->MoveResizeWatcher()->FlushForTest();
     EXPECT_EQ(w->Image().RawImage().Stride(), stride) << "a move keeps the buffers";
     EXPECT_EQ(w->Image().RawImage().Row(0)[0], 200);
-    EXPECT_EQ(FileRecord().hfRect.left, w->geometry().left());
+    EXPECT_EQ(testenv::Copy(FileRecord().hfRect.left), w->geometry().left());
 
     w->resize(w->width() + 100, w->height() + 60);
     QApplication::processEvents();
@@ -455,5 +456,5 @@ TEST_F(WaterfallWindows, DisplayManagerFillsSlotsZeroToTwo)
     lf->MenuAction(CWaterfallDisplay::IdRust)->trigger();
     manager.DestroyDisplays();
     EXPECT_EQ(manager.Display(0), nullptr);
-    EXPECT_EQ(FileRecord().lfPalette, 5u) << "the windows save their slots as they go";
+    EXPECT_EQ(testenv::Copy(FileRecord().lfPalette), 5u) << "the windows save their slots as they go";
 }
