@@ -62,9 +62,10 @@ protected:
     std::vector<std::string> m_pulseFiles;
     EdgeTechSettings m_settings;
     uint32_t m_pings = 0;
+    // The first ping steps the stage down, so a sonar starts its run on the base scale.
     struct Stage
     {
-        int exponent = BaseExponent;
+        int exponent = BaseExponent + 1;
         int left = 0;
     } m_stage[2];
     std::mt19937 m_rng;
