@@ -128,12 +128,16 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
             if (cosInc > 0.0)
             {
                 const double dep = std::atan(tanDep);
-                const double beam = std::exp(-std::pow((dep - axis) / width, 2.0));
+                const double off = (dep - axis) / width;
+                const double beam = std::exp(-off * off);
                 const double loss = std::exp(-m_model.absorption * rho);
                 // The first return off the seabed under the vehicle rings bright.
-                const double first = 1.0 + 1.2 * std::exp(-(rho - v.altitude) / 1.5);
-                value = sp.reflectivity * (0.3 + 0.7 * std::pow(cosInc, 1.2)) * (0.25 + 0.75 * beam) * loss *
-                        first;
+                const double first = 1.0 + 1.6 * std::exp(-std::max(0.0, rho - v.altitude) / 0.6);
+                // Lambert-like backscatter plus a specular glint where the seabed faces the sonar squarely.
+                const double c4 = cosInc * cosInc * cosInc * cosInc, c8 = c4 * c4, c16 = c8 * c8;
+                const double angular =
+                    0.3 + 0.7 * cosInc * std::sqrt(std::sqrt(cosInc)) + 2.0 * c16 * c16 * c16 * c8 * c4;
+                value = sp.reflectivity * angular * (0.25 + 0.75 * beam) * loss * first;
             }
         }
         if (b > lastBin + 1 && lastBin >= 0)
@@ -150,18 +154,51 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
 
     out.assign(n, 0);
     const double scale = std::ldexp(1.0, exponent - BaseExponent);
+    // Speckle: Rayleigh amplitudes, one per resolution cell, so the grain is as coarse as the sonar.
+    const int cell = std::max(1, static_cast<int>(std::lround(m_model.resolution / bin)));
+    smear = std::max(smear, static_cast<int>(m_model.resolution / (2.0 * bin)));
+    std::vector<double>& last = m_last[side > 0 ? 1 : 0];
+    const double blend = last.size() == n ? m_model.alongBlend : 0.0;
+    last.resize(n);
+    double from = Rayleigh(), to = Rayleigh();
+    // The TVG takes out spreading only down to the altitude; past it the far range darkens slowly and
+    // the amplified receiver noise shows.
+    const double range = n * bin;
     double smeared = 0.0;
     for (uint32_t i = 0; i < n; ++i)
     {
-        double value;
+        const int phase = static_cast<int>(i % static_cast<uint32_t>(cell));
+        if (phase == 0)
+            from = to, to = Rayleigh();
+        const double speckle = 0.45 + 0.55 * (from + (to - from) * phase / cell);
+        const double rho = (i + 0.5) * bin;
+        // Receiver noise is low near the sonar; the TVG lifts it towards the far range, so shadows
+        // there are not black.
+        const double far = rho / range;
+        double value = (25.0 + 220.0 * far * far * std::sqrt(far)) * power * (0.35 + 0.65 * Rayleigh());
         if (m_count[i] > 0.0)
-            value = m_line[i] / m_count[i] * power * 14000.0 * (0.55 + 0.9 * Uniform());
+        {
+            const double tvg = 1.0 / std::sqrt(std::max(1.0, rho / std::max(1.0, v.altitude)));
+            value += m_line[i] / m_count[i] * power * 20000.0 * tvg * speckle;
+        }
         else
-            value = 25.0 + 35.0 * Uniform(); // water column before the first return
+        {
+            // The water column before the first return: faint reverberation, and the transducer ringing.
+            value += 55.0 * power * Rayleigh();
+            if (rho < 0.4)
+                value += 900.0 * power * (1.0 - rho / 0.4);
+        }
         smeared += (value - smeared) / smear;
-        const double level = std::clamp(smeared, 0.0, 4095.0);
+        const double level = std::clamp(smeared * (1.0 - blend) + last[i] * blend, 0.0, 4095.0);
+        last[i] = level;
         out[i] = static_cast<uint16_t>(std::lround(level * scale));
     }
+}
+
+double CSideScanSonar::Rayleigh()
+{
+    // Unit mean; the sqrt of an exponential draw.
+    return std::sqrt(-std::log(1.0 - Uniform())) * 1.1284;
 }
 
 QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
@@ -213,7 +250,7 @@ QvSubBottomPing CSubBottomProfiler::Ping(const VehicleState& v)
     else if (m_settings.pulse.find("4-24kHz") != std::string::npos)
         pulse = 0.07, penetration = 6.0;
     const double gain =
-        (0.45 + 0.1 * std::log2(static_cast<double>(std::max(1, m_settings.gain)))) * PowerFactor();
+        (0.6 + 0.12 * std::log2(static_cast<double>(std::max(1, m_settings.gain)))) * PowerFactor();
 
     // The beam is wide: what lies beneath is the seabed straight under the vehicle, tilted by roll and pitch.
     const SeabedPoint bed = m_scene.Sample(v.x, v.y);
@@ -221,35 +258,59 @@ QvSubBottomPing CSubBottomProfiler::Ping(const VehicleState& v)
     const double seabed = std::max(0.3, bed.depth - v.depth) * tilt;
     const std::vector<SubBottomLayer> layers = m_scene.Layers(v.x, v.y);
 
+    // What the wide beam hears from buried things off to the side arrives later: a hyperbola as the
+    // vehicle passes over them.
+    const double below = std::max(0.3, bed.depth - v.depth);
+    struct Echo
+    {
+        double range, amplitude;
+    };
+    std::vector<Echo> echoes;
+    for (const BuriedTarget& t : m_scene.BuriedNear(v.x, v.y, 10.0))
+    {
+        const double depth = below + t.depthBelowSeabed;
+        const double off = std::hypot(t.x - v.x, t.y - v.y);
+        const double angle = std::atan2(off, depth);
+        echoes.push_back(
+            {std::hypot(off, depth), 3800.0 * t.strength * std::exp(-std::pow(angle / 0.3, 2.0)) *
+                                         std::exp(-t.depthBelowSeabed / penetration)});
+    }
+
     auto pulseShape = [&](double r, double at) { return std::exp(-std::pow((r - at) / pulse, 2.0)); };
+    const double window = n * bin;
     for (uint32_t i = 0; i < n; ++i)
     {
         const double r = i * bin;
-        double a = 20.0 + 30.0 * Uniform();
+        // Receiver noise, lifted with depth by the TVG.
+        double a = (45.0 + 140.0 * std::pow(r / window, 2.0)) * (0.4 + 1.2 * Uniform());
         if (r > seabed - 3.0 * pulse)
         {
-            a += (3000.0 + 2000.0 * bed.reflectivity) * pulseShape(r, seabed);
+            a += (4200.0 + 2500.0 * bed.reflectivity) * pulseShape(r, seabed);
             const double z = r - seabed;
             if (z > 0.0)
             {
                 double transmitted = 1.0;
                 const double basement = layers.back().depthBelowSeabed;
-                if (z < basement)
-                    a += 700.0 * m_scene.VolumeScatter(v.x, v.y, z) * std::exp(-z / penetration) * Uniform() *
-                         2.0;
+                const double fade = std::exp(-z / penetration);
+                if (z < basement + pulse)
+                    a += 850.0 * m_scene.VolumeScatter(v.x, v.y, z) * fade * (0.7 + 0.6 * Uniform()) *
+                         std::min(1.0, z / (2.0 * pulse));
                 for (const SubBottomLayer& l : layers)
                 {
                     if (l.depthBelowSeabed > z + 4.0 * pulse)
                         break;
-                    a += 9000.0 * l.reflection * transmitted * std::exp(-l.depthBelowSeabed / penetration) *
+                    a += 12000.0 * l.reflection * transmitted * std::exp(-l.depthBelowSeabed / penetration) *
                          pulseShape(z, l.depthBelowSeabed);
                     transmitted *= 1.0 - l.reflection * l.reflection;
                 }
+                for (const Echo& e : echoes)
+                    if (std::abs(r - e.range) < 4.0 * pulse)
+                        a += e.amplitude * pulseShape(r, e.range);
                 if (bed.onTarget && z < 2.0)
                     a += 900.0 * std::exp(-z / 0.6); // ringing of a hard target
             }
         }
-        m_amp[i] = a * gain * (0.75 + 0.5 * Uniform());
+        m_amp[i] = a * gain * (0.85 + 0.3 * Uniform());
     }
 
     QvSubBottomPing ping;

@@ -81,6 +81,8 @@ struct SideScanModel
     double depressionDeg, beamwidthDeg; // beam axis below the horizontal, vertical beam width
     double absorption;                  // per metre of slant range, both ways
     double maxRate;                     // pings per second at most
+    double resolution = 0.04;           // m of slant range the pulse resolves
+    double alongBlend = 0.0;            // share of the last ping a wide horizontal beam still sees
 };
 
 class CSideScanSonar : public CEdgeTechSonar
@@ -97,8 +99,10 @@ public:
 
 private:
     void Channel(const VehicleState& v, int side, std::vector<uint16_t>& out, int16_t exponent);
+    double Rayleigh();
     SideScanModel m_model;
     std::vector<double> m_line, m_count;
+    std::vector<double> m_last[2];
 };
 
 class CSubBottomProfiler : public CEdgeTechSonar

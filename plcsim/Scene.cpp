@@ -2,6 +2,7 @@
 #include "plcsim/Survey.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace plcsim
@@ -47,6 +48,19 @@ CScene::CScene(uint32_t seed) : m_seed(seed)
         ToWorld(-40.0 + 580.0 * rnd(1), -60.0 + (LineCount * LineSpacing + 80.0) * rnd(2), x, y);
         m_boulders.push_back({x, y, 0.4 + 1.2 * rnd(3), 0.3 + 0.9 * rnd(4)});
     }
+
+    // Things buried below the seabed: a boulder and an old anchor block on line 0, one more on line 2.
+    for (const auto& [along, across, depth] :
+         {std::array<double, 3>{175.0, 1.0, 2.7}, {225.0, -2.0, 1.5}, {330.0, 81.0, 3.2}})
+    {
+        double x, y;
+        ToWorld(along, across, x, y);
+        m_buried.push_back({x, y, depth, 1.0});
+    }
+
+    for (const auto& [along, across, angle] :
+         {std::array<double, 3>{60.0, -40.0, 1.15}, {230.0, -60.0, 0.95}, {390.0, 260.0, -1.05}})
+        m_trawlMarks.push_back({along, across, std::cos(angle), std::sin(angle)});
 
     double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
     for (const Boulder& b : m_boulders)
@@ -94,21 +108,69 @@ double CScene::Noise(double x, double y, double scale, uint32_t octave) const
     return v * 2.0 - 1.0;
 }
 
+double CScene::Kind(double x, double y) const
+{
+    // One field decides the sediment: mud in its hollows, sand on its rises, gravel on the highest.
+    return Noise(x, y, 60.0, 31) + 0.4 * Noise(x, y, 18.0, 32);
+}
+
+double CScene::Sand(double kind) const
+{
+    // The edges are soft over a few metres.
+    return std::clamp((kind + 0.05) * 4.0, 0.0, 1.0);
+}
+
+double CScene::Gravel(double x, double y, double kind) const
+{
+    if (kind < 0.45)
+        return 0.0;
+    return std::clamp((kind + 0.3 * Noise(x, y, 7.0, 34) - 0.75) * 5.0, 0.0, 1.0);
+}
+
+double CScene::TrawlMarks(double x, double y) const
+{
+    // Old trawl scars: pairs of otter-board grooves with low berms, running obliquely across the lines.
+    double along, across;
+    survey::ToLine(x, y, along, across);
+    double d = 0.0;
+    for (const TrawlMark& m : m_trawlMarks)
+    {
+        const double off = -(along - m.along) * m.sin + (across - m.across) * m.cos;
+        for (double groove : {-11.0, 11.0})
+        {
+            const double u = (off - groove) / 0.6;
+            if (std::abs(u) < 4.0)
+            {
+                const double berm = std::abs(u) - 1.8;
+                d += 0.22 * std::exp(-u * u) - 0.06 * std::exp(-2.0 * berm * berm);
+            }
+        }
+    }
+    return d;
+}
+
 double CScene::SedimentDepth(double x, double y) const
+{
+    return SedimentDepth(x, y, Kind(x, y));
+}
+
+double CScene::SedimentDepth(double x, double y, double kind) const
 {
     double along, across;
     survey::ToLine(x, y, along, across);
-    // A gentle slope deepening along the lines, rolling relief, and sand waves on a patch.
+    // A gentle slope deepening along the lines, rolling relief, and sand waves on the sandy ground.
     double d = 58.0 + 0.012 * along + 0.006 * across;
-    d += 2.2 * Noise(x, y, 140.0, 11) + 0.9 * Noise(x, y, 45.0, 12) + 0.25 * Noise(x, y, 9.0, 13);
-    const double sand = std::clamp(Noise(x, y, 120.0, 14) * 2.0, 0.0, 1.0);
+    d += 2.2 * Noise(x, y, 140.0, 11) + 0.9 * Noise(x, y, 45.0, 12) + 1.4 * Noise(x, y, 26.0, 16) +
+         0.35 * Noise(x, y, 8.0, 13);
+    // Ripples only where the sand is clean, fading out towards the muddier ground.
+    const double sand = std::clamp((kind - 0.1) * 2.5, 0.0, 1.0);
     if (sand > 0.0)
     {
-        // Ripples run across the current (roughly east-west crests), wavelength about 1.4 m.
-        const double phase = (x * 0.94 + y * 0.34) * (2.0 * survey::Pi / 1.4) + 1.5 * Noise(x, y, 20.0, 15);
-        d += 0.06 * sand * std::sin(phase);
+        // Ripple crests lie oblique to the lines so both passes see their faces; wavelength about 1.3 m.
+        const double phase = (x * 0.26 + y * 0.97) * (2.0 * survey::Pi / 1.3) + 1.8 * Noise(x, y, 16.0, 15);
+        d += 0.045 * sand * std::sin(phase);
     }
-    return d;
+    return d + TrawlMarks(x, y);
 }
 
 double CScene::WreckHeight(double x, double y) const
@@ -192,23 +254,25 @@ double CScene::TargetHeight(double x, double y) const
     return std::max({WreckHeight(x, y), BoulderHeight(x, y), PipelineHeight(x, y)});
 }
 
-double CScene::Reflectivity(double x, double y) const
+double CScene::Reflectivity(double x, double y, double kind) const
 {
-    // Mud, sand and gravel patches with a fine grain on top.
-    const double kind = Noise(x, y, 90.0, 31) + 0.35 * Noise(x, y, 25.0, 32);
-    double r = 0.42 + 0.22 * std::clamp(kind, -1.0, 1.0);
-    r *= 0.85 +
-         0.3 * Hash(static_cast<int64_t>(std::floor(x * 4.0)), static_cast<int64_t>(std::floor(y * 4.0)), 33);
-    return std::clamp(r, 0.05, 1.0);
+    // Mud returns little and evenly; sand more and grainier; gravel most and coarsest.
+    const double sand = Sand(kind), gravel = Gravel(x, y, kind);
+    const double base = 0.24 + 0.24 * sand + 0.18 * gravel;
+    const double grain = 0.12 + 0.25 * sand + 0.3 * gravel;
+    double r = base * (1.0 + 0.12 * Noise(x, y, 6.0, 35));
+    r *= 1.0 + 0.9 * grain * Noise(x, y, 0.3, 33);
+    return std::clamp(r, 0.03, 1.0);
 }
 
 SeabedPoint CScene::Sample(double x, double y) const
 {
     SeabedPoint p;
     const double target = TargetHeight(x, y);
-    p.depth = SedimentDepth(x, y) - target;
+    const double kind = Kind(x, y);
+    p.depth = SedimentDepth(x, y, kind) - target;
     p.onTarget = target > 0.02;
-    p.reflectivity = p.onTarget ? 0.95 : Reflectivity(x, y);
+    p.reflectivity = p.onTarget ? 0.95 : Reflectivity(x, y, kind);
     return p;
 }
 
@@ -217,23 +281,50 @@ std::vector<SubBottomLayer> CScene::Layers(double x, double y) const
     double along, across;
     survey::ToLine(x, y, along, across);
     std::vector<SubBottomLayer> layers;
-    layers.push_back({1.4 + 0.4 * Noise(x, y, 60.0, 41), 0.32});
+    const double top = 1.4 + 0.4 * Noise(x, y, 60.0, 41);
+    layers.push_back({top, 0.32});
+    // A thin bed under it that pinches out where its thickness runs to nothing.
+    const double thin = 1.1 * std::sin((along - 40.0) / 45.0) + 0.25 * Noise(x, y, 60.0, 45);
+    if (thin > 0.5)
+        layers.push_back({top + thin, 0.2});
     // A layer that thickens along the lines and is cut by a buried channel.
-    double d2 = 3.6 + 1.2 * std::sin(along / 95.0) + 0.5 * Noise(x, y, 40.0, 42);
+    double d2 = std::max(top + thin, top) + 1.6 + 1.2 * std::sin(along / 95.0) + 0.5 * Noise(x, y, 40.0, 42);
     const double channel = std::exp(-std::pow((across - 0.18 * along - 60.0) / 14.0, 2.0));
     d2 += 3.0 * channel;
-    layers.push_back({d2, 0.22});
-    layers.push_back({d2 + 2.2 + 0.012 * along + 0.6 * Noise(x, y, 70.0, 43), 0.28});
+    layers.push_back({d2, 0.3});
+    // Two dipping beds below, diverging along the lines.
+    const double d3 = d2 + 2.0 + 0.012 * along + 0.6 * Noise(x, y, 70.0, 43);
+    layers.push_back({d3, 0.3});
+    layers.push_back({d3 + 1.2 + 0.008 * along + 0.4 * Noise(x, y, 50.0, 46), 0.3});
     // Basement rising towards the far end of the lines.
-    double basement = 13.5 - 0.012 * along + 2.5 * Noise(x, y, 110.0, 44);
+    double basement = 14.5 - 0.012 * along + 2.5 * Noise(x, y, 110.0, 44);
     basement = std::max(basement, layers.back().depthBelowSeabed + 1.0);
     layers.push_back({basement, 0.62});
     return layers;
 }
 
+std::vector<BuriedTarget> CScene::BuriedNear(double x, double y, double radius) const
+{
+    std::vector<BuriedTarget> out;
+    for (const BuriedTarget& b : m_buried)
+        if (std::hypot(b.x - x, b.y - y) < radius)
+            out.push_back(b);
+    // The old cable: the point of it nearest to (x, y).
+    double ax, ay, bx, by;
+    survey::ToWorld(300.0, -60.0, ax, ay);
+    survey::ToWorld(260.0, 270.0, bx, by);
+    const double lx = bx - ax, ly = by - ay, len = std::hypot(lx, ly);
+    const double t = std::clamp(((x - ax) * lx + (y - ay) * ly) / len, 0.0, len);
+    const double cx = ax + lx / len * t, cy = ay + ly / len * t;
+    if (std::hypot(cx - x, cy - y) < radius)
+        out.push_back({cx, cy, 1.8 + 0.3 * Noise(t, 0.0, 30.0, 47), 0.7});
+    return out;
+}
+
 double CScene::VolumeScatter(double x, double y, double depthBelowSeabed) const
 {
-    return 0.5 + 0.5 * Noise(x + depthBelowSeabed * 13.0, y, 3.0, 51);
+    // Fine laminae: varies over a few decimetres in depth, metres sideways.
+    return 0.65 + 0.35 * Noise(x + depthBelowSeabed * 13.0, y, 3.0, 51);
 }
 
 } // namespace plcsim

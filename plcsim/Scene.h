@@ -21,6 +21,12 @@ struct SubBottomLayer
     double reflection = 0.0;       // 0..1
 };
 
+struct BuriedTarget
+{
+    double x, y, depthBelowSeabed;
+    double strength; // 0..1
+};
+
 struct Boulder
 {
     double x, y, radius, height;
@@ -49,6 +55,9 @@ public:
 
     // Interfaces below the seabed at (x, y), shallowest first; the last one is the basement.
     std::vector<SubBottomLayer> Layers(double x, double y) const;
+    // Point reflectors buried in the sediment within radius of (x, y): boulders and the nearest point of
+    // an old buried cable.
+    std::vector<BuriedTarget> BuriedNear(double x, double y, double radius) const;
     // Weak scattering inside the sediment, 0..1.
     double VolumeScatter(double x, double y, double depthBelowSeabed) const;
 
@@ -64,11 +73,22 @@ private:
     double WreckHeight(double x, double y) const;
     double BoulderHeight(double x, double y) const;
     double PipelineHeight(double x, double y) const;
-    double Reflectivity(double x, double y) const;
+    double Kind(double x, double y) const; // the sediment field Sand and Gravel read
+    double SedimentDepth(double x, double y, double kind) const;
+    double Reflectivity(double x, double y, double kind) const;
+    double Sand(double kind) const;                       // 0 mud .. 1 sand
+    double Gravel(double x, double y, double kind) const; // 0..1, on the sandiest rises
+    double TrawlMarks(double x, double y) const;
 
     uint32_t m_seed;
     Wreck m_wreck;
     std::vector<Boulder> m_boulders;
+    std::vector<BuriedTarget> m_buried;
+    struct TrawlMark
+    {
+        double along, across, cos, sin; // a point on its centre line and its direction, line frame
+    };
+    std::vector<TrawlMark> m_trawlMarks;
     // Boulders bucketed on a coarse grid so a lookup touches a handful.
     double m_cell = 16.0;
     int64_t m_gridX0 = 0, m_gridY0 = 0;

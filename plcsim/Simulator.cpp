@@ -15,7 +15,7 @@ namespace plcsim
 namespace
 {
 const SideScanModel HfModel{10.0, 150.0, 50.0, 18.0, 40.0, 0.012, 30.0};
-const SideScanModel LfModel{25.0, 500.0, 75.0, 12.0, 50.0, 0.003, 15.0};
+const SideScanModel LfModel{25.0, 500.0, 75.0, 12.0, 50.0, 0.003, 15.0, 0.15, 0.35};
 constexpr double NavigationInterval = 0.1;
 } // namespace
 

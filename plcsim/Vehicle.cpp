@@ -171,7 +171,9 @@ void CVehicle::Base(double t, double& x, double& y, double& depth, double& roll,
     y = p.y;
     yaw = Wrap(p.heading + crab + 0.7 * Deg * std::sin(2.0 * Pi * t / 11.3) +
                0.3 * Deg * std::sin(2.0 * Pi * t / 3.7));
-    depth = HoldDepth(s) + 0.08 * std::sin(2.0 * Pi * t / 9.1);
+    // The altitude controller is slow: the height over the seabed wanders by a metre or so.
+    depth = HoldDepth(s) + 0.7 * std::sin(2.0 * Pi * t / 53.0 + 0.8) + 0.35 * std::sin(2.0 * Pi * t / 21.0) +
+            0.08 * std::sin(2.0 * Pi * t / 9.1);
     // Banks into turns; a slow roll in the swell and a faster wobble from the fins.
     const double bank = std::atan(Speed * Speed * p.curvature / 9.81) * 4.0;
     roll = bank + 1.1 * Deg * std::sin(2.0 * Pi * t / 6.3) + 0.35 * Deg * std::sin(2.0 * Pi * t / 2.1 + 1.0);

@@ -230,6 +230,87 @@ TEST_F(Sensors, SubBottomShowsTheLayersBelowTheSeabed)
     }
 }
 
+TEST_F(Sensors, SideScanGrainFalloffAndWanderingNadirReadLikeASurvey)
+{
+    CSideScanSonar hf(scene, 11002, {10, 150, 50, 18, 40, 0.012, 30}, {"HF_540kHz_FM_2ms.spf"}, 5);
+    const double bin = hf.SampleIntervalNs() * 1e-9 * 750.0;
+    // Over a stretch of open seabed (after the wreck): mid range against far range, and the spread of
+    // the samples within a small patch.
+    double mid = 0, far = 0, water = 0;
+    double spread = 0;
+    int pings = 0;
+    double minAltitude = 1e9, maxAltitude = 0;
+    for (double t = 60.0; t < 120.0; t += 1.5, ++pings)
+    {
+        const VehicleState v = vehicle.At(t);
+        minAltitude = std::min(minAltitude, v.altitude);
+        maxAltitude = std::max(maxAltitude, v.altitude);
+        const QvSideScanPing ping = hf.Ping(v);
+        auto shown = [&](size_t i) { return Shown(ping.port[i], ping.portExponent, BaseExponent); };
+        auto mean = [&](double fromM, double toM)
+        {
+            double sum = 0;
+            for (size_t i = size_t(fromM / bin); i < size_t(toM / bin); ++i)
+                sum += shown(i);
+            return sum / (size_t(toM / bin) - size_t(fromM / bin));
+        };
+        mid += mean(20.0, 30.0);
+        far += mean(45.0, 50.0);
+        water += mean(1.0, v.altitude - 1.0);
+        double sum = 0, squares = 0;
+        const size_t from = size_t(25.0 / bin), count = 200;
+        for (size_t i = from; i < from + count; ++i)
+            sum += shown(i), squares += double(shown(i)) * shown(i);
+        const double m = sum / count;
+        spread += std::sqrt(std::max(0.0, squares / count - m * m)) / std::max(1.0, m);
+    }
+    mid /= pings, far /= pings, water /= pings, spread /= pings;
+    EXPECT_LT(far, 0.8 * mid) << "the far range is not darker";
+    EXPECT_GT(water, 2.5) << "the water column is pure black";
+    EXPECT_LT(water, 0.1 * mid);
+    // Speckle of moderate contrast: neither a flat grey nor black-and-white salt and pepper.
+    EXPECT_GT(spread, 0.15);
+    EXPECT_LT(spread, 0.7);
+    // The first return moves as the altitude wanders.
+    EXPECT_GT(maxAltitude - minAltitude, 0.8);
+}
+
+TEST_F(Sensors, SubBottomBuriedBoulderEchoArrivesLaterOffToTheSide)
+{
+    CSubBottomProfiler sbp(scene, 11000, {"SB_2-16kHz_FM_20ms.spf"}, 9);
+    // The buried boulder on line 0: the echo below the seabed, strongest and earliest straight above it.
+    const double over = (175.0 - survey::StartAlong) / survey::Speed;
+    struct Seen
+    {
+        double below, strength;
+    };
+    auto echo = [&](double t)
+    {
+        const VehicleState v = vehicle.At(t);
+        const QvSubBottomPing ping = sbp.Ping(v);
+        const double scale = std::ldexp(1.0, BaseExponent - ping.exponent);
+        const double seabed = scene.Sample(v.x, v.y).depth - v.depth;
+        // Between the surface bed and the next layer, where the boulder lies.
+        Seen best{0, 0};
+        for (double z = 2.2; z < 3.4; z += SubBottomBin)
+        {
+            const size_t k = size_t((seabed + z) / SubBottomBin);
+            const double m = std::hypot(ping.re[k], ping.im[k]) * scale;
+            if (m > best.strength)
+                best = {z, m};
+        }
+        return best;
+    };
+    ASSERT_FALSE(scene.BuriedNear(vehicle.At(over).x, vehicle.At(over).y, 2.0).empty());
+    const Seen apex = echo(over), before = echo(over - 1.5), after = echo(over + 1.5);
+    const Seen away = echo(over + 10.0);
+    EXPECT_GT(apex.strength, 2.0 * away.strength) << "no echo over the boulder";
+    EXPECT_GT(before.below, apex.below + 0.05);
+    EXPECT_GT(after.below, apex.below + 0.05);
+    EXPECT_LT(before.strength, apex.strength);
+    EXPECT_LT(after.strength, apex.strength);
+}
+
 TEST_F(Sensors, NavigationFieldsMatchTheVehicle)
 {
     SimConfig config;
