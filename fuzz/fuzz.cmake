@@ -8,3 +8,4 @@ marl_add_fuzz(fuzz_report_parsers SOURCES fuzz/FuzzReportParsers.cpp monitor/Rep
 marl_add_fuzz(fuzz_waterfall_image SOURCES fuzz/FuzzWaterfallImage.cpp waterfall/WaterfallImage.cpp waterfall/DibBuffer.cpp waterfall/LineHistory.cpp)
 marl_add_fuzz(fuzz_plc_commands SOURCES fuzz/FuzzPlcCommands.cpp fuzz/FuzzSeal.cpp LIBS plcsim_core)
 marl_add_fuzz(fuzz_xtf_reader SOURCES fuzz/app/XtfReaderFuzz.cpp app/XtfReader.cpp LIBS marl_core)
+marl_add_fuzz(fuzz_display_manager SOURCES fuzz/app/DisplayManagerFuzz.cpp app/DisplayManager.cpp LIBS marl_ui)
