@@ -58,7 +58,9 @@ bool CControllerSession::Connect(const QString& ipText, unsigned port)
     }
     if (cfg.autoHealthCheck != 0)
         AutoHealthCheck(true, cfg.healthCheckInterval);
-    host.SetModeBoxEnabled(false);
+    // A link already lost during the queries above has given the mode box back.
+    if (m_connected)
+        host.SetModeBoxEnabled(false);
     return true;
 }
 
@@ -82,6 +84,15 @@ bool CControllerSession::Disconnect()
     return true;
 }
 
+void CControllerSession::MarkDisconnected()
+{
+    ISessionHost& host = m_host ? *m_host : m_noHost;
+    m_connected = 0;
+    // The mode box is locked only while a link is up; a lost link must not leave the operator unable to
+    // switch to playback when the reconnect fails.
+    host.SetModeBoxEnabled(true);
+}
+
 int CControllerSession::CheckHealth()
 {
     if (!m_connected)
@@ -99,7 +110,7 @@ void CControllerSession::LinkLost()
 {
     ISessionHost& host = m_host ? *m_host : m_noHost;
     platform::MessageBox(host.MessageParent(), QStringLiteral("PLC Connection Lost!  Trying Reconnect...."));
-    m_connected = 0;
+    MarkDisconnected();
     host.PostToPage(0, AppMsg::LinkLost);
     host.PostToPage(1, AppMsg::LinkLost);
     host.Wait(150);

@@ -52,7 +52,7 @@ public:
 
     bool IsConnected() const { return m_connected != 0; }
     // Link loss found elsewhere (an acknowledgement with status 0).
-    void MarkDisconnected() { m_connected = 0; }
+    void MarkDisconnected();
 
     bool Connect(const QString& ipText, unsigned port);
     bool Disconnect();

@@ -257,9 +257,28 @@ TEST_F(ControllerSessionTest, HealthCheck)
     client->lastError = MARL_LINK_LOST;
     EXPECT_EQ(session.CheckHealth(), 2);
     EXPECT_FALSE(session.IsConnected());
-    EXPECT_EQ(log, (QStringList{"Health", "MessageBox(PLC Connection Lost!  Trying Reconnect....)",
+    EXPECT_EQ(log, (QStringList{"Health", "MessageBox(PLC Connection Lost!  Trying Reconnect....)", "ModeBox(1)",
                                 "PostToPage(0,0x800c)", "PostToPage(1,0x800c)", "Wait(150)",
                                 "PostToPage(0,0x800d)"}));
+}
+
+TEST_F(ControllerSessionTest, ALostLinkGivesTheModeBoxBack)
+{
+    // Lost as the acknowledgement path reports it: the operator may switch to playback if no reconnect comes.
+    Connected();
+    session.MarkDisconnected();
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_EQ(log, QStringList{"ModeBox(1)"});
+
+    // Lost during the start-of-link queries: the connect's own locking must not take the box away again.
+    Options(0, 1, 0, 10);
+    client->healthResult = false;
+    client->lastError = MARL_LINK_LOST;
+    log.clear();
+    EXPECT_TRUE(session.Connect("127.0.0.1", 6510));
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_TRUE(log.contains("ModeBox(1)"));
+    EXPECT_FALSE(log.contains("ModeBox(0)"));
 }
 
 TEST_F(ControllerSessionTest, LinkLostDuringTheConnectQueries)
