@@ -257,8 +257,8 @@ TEST_F(ControllerSessionTest, HealthCheck)
     client->lastError = MARL_LINK_LOST;
     EXPECT_EQ(session.CheckHealth(), 2);
     EXPECT_FALSE(session.IsConnected());
-    EXPECT_EQ(log, (QStringList{"Health", "MessageBox(PLC Connection Lost!  Trying Reconnect....)", "ModeBox(1)",
-                                "PostToPage(0,0x800c)", "PostToPage(1,0x800c)", "Wait(150)",
+    EXPECT_EQ(log, (QStringList{"Health", "MessageBox(PLC Connection Lost!  Trying Reconnect....)",
+                                "ModeBox(1)", "PostToPage(0,0x800c)", "PostToPage(1,0x800c)", "Wait(150)",
                                 "PostToPage(0,0x800d)"}));
 }
 
