@@ -1,6 +1,7 @@
 #include "control/DisplaySetupPage.h"
 
 #include "app/ControllerSession.h"
+#include "controls/ColourRef.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
@@ -48,10 +49,6 @@ const char* const NoSync = "NO SYNC";
 const char* const SelectAll = "Select All";
 const char* const RequestError = "Error requesting data";
 
-uint32_t Rgb(int r, int g, int b)
-{
-    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
-}
 } // namespace
 
 CDisplaySetupPage::CDisplaySetupPage(CControllerSession* session, const Scalers& scalers, QWidget* parent)
@@ -119,10 +116,10 @@ void CDisplaySetupPage::BuildControls()
     hidden->setEnabled(false);
     hidden->hide();
 
-    m_add->SetShade(8, 8, 20, 2, Rgb(55, 255, 55));
-    m_remove->SetShade(8, 8, 20, 2, Rgb(255, 55, 55));
+    m_add->SetShade(8, 8, 20, 2, colour::Rgb(55, 255, 55));
+    m_remove->SetShade(8, 8, 20, 2, colour::Rgb(255, 55, 55));
     for (CShadeButton* b : resets)
-        b->SetShade(8, 8, 20, 2, Rgb(0, 55, 0));
+        b->SetShade(8, 8, 20, 2, colour::Rgb(0, 55, 0));
     for (CShadeButton* b : {m_add, m_remove, resets[0], resets[1], resets[2]})
     {
         b->setAutoDefault(false);
