@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <utility>
 
 namespace
 {
@@ -49,6 +50,17 @@ const char* const NoSync = "NO SYNC";
 const char* const SelectAll = "Select All";
 const char* const RequestError = "Error requesting data";
 
+// The record type whose unsubscribe a removal starts with; the multibeam's others follow.
+unsigned long FirstUnsubscribeType(int stream)
+{
+    return stream == CDisplaySetupPage::StreamMultibeam ? MultibeamUnsubscribe[0] : Streams[stream].type;
+}
+
+// The scalers a sonar's scaling box and reset button act on, first and last: HF 0-1, LF 2-3, SBP 4.
+std::pair<int, int> ScalersOfSonar(int sonar)
+{
+    return {sonar * 2, sonar == 2 ? 4 : sonar * 2 + 1};
+}
 } // namespace
 
 CDisplaySetupPage::CDisplaySetupPage(CControllerSession* session, const Scalers& scalers, QWidget* parent)
@@ -282,8 +294,7 @@ void CDisplaySetupPage::OnRemove()
         m_suspended = 0;
         return;
     }
-    const unsigned long first = stream == StreamMultibeam ? MultibeamUnsubscribe[0] : Streams[stream].type;
-    if (!m_session->Unsubscribe(DeviceOfStream(stream), first))
+    if (!m_session->Unsubscribe(DeviceOfStream(stream), FirstUnsubscribeType(stream)))
     {
         platform::MessageBox(this, QString::fromLatin1(RequestError));
         return;
@@ -327,9 +338,7 @@ void CDisplaySetupPage::SuspendSubscriptions()
     {
         if (!m_requested[size_t(stream)] || !m_session)
             continue;
-        const unsigned long first =
-            stream == StreamMultibeam ? MultibeamUnsubscribe[0] : Streams[stream].type;
-        m_session->Unsubscribe(DeviceOfStream(stream), first);
+        m_session->Unsubscribe(DeviceOfStream(stream), FirstUnsubscribeType(stream));
         UnsubscribeRest(stream);
     }
     m_suspended = 1;
@@ -347,7 +356,7 @@ void CDisplaySetupPage::OnScaling(int sonar)
     m_scaling[size_t(sonar)] = m_scaling[size_t(sonar)] ? 0 : 1;
     const bool on = m_scaling[size_t(sonar)] != 0;
     m_scaleBoxes[size_t(sonar)]->setChecked(on);
-    const int first = sonar * 2, last = sonar == 2 ? 4 : sonar * 2 + 1;
+    const auto [first, last] = ScalersOfSonar(sonar);
     for (int i = first; i <= last; ++i)
         if (m_scalers[size_t(i)])
             m_scalers[size_t(i)]->SetEnabled(on);
@@ -355,7 +364,7 @@ void CDisplaySetupPage::OnScaling(int sonar)
 
 void CDisplaySetupPage::OnReset(int sonar)
 {
-    const int first = sonar * 2, last = sonar == 2 ? 4 : sonar * 2 + 1;
+    const auto [first, last] = ScalersOfSonar(sonar);
     for (int i = first; i <= last; ++i)
         if (m_scalers[size_t(i)])
             m_scalers[size_t(i)]->Reset();
