@@ -223,7 +223,6 @@ private:
     void ApplySettings();
     void CloseConsole();
     void SetAlarmLamp(int colour, bool lit, bool round, bool blink);
-    void SetReportLamp(int lampId, bool lit);
     void StyleDisplayButton(int index, bool shown);
     void ShowAbout();
     void OnDataReady();
@@ -243,7 +242,6 @@ private:
     bool m_multiFile = false;
     bool m_allFilesDone = false;
     int64_t m_playbackStart = 0;
-    int64_t m_playbackNow = 0;
     int m_alarmCount = 0;
     bool m_timeSync = false;
     int m_currentViewLamp = 0;
