@@ -139,7 +139,6 @@ public:
     CDisplayManager& DisplayManager() { return m_displays; }
     CRecordIntake& Intake() { return m_intake; }
     CControllerSession& Session() { return m_session; }
-    CConsoleTargets& Targets() { return m_targets; }
     CSystemReport& Report() { return m_systemReport; }
     // 0 HF port, 1 HF starboard, 2 LF port, 3 LF starboard, 4 sub-bottom.
     CDataScaler& Scaler(int i) { return m_intake.Scaler(i); }
