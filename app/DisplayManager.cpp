@@ -199,9 +199,9 @@ void CDisplayManager::OnBeamAngles(const unsigned char* body, int size)
     if (n == 0 || uint64_t(n) * 8 > uint64_t(size - 12))
         return;
     // The floats sit at any byte offset of the record: hand the window an aligned copy.
-    std::vector<float> copy(n);
-    std::memcpy(copy.data(), body + 12 + 4 * size_t(n), 4 * size_t(n));
-    const float* angles = copy.data();
+    m_floats.resize(n);
+    std::memcpy(m_floats.data(), body + 12 + 4 * size_t(n), 4 * size_t(n));
+    const float* angles = m_floats.data();
     auto angle = [&](uint32_t i) { return ReadAt<float>(body, int(12 + 4 * (n + i))); };
 
     if (angle(0) != 0.0f)
@@ -238,10 +238,10 @@ void CDisplayManager::OnBeamRanges(const unsigned char* body, int size)
     if (m_windows[9])
     {
         // Byte 18 is never float-aligned.
-        std::vector<float> times(n);
+        m_floats.resize(n);
         if (n)
-            std::memcpy(times.data(), body + 18, 4 * size_t(n));
-        m_windows[9]->OnBeamTimes(times.data(), n, SoundSpeed());
+            std::memcpy(m_floats.data(), body + 18, 4 * size_t(n));
+        m_windows[9]->OnBeamTimes(m_floats.data(), n, SoundSpeed());
     }
 }
 

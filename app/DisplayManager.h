@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CDisplayWindow;
 
@@ -70,6 +71,8 @@ public:
 private:
     std::array<CDisplayWindow*, DisplayCount> m_windows{};
     unsigned char m_settings[SettingsCopySize]{};
+    // Aligned copy of a record's float array, reused so that records do not allocate once it has grown.
+    std::vector<float> m_floats;
     uint32_t m_ready = 0;
     WindowFactory m_factory;
 };

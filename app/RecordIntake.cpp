@@ -300,9 +300,7 @@ void CRecordIntake::SubBottom(unsigned char* p, size_t n)
     {
         const double re = int16_t(values[2 * k]);
         const double im = int16_t(values[2 * k + 1]);
-        const uint16_t m = uint16_t(std::floor(std::sqrt(re * re + im * im)));
-        values[k] = m;
-        line8[k] = Reduce(m);
+        line8[k] = Reduce(uint16_t(std::floor(std::sqrt(re * re + im * im))));
     }
     m_targets->AddSonarLine(2, line8, int(count));
 }

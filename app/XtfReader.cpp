@@ -194,7 +194,9 @@ const unsigned char* CXtfReader::ReadPing()
 {
     if (!m_file || m_atEnd)
         return nullptr;
-    m_pingData.reset(new unsigned char[PingDataSize]());
+    // Had once and reused: only the filled part of it is ever handed out.
+    if (!m_pingData)
+        m_pingData = std::make_unique<unsigned char[]>(PingDataSize);
 
     const int64_t start = ftello(m_file);
     if (start < 0 || std::fread(m_packetStart, 1, PacketStartSize, m_file) != size_t(PacketStartSize))
@@ -215,7 +217,6 @@ const unsigned char* CXtfReader::ReadPing()
     m_filled = 0;
     if (!SkipTo(start))
         return End();
-    m_pingStart = start;
     uint64_t used = PingHeaderSize;
     if (used > bytes)
         return SkipTo(next) ? nullptr : End();

@@ -100,7 +100,6 @@ private:
     CXtfSampleStretch m_stretch;
     int m_bytesPerSample = 1;
     uint32_t m_samplesPerChannel = 0;
-    int64_t m_pingStart = 0;
     uint32_t m_filled = 0;
     int m_lineLength = 0;
     bool m_atEnd = false;

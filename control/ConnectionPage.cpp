@@ -2,6 +2,7 @@
 
 #include "app/ControllerSession.h"
 #include "app/DryEndConfig.h"
+#include "controls/ColourRef.h"
 #include "controls/LampStatic.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
@@ -60,11 +61,6 @@ uint32_t EditValue(const QLineEdit* edit)
     if (!ok)
         return edit->text().isEmpty() ? 0 : UINT_MAX;
     return v > UINT_MAX ? UINT_MAX : uint32_t(v);
-}
-
-uint32_t Rgb(int r, int g, int b)
-{
-    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
 }
 
 QString Dotted(uint32_t a)
@@ -216,10 +212,10 @@ void CConnectionPage::BuildControls()
     m_syncTimeBox->setChecked(m_syncTime != 0);
     m_autoSyncBox->setChecked(m_queryReportOnConnect != 0);
     m_syncIntervalBox->setChecked(m_syncIntervalOn != 0);
-    m_connect->SetShade(8, 8, 40, 2, Rgb(55, 255, 55));
-    m_disconnect->SetShade(8, 8, 40, 2, Rgb(255, 55, 55));
-    m_shutdown->SetShade(8, 8, 40, 2, Rgb(155, 0, 0));
-    m_update->SetShade(8, 8, 40, 2, Rgb(185, 185, 25));
+    m_connect->SetShade(8, 8, 40, 2, colour::Rgb(55, 255, 55));
+    m_disconnect->SetShade(8, 8, 40, 2, colour::Rgb(255, 55, 55));
+    m_shutdown->SetShade(8, 8, 40, 2, colour::Rgb(155, 0, 0));
+    m_update->SetShade(8, 8, 40, 2, colour::Rgb(185, 185, 25));
     m_interval->setEnabled(m_syncIntervalOn != 0);
     EnableLoggingControls(false);
     m_lamp->SetLamp(CLampStatic::Red, CLampStatic::Dark, CLampStatic::Circular);

@@ -1,6 +1,7 @@
 #include "control/DisplaySetupPage.h"
 
 #include "app/ControllerSession.h"
+#include "controls/ColourRef.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <utility>
 
 namespace
 {
@@ -48,9 +50,16 @@ const char* const NoSync = "NO SYNC";
 const char* const SelectAll = "Select All";
 const char* const RequestError = "Error requesting data";
 
-uint32_t Rgb(int r, int g, int b)
+// The record type whose unsubscribe a removal starts with; the multibeam's others follow.
+unsigned long FirstUnsubscribeType(int stream)
 {
-    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+    return stream == CDisplaySetupPage::StreamMultibeam ? MultibeamUnsubscribe[0] : Streams[stream].type;
+}
+
+// The scalers a sonar's scaling box and reset button act on, first and last: HF 0-1, LF 2-3, SBP 4.
+std::pair<int, int> ScalersOfSonar(int sonar)
+{
+    return {sonar * 2, sonar == 2 ? 4 : sonar * 2 + 1};
 }
 } // namespace
 
@@ -119,10 +128,10 @@ void CDisplaySetupPage::BuildControls()
     hidden->setEnabled(false);
     hidden->hide();
 
-    m_add->SetShade(8, 8, 20, 2, Rgb(55, 255, 55));
-    m_remove->SetShade(8, 8, 20, 2, Rgb(255, 55, 55));
+    m_add->SetShade(8, 8, 20, 2, colour::Rgb(55, 255, 55));
+    m_remove->SetShade(8, 8, 20, 2, colour::Rgb(255, 55, 55));
     for (CShadeButton* b : resets)
-        b->SetShade(8, 8, 20, 2, Rgb(0, 55, 0));
+        b->SetShade(8, 8, 20, 2, colour::Rgb(0, 55, 0));
     for (CShadeButton* b : {m_add, m_remove, resets[0], resets[1], resets[2]})
     {
         b->setAutoDefault(false);
@@ -285,8 +294,7 @@ void CDisplaySetupPage::OnRemove()
         m_suspended = 0;
         return;
     }
-    const unsigned long first = stream == StreamMultibeam ? MultibeamUnsubscribe[0] : Streams[stream].type;
-    if (!m_session->Unsubscribe(DeviceOfStream(stream), first))
+    if (!m_session->Unsubscribe(DeviceOfStream(stream), FirstUnsubscribeType(stream)))
     {
         platform::MessageBox(this, QString::fromLatin1(RequestError));
         return;
@@ -330,9 +338,7 @@ void CDisplaySetupPage::SuspendSubscriptions()
     {
         if (!m_requested[size_t(stream)] || !m_session)
             continue;
-        const unsigned long first =
-            stream == StreamMultibeam ? MultibeamUnsubscribe[0] : Streams[stream].type;
-        m_session->Unsubscribe(DeviceOfStream(stream), first);
+        m_session->Unsubscribe(DeviceOfStream(stream), FirstUnsubscribeType(stream));
         UnsubscribeRest(stream);
     }
     m_suspended = 1;
@@ -350,7 +356,7 @@ void CDisplaySetupPage::OnScaling(int sonar)
     m_scaling[size_t(sonar)] = m_scaling[size_t(sonar)] ? 0 : 1;
     const bool on = m_scaling[size_t(sonar)] != 0;
     m_scaleBoxes[size_t(sonar)]->setChecked(on);
-    const int first = sonar * 2, last = sonar == 2 ? 4 : sonar * 2 + 1;
+    const auto [first, last] = ScalersOfSonar(sonar);
     for (int i = first; i <= last; ++i)
         if (m_scalers[size_t(i)])
             m_scalers[size_t(i)]->SetEnabled(on);
@@ -358,7 +364,7 @@ void CDisplaySetupPage::OnScaling(int sonar)
 
 void CDisplaySetupPage::OnReset(int sonar)
 {
-    const int first = sonar * 2, last = sonar == 2 ? 4 : sonar * 2 + 1;
+    const auto [first, last] = ScalersOfSonar(sonar);
     for (int i = first; i <= last; ++i)
         if (m_scalers[size_t(i)])
             m_scalers[size_t(i)]->Reset();

@@ -2,6 +2,7 @@
 
 #include "app/ControllerSession.h"
 #include "app/DryEndConfig.h"
+#include "controls/ColourRef.h"
 #include "controls/ShadeButton.h"
 
 #include <QCheckBox>
@@ -43,7 +44,7 @@ CMonitoringOptionsDlg::CMonitoringOptionsDlg(CControllerSession* session, QWidge
     {
         b->setAutoDefault(false);
         b->setMinimumHeight(24);
-        b->SetShade(7, 8, 40, 2, 55u | 55u << 8 | 255u << 16);
+        b->SetShade(7, 8, 40, 2, colour::Rgb(55, 55, 255));
     }
 
     grid->addWidget(m_queryAll, 0, 0, 1, 2);

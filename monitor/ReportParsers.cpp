@@ -59,6 +59,16 @@ std::vector<std::string_view> Segments(std::string_view text, std::string_view s
     return segments;
 }
 
+// Skips leading blanks and one sign; true when the sign was a minus.
+bool SkipBlanksAndSign(std::string_view piece, std::size_t& i)
+{
+    while (i < piece.size() && IsBlank(piece[i]))
+        ++i;
+    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-'))
+        return piece[i++] == '-';
+    return false;
+}
+
 std::string Limited(std::string_view s, std::size_t limit)
 {
     return std::string(s.substr(0, std::min(s.size(), limit)));
@@ -68,11 +78,7 @@ std::string Limited(std::string_view s, std::size_t limit)
 int LeadingInt(std::string_view piece)
 {
     std::size_t i = 0;
-    while (i < piece.size() && IsBlank(piece[i]))
-        ++i;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-'))
-        negative = piece[i++] == '-';
+    const bool negative = SkipBlanksAndSign(piece, i);
     long long v = 0;
     for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i)
     {
@@ -90,11 +96,7 @@ int LeadingInt(std::string_view piece)
 double LeadingNumber(std::string_view piece)
 {
     std::size_t i = 0;
-    while (i < piece.size() && IsBlank(piece[i]))
-        ++i;
-    bool negative = false;
-    if (i < piece.size() && (piece[i] == '+' || piece[i] == '-'))
-        negative = piece[i++] == '-';
+    const bool negative = SkipBlanksAndSign(piece, i);
     // Only plain decimal forms: no "inf", "nan" or hexadecimal from a report text.
     if (i >= piece.size() || !((piece[i] >= '0' && piece[i] <= '9') || piece[i] == '.'))
         return 0.0;

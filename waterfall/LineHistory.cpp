@@ -39,15 +39,13 @@ const CLineHistory::Slot* CLineHistory::Store(const uint8_t* samples, uint32_t c
     if (!m_ring || !samples)
         return nullptr;
     Slot& slot = m_ring[m_writeIndex];
-    if (slot.length > 0)
-    {
-        if (slot.length > m_maxLineBytes)
-            slot.length = m_maxLineBytes;
-        std::memset(slot.bytes, 0, slot.length);
-    }
     // A line longer than a slot keeps its first maxLineBytes samples.
     const uint32_t kept = count < m_maxLineBytes ? count : m_maxLineBytes;
     std::memcpy(slot.bytes, samples, kept);
+    // Only the tail the old line held beyond the new one needs clearing; the copy covers the rest.
+    const uint32_t old = slot.length < m_maxLineBytes ? slot.length : m_maxLineBytes;
+    if (old > kept)
+        std::memset(slot.bytes + kept, 0, old - kept);
     slot.length = kept;
     if (m_count < m_historyLines)
         ++m_count;
