@@ -1,5 +1,6 @@
 #include "waterfall/DisplayPropertiesDlg.h"
 
+#include "controls/ColourRef.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 
@@ -43,7 +44,7 @@ QPushButton* MakeFlatButton(const QString& text, QWidget* parent)
     b->Attach(CShadeButton::Push, false, true);
     b->setAutoDefault(false);
     b->setMinimumSize(75, 23);
-    b->SetShade(8, 8, 20, 18, 0x646464); // dark grey, red = green = blue = 100
+    b->SetShade(8, 8, 20, 18, colour::Rgb(100, 100, 100));
     return b;
 }
 

@@ -135,7 +135,6 @@ void CWaterfallImage::Init(CWaterfallSurface* window, uint32_t maxLineBytes, uin
         return;
     m_window = window;
     m_maxLineBytes = maxLineBytes;
-    m_historyLines = historyLines;
     m_drawInterval = drawInterval;
     m_linesSinceDraw = 0;
     m_orientation = (orientation >= 0 && orientation <= 3) ? orientation : 0;

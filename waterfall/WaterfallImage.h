@@ -73,7 +73,6 @@ private:
     CWaterfallSurface* m_window = nullptr;
     ImageRect m_area;
     uint32_t m_maxLineBytes = 0;
-    uint32_t m_historyLines = 0;
     uint32_t m_drawInterval = 0;
     uint32_t m_linesSinceDraw = 0;
     int m_scaling = Mean;
