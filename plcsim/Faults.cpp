@@ -25,30 +25,6 @@ uint32_t TypeOf(const std::vector<unsigned char>& r)
 }
 } // namespace
 
-const char* FaultName(FaultKind kind)
-{
-    switch (kind)
-    {
-    case FaultKind::None:
-        return "none";
-    case FaultKind::BadCrc:
-        return "bad CRC";
-    case FaultKind::Truncated:
-        return "truncated";
-    case FaultKind::LongLength:
-        return "record length too long";
-    case FaultKind::ShortLength:
-        return "record length too short";
-    case FaultKind::Garbage:
-        return "garbage";
-    case FaultKind::CountLie:
-        return "payload count lies";
-    case FaultKind::ShortPayload:
-        return "payload cut short";
-    }
-    return "?";
-}
-
 bool IsFramingFault(FaultKind kind)
 {
     return kind == FaultKind::BadCrc || kind == FaultKind::Truncated || kind == FaultKind::LongLength ||

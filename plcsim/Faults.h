@@ -21,7 +21,6 @@ enum class FaultKind
     ShortPayload, // the payload is cut below its own layout (lengths and CRC resealed)
 };
 
-const char* FaultName(FaultKind kind);
 bool IsFramingFault(FaultKind kind);
 
 class CFaultInjector

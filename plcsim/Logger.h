@@ -33,11 +33,9 @@ public:
     std::string FileText() const; // as the console is told it
     double FileSizeMB() const;
     const std::filesystem::path& Folder() const { return m_folder; }
-    const std::filesystem::path& CurrentFile() const { return m_path; }
     std::string FolderText() const;
     uint32_t MaxFileSizeMB() const { return m_maxMB; }
     uint32_t Overlap() const { return m_overlap; }
-    uint64_t FilesWritten() const { return m_files; }
 
 private:
     bool OpenNext(double unixTime);

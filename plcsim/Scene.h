@@ -61,9 +61,6 @@ public:
     // Weak scattering inside the sediment, 0..1.
     double VolumeScatter(double x, double y, double depthBelowSeabed) const;
 
-    const Wreck& TheWreck() const { return m_wreck; }
-    const std::vector<Boulder>& Boulders() const { return m_boulders; }
-
     // Smooth value noise in [-1, 1], deterministic for the scene's seed.
     double Noise(double x, double y, double scale, uint32_t octave = 0) const;
     // Uniform hash in [0, 1) for a grid cell.

@@ -28,7 +28,6 @@ public:
     void Stop();
 
     CPlcSimulator& Simulator() { return m_sim; }
-    size_t Clients() const { return m_sessions.size(); }
 
     // Stream records queued beyond this for one console are dropped until its link catches up.
     static constexpr size_t MaxQueuedBytes = 48u * 1024 * 1024;

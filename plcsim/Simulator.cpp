@@ -75,12 +75,6 @@ void CPlcSimulator::RemoveClient(ClientId client)
     m_clients.erase(client);
 }
 
-bool CPlcSimulator::Subscribed(ClientId client, uint32_t device, uint32_t type) const
-{
-    const auto it = m_clients.find(client);
-    return it != m_clients.end() && it->second.subscriptions.count({device, type}) > 0;
-}
-
 bool CPlcSimulator::Wants(uint32_t device, uint32_t type) const
 {
     if (m_tap || m_logger.Logging())
@@ -107,8 +101,6 @@ void CPlcSimulator::Emit(std::vector<unsigned char> record, uint32_t device, uin
     {
         FaultKind kind;
         record = m_faults.Apply(std::move(record), true, kind);
-        if (kind != FaultKind::None)
-            ++m_damaged;
     }
     for (const auto& [id, c] : m_clients)
         if (c.subscriptions.count({device, type}))
@@ -224,10 +216,7 @@ void CPlcSimulator::Advance(double t)
         // With faults on, now and then a copy whose text length lies goes first; the sound one follows, so
         // the console's alarm list stays true.
         if (m_config.faults && m_faultDice(m_faultRng) < 0.3)
-        {
             Broadcast(m_faults.Damage(message, FaultKind::CountLie));
-            ++m_damaged;
-        }
         Broadcast(message);
     }
     for (auto& [id, c] : m_clients)

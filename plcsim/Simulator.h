@@ -70,8 +70,6 @@ public:
     CEdgeTechSonar* EdgeTech(uint32_t device);
     CAlarms& Alarms() { return m_alarms; }
     CSqvLogger& Logger() { return m_logger; }
-    bool Subscribed(ClientId client, uint32_t device, uint32_t type) const;
-    uint64_t DamagedRecords() const { return m_damaged; }
 
 private:
     enum Source
@@ -127,7 +125,6 @@ private:
     CFaultInjector m_faults;
     std::mt19937 m_faultRng{5};
     std::uniform_real_distribution<double> m_faultDice{0.0, 1.0};
-    uint64_t m_damaged = 0;
     double m_due[SourceCount] = {};
     std::map<ClientId, Client> m_clients;
     std::function<void(const std::vector<unsigned char>&)> m_tap;

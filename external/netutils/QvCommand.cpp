@@ -1,88 +1,6 @@
 #include "netutils/QvCommand.h"
 
-const char* QvCommandName(QvCommand code)
-{
-    switch (code)
-    {
-    case QvCommand::Subscribe:
-        return "Subscribe";
-    case QvCommand::Unsubscribe:
-        return "Unsubscribe";
-    case QvCommand::PingEnable:
-        return "PingEnable";
-    case QvCommand::SetRange:
-        return "SetRange";
-    case QvCommand::TxPower:
-        return "TxPower";
-    case QvCommand::SetPulse:
-        return "SetPulse";
-    case QvCommand::PulseWidth:
-        return "PulseWidth";
-    case QvCommand::RxGain:
-        return "RxGain";
-    case QvCommand::MaxPingRate:
-        return "MaxPingRate";
-    case QvCommand::SetDuration:
-        return "SetDuration";
-    case QvCommand::RangeDepthFilters:
-        return "RangeDepthFilters";
-    case QvCommand::BottomDetectFlags:
-        return "BottomDetectFlags";
-    case QvCommand::GetPulseFiles:
-        return "GetPulseFiles";
-    case QvCommand::Status:
-        return "Status";
-    case QvCommand::Reset:
-        return "Reset";
-    case QvCommand::Shutdown:
-        return "Shutdown";
-    case QvCommand::QueryCapabilities:
-        return "QueryCapabilities";
-    case QvCommand::QueryParameters:
-        return "QueryParameters";
-    case QvCommand::QueryRemoteSettings:
-        return "QueryRemoteSettings";
-    case QvCommand::Logging:
-        return "Logging";
-    case QvCommand::LoggingSetupQuery:
-        return "LoggingSetupQuery";
-    case QvCommand::LoggingSetup:
-        return "LoggingSetup";
-    case QvCommand::SwitchFileName:
-        return "SwitchFileName";
-    case QvCommand::SetPath:
-        return "SetPath";
-    case QvCommand::Alarm:
-        return "Alarm";
-    case QvCommand::ReportAlarms:
-        return "ReportAlarms";
-    case QvCommand::Version:
-        return "Version";
-    case QvCommand::Load:
-        return "Load";
-    case QvCommand::Save:
-        return "Save";
-    case QvCommand::Verbose:
-        return "Verbose";
-    case QvCommand::Modules:
-        return "Modules";
-    case QvCommand::RunList:
-        return "RunList";
-    case QvCommand::Add:
-        return "Add";
-    case QvCommand::Remove:
-        return "Remove";
-    case QvCommand::Report:
-        return "Report";
-    case QvCommand::Port:
-        return "Port";
-    case QvCommand::AutoHealthCheck:
-        return "AutoHealthCheck";
-    case QvCommand::Health:
-        return "Health";
-    }
-    return "?";
-}
+#include <bit>
 
 CQvCommandReader::CQvCommandReader(const unsigned char* payload, size_t length)
     : m_p(payload), m_length(payload ? length : 0)
@@ -119,14 +37,7 @@ int32_t CQvCommandReader::I32()
 
 float CQvCommandReader::F32()
 {
-    if (m_failed || m_length - m_pos < 4)
-    {
-        m_failed = true;
-        return 0.0f;
-    }
-    float v = QvGetF32(m_p + m_pos);
-    m_pos += 4;
-    return v;
+    return std::bit_cast<float>(U32());
 }
 
 std::string CQvCommandReader::Text()

@@ -57,8 +57,6 @@ enum class QvCommand : uint32_t
     Health = 218,
 };
 
-const char* QvCommandName(QvCommand code); // "Subscribe", ...; "?" for an unknown code
-
 // Reads a command's arguments in order; every read checks the bytes left and sets Failed() instead
 // of reading past them.
 class CQvCommandReader

@@ -365,7 +365,21 @@ bool CMarlRemoteClient::Disconnect()
     return true;
 }
 
-bool CMarlRemoteClient::Send(uint32_t code, int device, const void* args, size_t argsLength)
+namespace
+{
+constexpr uint32_t C(QvCommand c)
+{
+    return static_cast<uint32_t>(c);
+}
+
+// Texts go out as a count and the bytes; a missing or overlong one is the caller's mistake.
+bool IsCommandText(const char* s)
+{
+    return s != nullptr && std::strlen(s) <= QV_MAX_COMMAND_TEXT;
+}
+} // namespace
+
+template <typename Fill> bool CMarlRemoteClient::Send(uint32_t code, int device, Fill fill)
 {
     std::shared_ptr<CMarlLink> link;
     {
@@ -381,7 +395,7 @@ bool CMarlRemoteClient::Send(uint32_t code, int device, const void* args, size_t
     if (id == 0)
         id = m_nextId.fetch_add(1);
     CQvRecordWriter w = QvCommandWriter(code, id, static_cast<uint32_t>(device), NowUtc(), id);
-    w.Bytes(args, argsLength);
+    fill(w);
     if (!link->Write(w.Finish(), m_sendMs))
     {
         SetError(MARL_LINK_LOST);
@@ -396,230 +410,179 @@ tagEMARLERRORCODE CMarlRemoteClient::GetLastError()
     return static_cast<tagEMARLERRORCODE>(m_error.load());
 }
 
-namespace
-{
-// Argument bytes of one command, laid out as docs/protocol.md says.
-class Args
-{
-public:
-    Args& U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(uint8_t(v >> (8 * i)));
-        return *this;
-    }
-    Args& I32(int32_t v) { return U32(uint32_t(v)); }
-    Args& F32(float f)
-    {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return U32(u);
-    }
-    Args& Bool(bool b) { return U32(b ? 1 : 0); }
-    bool Text(const char* s)
-    {
-        if (s == nullptr)
-            return false;
-        const size_t n = std::strlen(s);
-        if (n > QV_MAX_COMMAND_TEXT)
-            return false;
-        U32(uint32_t(n));
-        m_bytes.insert(m_bytes.end(), s, s + n);
-        return true;
-    }
-    const unsigned char* Data() const { return m_bytes.data(); }
-    size_t Size() const { return m_bytes.size(); }
-
-private:
-    std::vector<unsigned char> m_bytes;
-};
-
-constexpr uint32_t C(QvCommand c)
-{
-    return static_cast<uint32_t>(c);
-}
-} // namespace
-
-#define MARL_SEND(code, device, args) Send(C(code), (device), (args).Data(), (args).Size())
-#define MARL_SEND0(code, device) Send(C(code), (device), nullptr, 0)
-
 bool CMarlRemoteClient::Subscribe(const int& device, const unsigned long& dataType)
 {
-    return MARL_SEND(QvCommand::Subscribe, device, Args().U32(uint32_t(dataType)));
+    return Send(C(QvCommand::Subscribe), device, [&](CQvRecordWriter& w) { w.U32(uint32_t(dataType)); });
 }
 bool CMarlRemoteClient::Unsubscribe(const int& device, const unsigned long& dataType)
 {
-    return MARL_SEND(QvCommand::Unsubscribe, device, Args().U32(uint32_t(dataType)));
+    return Send(C(QvCommand::Unsubscribe), device, [&](CQvRecordWriter& w) { w.U32(uint32_t(dataType)); });
 }
 bool CMarlRemoteClient::PingEnable(const int& device, const bool& enable)
 {
-    return MARL_SEND(QvCommand::PingEnable, device, Args().Bool(enable));
+    return Send(C(QvCommand::PingEnable), device, [&](CQvRecordWriter& w) { w.U32(enable ? 1 : 0); });
 }
 bool CMarlRemoteClient::SetRange(const int& device, const float& metres)
 {
-    return MARL_SEND(QvCommand::SetRange, device, Args().F32(metres));
+    return Send(C(QvCommand::SetRange), device, [&](CQvRecordWriter& w) { w.F32(metres); });
 }
 bool CMarlRemoteClient::TxPower(const int& device, const float& power)
 {
-    return MARL_SEND(QvCommand::TxPower, device, Args().F32(power));
+    return Send(C(QvCommand::TxPower), device, [&](CQvRecordWriter& w) { w.F32(power); });
 }
 bool CMarlRemoteClient::SetPulse(const int& device, const char* pulseFile)
 {
-    Args a;
-    if (!a.Text(pulseFile))
+    if (!IsCommandText(pulseFile))
     {
         SetError(MARL_BAD_ARGUMENT);
         return false;
     }
-    return MARL_SEND(QvCommand::SetPulse, device, a);
+    return Send(C(QvCommand::SetPulse), device, [&](CQvRecordWriter& w) { w.Text(pulseFile); });
 }
 bool CMarlRemoteClient::PulseWidth(const int& device, const float& seconds)
 {
-    return MARL_SEND(QvCommand::PulseWidth, device, Args().F32(seconds));
+    return Send(C(QvCommand::PulseWidth), device, [&](CQvRecordWriter& w) { w.F32(seconds); });
 }
 bool CMarlRemoteClient::RxGain(const int& device, const int& gain)
 {
-    return MARL_SEND(QvCommand::RxGain, device, Args().I32(gain));
+    return Send(C(QvCommand::RxGain), device, [&](CQvRecordWriter& w) { w.I32(gain); });
 }
 bool CMarlRemoteClient::MaxPingRate(const int& device, const float& pingsPerSecond)
 {
-    return MARL_SEND(QvCommand::MaxPingRate, device, Args().F32(pingsPerSecond));
+    return Send(C(QvCommand::MaxPingRate), device, [&](CQvRecordWriter& w) { w.F32(pingsPerSecond); });
 }
 bool CMarlRemoteClient::SetDuration(const int& device, const float& period)
 {
-    return MARL_SEND(QvCommand::SetDuration, device, Args().F32(period));
+    return Send(C(QvCommand::SetDuration), device, [&](CQvRecordWriter& w) { w.F32(period); });
 }
 bool CMarlRemoteClient::RangeDepthFilters(const int& device, const float& minRange, const float& maxRange,
                                           const float& minDepth, const float& maxDepth)
 {
-    return MARL_SEND(QvCommand::RangeDepthFilters, device,
-                     Args().F32(minRange).F32(maxRange).F32(minDepth).F32(maxDepth));
+    return Send(C(QvCommand::RangeDepthFilters), device,
+                [&](CQvRecordWriter& w) { w.F32(minRange).F32(maxRange).F32(minDepth).F32(maxDepth); });
 }
 bool CMarlRemoteClient::BottomDetectFlags(const int& device, const unsigned long& flags)
 {
-    return MARL_SEND(QvCommand::BottomDetectFlags, device, Args().U32(uint32_t(flags)));
+    return Send(C(QvCommand::BottomDetectFlags), device, [&](CQvRecordWriter& w) { w.U32(uint32_t(flags)); });
 }
 bool CMarlRemoteClient::GetPulseFiles(const int& device)
 {
-    return MARL_SEND0(QvCommand::GetPulseFiles, device);
+    return Send(C(QvCommand::GetPulseFiles), device, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Status(const int& device)
 {
-    return MARL_SEND0(QvCommand::Status, device);
+    return Send(C(QvCommand::Status), device, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Reset(const int& device)
 {
-    return MARL_SEND0(QvCommand::Reset, device);
+    return Send(C(QvCommand::Reset), device, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Shutdown(const int& device)
 {
-    return MARL_SEND0(QvCommand::Shutdown, device);
+    return Send(C(QvCommand::Shutdown), device, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::QueryCapabilities(const int& device)
 {
-    return MARL_SEND0(QvCommand::QueryCapabilities, device);
+    return Send(C(QvCommand::QueryCapabilities), device, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::QueryParameters(const int& device)
 {
-    return MARL_SEND0(QvCommand::QueryParameters, device);
+    return Send(C(QvCommand::QueryParameters), device, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::QueryRemoteSettings(const int& device)
 {
-    return MARL_SEND0(QvCommand::QueryRemoteSettings, device);
+    return Send(C(QvCommand::QueryRemoteSettings), device, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Logging(const bool& on)
 {
-    return MARL_SEND(QvCommand::Logging, 0, Args().Bool(on));
+    return Send(C(QvCommand::Logging), 0, [&](CQvRecordWriter& w) { w.U32(on ? 1 : 0); });
 }
 bool CMarlRemoteClient::LoggingSetup()
 {
-    return MARL_SEND0(QvCommand::LoggingSetupQuery, 0);
+    return Send(C(QvCommand::LoggingSetupQuery), 0, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::LoggingSetup(const unsigned long& maxFileSizeMB, const unsigned long& overlapRecords)
 {
-    return MARL_SEND(QvCommand::LoggingSetup, 0,
-                     Args().U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)));
+    return Send(C(QvCommand::LoggingSetup), 0,
+                [&](CQvRecordWriter& w) { w.U32(uint32_t(maxFileSizeMB)).U32(uint32_t(overlapRecords)); });
 }
 bool CMarlRemoteClient::SwitchFileName(const char* fileName)
 {
-    Args a;
-    if (!a.Text(fileName))
+    if (!IsCommandText(fileName))
     {
         SetError(MARL_BAD_ARGUMENT);
         return false;
     }
-    return MARL_SEND(QvCommand::SwitchFileName, 0, a);
+    return Send(C(QvCommand::SwitchFileName), 0, [&](CQvRecordWriter& w) { w.Text(fileName); });
 }
 bool CMarlRemoteClient::SetPath(const char* folder)
 {
-    Args a;
-    if (!a.Text(folder))
+    if (!IsCommandText(folder))
     {
         SetError(MARL_BAD_ARGUMENT);
         return false;
     }
-    return MARL_SEND(QvCommand::SetPath, 0, a);
+    return Send(C(QvCommand::SetPath), 0, [&](CQvRecordWriter& w) { w.Text(folder); });
 }
 bool CMarlRemoteClient::Alarm(const int& code, const tagEALARMACTION& action)
 {
-    return MARL_SEND(QvCommand::Alarm, 0, Args().I32(code).U32(uint32_t(action)));
+    return Send(C(QvCommand::Alarm), 0, [&](CQvRecordWriter& w) { w.I32(code).U32(uint32_t(action)); });
 }
 bool CMarlRemoteClient::ReportAlarms()
 {
-    return MARL_SEND0(QvCommand::ReportAlarms, 0);
+    return Send(C(QvCommand::ReportAlarms), 0, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Version()
 {
-    return MARL_SEND0(QvCommand::Version, 0);
+    return Send(C(QvCommand::Version), 0, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Load()
 {
-    return MARL_SEND0(QvCommand::Load, 0);
+    return Send(C(QvCommand::Load), 0, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Save()
 {
-    return MARL_SEND0(QvCommand::Save, 0);
+    return Send(C(QvCommand::Save), 0, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Verbose(const bool& on)
 {
-    return MARL_SEND(QvCommand::Verbose, 0, Args().Bool(on));
+    return Send(C(QvCommand::Verbose), 0, [&](CQvRecordWriter& w) { w.U32(on ? 1 : 0); });
 }
 bool CMarlRemoteClient::Modules()
 {
-    return MARL_SEND0(QvCommand::Modules, 0);
+    return Send(C(QvCommand::Modules), 0, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::RunList()
 {
-    return MARL_SEND0(QvCommand::RunList, 0);
+    return Send(C(QvCommand::RunList), 0, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Add(const int& a, const int& b, const int& c, const char* name)
 {
-    Args args;
-    args.I32(a).I32(b).I32(c);
-    if (!args.Text(name))
+    if (!IsCommandText(name))
     {
         SetError(MARL_BAD_ARGUMENT);
         return false;
     }
-    return MARL_SEND(QvCommand::Add, 0, args);
+    return Send(C(QvCommand::Add), 0, [&](CQvRecordWriter& w) { w.I32(a).I32(b).I32(c).Text(name); });
 }
 bool CMarlRemoteClient::Remove(const int& index)
 {
-    return MARL_SEND(QvCommand::Remove, 0, Args().I32(index));
+    return Send(C(QvCommand::Remove), 0, [&](CQvRecordWriter& w) { w.I32(index); });
 }
 bool CMarlRemoteClient::Report()
 {
-    return MARL_SEND0(QvCommand::Report, 0);
+    return Send(C(QvCommand::Report), 0, [](CQvRecordWriter&) {});
 }
 bool CMarlRemoteClient::Port(const int& a, const int& b)
 {
-    return MARL_SEND(QvCommand::Port, 0, Args().I32(a).I32(b));
+    return Send(C(QvCommand::Port), 0, [&](CQvRecordWriter& w) { w.I32(a).I32(b); });
 }
 bool CMarlRemoteClient::AutoHealthCheck(const bool& enable, const unsigned long& intervalMilliseconds)
 {
-    return MARL_SEND(QvCommand::AutoHealthCheck, 0, Args().Bool(enable).U32(uint32_t(intervalMilliseconds)));
+    return Send(C(QvCommand::AutoHealthCheck), 0,
+                [&](CQvRecordWriter& w) { w.U32(enable ? 1 : 0).U32(uint32_t(intervalMilliseconds)); });
 }
 bool CMarlRemoteClient::Health()
 {
-    return MARL_SEND0(QvCommand::Health, 0);
+    return Send(C(QvCommand::Health), 0, [](CQvRecordWriter&) {});
 }

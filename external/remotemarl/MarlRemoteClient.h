@@ -93,7 +93,8 @@ public:
     int ConnectTimeoutMs() const { return m_connectMs; }
 
 private:
-    bool Send(uint32_t code, int device, const void* args, size_t argsLength);
+    // Lays out one command and lets fill append its arguments to the record writer.
+    template <typename Fill> bool Send(uint32_t code, int device, Fill fill);
     void SetError(tagEMARLERRORCODE e) { m_error.store(e); }
 
     std::mutex m_linkMutex; // guards m_link against Connect/Disconnect beside sends
