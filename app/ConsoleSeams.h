@@ -41,7 +41,6 @@ public:
     virtual FileKind ChosenKind() const = 0;
     // The period of one playback step in ms.
     virtual int Period() const = 0;
-    virtual bool IsMultiFile() const = 0;
     // Starts a QV file on the player's own timer; XTF steps come from the console's timer 2.
     virtual void StartQv(int periodMs) = 0;
     virtual void XtfStep() = 0;

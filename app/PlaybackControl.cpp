@@ -21,11 +21,6 @@ void CPlaybackControl::Init()
     m_player.SetNotifyWindow(&m_console);
 }
 
-bool CPlaybackControl::IsMultiFile() const
-{
-    return m_console.MultiFile();
-}
-
 void CPlaybackControl::OpenPlaybackFile(bool multiFile, const QString& path, int periodMs)
 {
     m_console.SetMultiFile(multiFile);

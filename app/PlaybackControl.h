@@ -28,7 +28,6 @@ public:
     // What "Play" and "Stop" drive.
     FileKind ChosenKind() const override { return m_kind; }
     int Period() const override { return m_period; }
-    bool IsMultiFile() const override;
     void StartQv(int periodMs) override;
     void XtfStep() override;
     void MarkEnd() override;

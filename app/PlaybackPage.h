@@ -46,7 +46,6 @@ public:
     int SelectedPeriod() const;
     const QStringList& Files() const { return m_files; }
     int NextIndex() const { return m_next; }
-    bool IsMultiFile() const { return m_multiFile; }
 
     // "%6f MB" above 1 000 000 bytes, else "%d KB" of the size in bytes (not divided).
     static QString SizeText(qint64 bytes);

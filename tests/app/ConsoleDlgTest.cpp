@@ -63,12 +63,10 @@ class CFakePlayback : public IConsolePlayback
 {
 public:
     FileKind kind = Qv;
-    bool multi = false;
     std::vector<std::string> calls;
 
     FileKind ChosenKind() const override { return kind; }
     int Period() const override { return 40; }
-    bool IsMultiFile() const override { return multi; }
     void StartQv(int period) override { calls.push_back("StartQv " + std::to_string(period)); }
     void XtfStep() override { calls.push_back("XtfStep"); }
     void MarkEnd() override { calls.push_back("MarkEnd"); }
