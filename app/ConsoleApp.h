@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/DryEndConfig.h"
 #include "platform/InstanceLock.h"
 
 #include <QString>
@@ -30,8 +29,6 @@ public:
     StartResult StartUp(const ConsoleFactory& makeConsole);
     // The system's console, wired so that its end ends the run.
     static std::unique_ptr<QDialog> MakeConsole();
-
-    CDryEndConfig& Config() { return AppConfig(); }
 
 private:
     // Held for the whole run and let go with the process, so a new copy can start once this one ends.

@@ -555,7 +555,6 @@ void CConsoleDlg::OnRecord()
         return;
     }
     m_playbackStart = platform::Clock().Now();
-    m_playbackNow = m_playbackStart;
     m_playing = true;
     if (m_playback->ChosenKind() == IConsolePlayback::Xtf)
     {
@@ -827,8 +826,7 @@ void CConsoleDlg::UpdateClock()
     static_cast<CColourStatic*>(Control(ConsoleId::Clock))->setText(Hms(now.hour, now.minute, now.second));
     if (m_playing)
     {
-        m_playbackNow = platform::Clock().Now();
-        const int64_t elapsed = std::max<int64_t>(0, m_playbackNow - m_playbackStart);
+        const int64_t elapsed = std::max<int64_t>(0, platform::Clock().Now() - m_playbackStart);
         static_cast<CColourStatic*>(Control(ConsoleId::PlaybackTime))
             ->setText(Hms(int((elapsed / 3600) % 24), int((elapsed / 60) % 60), int(elapsed % 60)));
     }

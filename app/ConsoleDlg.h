@@ -139,7 +139,6 @@ public:
     CDisplayManager& DisplayManager() { return m_displays; }
     CRecordIntake& Intake() { return m_intake; }
     CControllerSession& Session() { return m_session; }
-    CConsoleTargets& Targets() { return m_targets; }
     CSystemReport& Report() { return m_systemReport; }
     // 0 HF port, 1 HF starboard, 2 LF port, 3 LF starboard, 4 sub-bottom.
     CDataScaler& Scaler(int i) { return m_intake.Scaler(i); }
@@ -223,7 +222,6 @@ private:
     void ApplySettings();
     void CloseConsole();
     void SetAlarmLamp(int colour, bool lit, bool round, bool blink);
-    void SetReportLamp(int lampId, bool lit);
     void StyleDisplayButton(int index, bool shown);
     void ShowAbout();
     void OnDataReady();
@@ -243,7 +241,6 @@ private:
     bool m_multiFile = false;
     bool m_allFilesDone = false;
     int64_t m_playbackStart = 0;
-    int64_t m_playbackNow = 0;
     int m_alarmCount = 0;
     bool m_timeSync = false;
     int m_currentViewLamp = 0;

@@ -36,7 +36,6 @@ public:
     void CloseFiles() override { ClosePlaybackFiles(); }
 
     CQvFilePlayer& Player() { return m_player; }
-    CXtfReader& Reader() { return m_reader; }
 
 private:
     CConsoleDlg& m_console;

@@ -30,11 +30,6 @@ public:
     // Adds count samples to the histogram and writes their 8-bit values to out.
     void Map(const uint32_t* samples, int count, unsigned char* out);
 
-    // The black and white points in the log2 domain (valid after the first Map).
-    double Low() const { return m_low; }
-    double High() const { return m_high; }
-    double Gamma() const { return m_gamma; }
-
 private:
     void UpdatePoints();
 

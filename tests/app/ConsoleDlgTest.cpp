@@ -199,9 +199,11 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
     StoreSettings(2, {0, 8});
     Start({0}); // slot 8 has no window: its flag and button follow all the same
     EXPECT_EQ(console->SizeStep(), 2);
-    EXPECT_EQ(console->height(), console->StepHeight(2));
-    EXPECT_LT(console->StepHeight(2), console->StepHeight(1));
-    EXPECT_LT(console->StepHeight(1), console->StepHeight(0));
+    // The step heights are the hidden frames' heights, not the code's own figures.
+    const int medium = console->Control(ConsoleId::FrameStep1)->height();
+    const int compact = console->Control(ConsoleId::FrameStep2)->height();
+    EXPECT_EQ(console->height(), compact);
+    EXPECT_LT(compact, medium);
     EXPECT_TRUE(console->DisplayShown(0));
     EXPECT_TRUE(console->DisplayShown(8));
     EXPECT_FALSE(console->DisplayShown(1));
@@ -239,22 +241,28 @@ TEST_F(ConsoleDlgTest, RestoresMediumSize)
     StoreSettings(1, {});
     Start();
     EXPECT_EQ(console->SizeStep(), 1);
-    EXPECT_EQ(console->height(), console->StepHeight(1));
+    EXPECT_EQ(console->height(), console->Control(ConsoleId::FrameStep1)->height());
 }
 
 TEST_F(ConsoleDlgTest, SizeStepsStopAtBothEndsWithoutSaving)
 {
     Start();
+    const QSize full = console->size();
+    const int medium = console->Control(ConsoleId::FrameStep1)->height();
+    const int compact = console->Control(ConsoleId::FrameStep2)->height();
+    ASSERT_LT(medium, full.height());
     RemoveFile();
     Click(ConsoleId::Larger);
     EXPECT_EQ(console->SizeStep(), 0);
+    EXPECT_EQ(console->size(), full);
     EXPECT_FALSE(FileExists());
 
     Click(ConsoleId::Smaller);
     EXPECT_EQ(console->SizeStep(), 1);
+    EXPECT_EQ(console->size(), QSize(full.width(), medium));
     EXPECT_EQ(testenv::Copy(FileRecord().consoleSize), 1u);
     Click(ConsoleId::Smaller);
-    EXPECT_EQ(console->height(), console->StepHeight(2));
+    EXPECT_EQ(console->size(), QSize(full.width(), compact));
     RemoveFile();
     Click(ConsoleId::Smaller);
     EXPECT_EQ(console->SizeStep(), 2);
@@ -262,7 +270,7 @@ TEST_F(ConsoleDlgTest, SizeStepsStopAtBothEndsWithoutSaving)
 
     Click(ConsoleId::Larger);
     Click(ConsoleId::Larger);
-    EXPECT_EQ(console->height(), console->StepHeight(0));
+    EXPECT_EQ(console->size(), full);
     EXPECT_EQ(testenv::Copy(FileRecord().consoleSize), 0u);
 }
 
@@ -327,6 +335,8 @@ TEST_F(ConsoleDlgTest, AlarmAlertCountsRaisesAndLowers)
     // Lowering at zero only shows the green lamp.
     console->LowerAlarmAlert();
     EXPECT_EQ(console->AlarmCount(), 0);
+    EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,64");
+    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
 }
 
 TEST_F(ConsoleDlgTest, ClearStopsTheAlertButKeepsTheCount)
@@ -347,7 +357,8 @@ TEST_F(ConsoleDlgTest, AlarmSoundsEveryTwoSecondsUntilMuted)
     Start();
     console->RaiseAlarmAlert();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.played.empty(); }, 10000));
-    EXPECT_EQ(sound.played.front(), CConsoleDlg::AlarmSoundId);
+    EXPECT_EQ(console->TimerPeriod(CConsoleDlg::TimerAlarmSound), 2000);
+    EXPECT_EQ(sound.played.front(), 194);
 
     Click(ConsoleId::Mute);
     EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));

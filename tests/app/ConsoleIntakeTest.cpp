@@ -121,7 +121,7 @@ TEST(ConsoleIntake, AfterALostLinkThePlcsLoggingReportDecidesWhetherTheConsoleRe
         for (int i = 0; i < 3; ++i)
             QCoreApplication::sendPostedEvents();
         EXPECT_FALSE(console.Recording());
-        EXPECT_EQ(console.windowTitle(), CConsoleDlg::IdleTitle);
+        EXPECT_EQ(console.windowTitle(), "Marl Tav - SYSTEM IDLE");
         client->calls.clear();
         QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
         EXPECT_EQ(client->calls.value(0), "Logging(1)");

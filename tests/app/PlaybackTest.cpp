@@ -323,7 +323,7 @@ TEST_F(PlaybackTest, AListKeepsFiftyFilesAndAFileThatIsGoneStopsIt)
     QFile::remove(folder + "run06.sqv"); // the first of the fifty kept, once sorted
     dialogs.answers.push_back(chosen);
     Click(page->Control(PlaybackId::OpenMultiple));
-    ASSERT_EQ(page->Files().size(), CPlaybackPage::MaxFiles);
+    ASSERT_EQ(page->Files().size(), 50);
     EXPECT_EQ(page->Files().front(), folder + "run06.sqv");
     EXPECT_EQ(page->Files().back(), folder + "run55.sqv");
     EXPECT_EQ(boxes.Texts(), QStringList{"Error Accessing file(s), check file status/permissions"});
@@ -332,7 +332,7 @@ TEST_F(PlaybackTest, AListKeepsFiftyFilesAndAFileThatIsGoneStopsIt)
 
     // Only cancelled: the list and the files stay as they were.
     Click(page->Control(PlaybackId::OpenMultiple));
-    EXPECT_EQ(page->Files().size(), CPlaybackPage::MaxFiles);
+    EXPECT_EQ(page->Files().size(), 50);
 
     // Names that are all empty are no choice at all.
     dialogs.answers.push_back({QString()});

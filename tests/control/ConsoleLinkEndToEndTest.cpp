@@ -260,7 +260,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 1 && console.Recording(); }));
         EXPECT_TRUE(WaitFor([&] { return !setup->Control(ConnectionId::Folder)->isEnabled(); }));
-        EXPECT_EQ(console.windowTitle(), CConsoleDlg::RecordingTitle);
+        EXPECT_EQ(console.windowTitle(), "Marl Tav - SYSTEM RECORDING");
         EXPECT_TRUE(WaitFor(
             [&]
             {
@@ -323,7 +323,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
             << counts.image;
         // The new PLC does not log, and the console says so; "Record" starts it again.
         EXPECT_TRUE(WaitFor([&] { return !console.Recording(); }));
-        EXPECT_EQ(console.windowTitle(), CConsoleDlg::IdleTitle);
+        EXPECT_EQ(console.windowTitle(), "Marl Tav - SYSTEM IDLE");
         const auto logsBefore = SqvFiles(dataRoot).size();
         QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return console.Recording() && report.Logging().logging == 1; }));

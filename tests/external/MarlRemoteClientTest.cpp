@@ -411,7 +411,8 @@ TEST(MarlRemoteClient, ConnectToAClosedPortFailsAtOnce)
     Inbox inbox;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, "127.0.0.1", port));
-    EXPECT_LT(Seconds(start), client.ConnectTimeoutMs() / 1000.0 - 1.0) << "waited for the bound, not the refusal";
+    EXPECT_LT(Seconds(start), client.ConnectTimeoutMs() / 1000.0 - 1.0)
+        << "waited for the bound, not the refusal";
     EXPECT_EQ(client.GetLastError(), MARL_CONNECT_FAILED);
 }
 
@@ -436,16 +437,25 @@ TEST(MarlRemoteClient, ConnectToAPortThatNeverAnswersReturnsWithinTheBound)
     }
     std::this_thread::sleep_for(100ms);
 
-    CMarlRemoteClient client;
-    Inbox inbox;
-    const auto start = std::chrono::steady_clock::now();
-    const bool connected =
-        client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, "127.0.0.1", ntohs(addr.sin_port));
-    const double took = Seconds(start);
-    EXPECT_FALSE(connected) << "the full accept queue did not hold the handshake";
-    EXPECT_EQ(client.GetLastError(), MARL_CONNECT_FAILED);
-    EXPECT_LT(took, client.ConnectTimeoutMs() / 1000.0 + 3.0) << "the handshake's own retries, not the bound";
-    EXPECT_GT(took, client.ConnectTimeoutMs() / 1000.0 - 0.5) << "failed for another reason than the bound";
+    // The default bound, and a bound set by the caller: the wait follows the setting, not a figure of its
+    // own.
+    for (const int boundMs : {0, 1000})
+    {
+        SCOPED_TRACE(boundMs);
+        CMarlRemoteClient client;
+        if (boundMs > 0)
+            client.SetTimeouts(boundMs, 2000);
+        const double bound = boundMs > 0 ? boundMs / 1000.0 : client.ConnectTimeoutMs() / 1000.0;
+        Inbox inbox;
+        const auto start = std::chrono::steady_clock::now();
+        const bool connected = client.Connect(&Inbox::OnStatus, &inbox, &Inbox::OnData, &inbox, "127.0.0.1",
+                                              ntohs(addr.sin_port));
+        const double took = Seconds(start);
+        EXPECT_FALSE(connected) << "the full accept queue did not hold the handshake";
+        EXPECT_EQ(client.GetLastError(), MARL_CONNECT_FAILED);
+        EXPECT_LT(took, bound + 1.5) << "the handshake's own retries or another bound, not this one";
+        EXPECT_GT(took, bound - 0.5) << "failed for another reason than the bound";
+    }
 
     for (int s : fillers)
         ::close(s);
