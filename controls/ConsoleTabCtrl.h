@@ -57,6 +57,9 @@ public:
     // The area the pages fill, in the tab control's coordinates.
     QRect DisplayArea() const;
 
+    // The page of an EdgeTech sonar kind (0 SBP, 1 SSS LF, 2 SSS HF); -1 for any other kind.
+    static int EdgeTechPage(int kind);
+
     // Posts app message msg (parameters 0) to page index, if that page exists.
     bool PostToPage(int index, unsigned msg);
 
@@ -94,7 +97,6 @@ protected:
 private:
     void OnSelectionChanged(int index);
     void PlacePages();
-    static int EdgeTechPage(int kind);
 
     QTabBar* m_bar = nullptr;
     QFrame* m_pane = nullptr;

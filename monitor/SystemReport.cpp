@@ -1,6 +1,7 @@
 #include "monitor/SystemReport.h"
 
 #include "controls/ConsolePages.h"
+#include "controls/ConsoleTabCtrl.h"
 #include "platform/AppMessage.h"
 
 #include <QHeaderView>
@@ -50,13 +51,6 @@ QString HealthText(int health)
         return QStringLiteral("CODE %1").arg(health);
     }
 }
-} // namespace
-
-namespace
-{
-// Tab pages by index, and the EdgeTech page of each sonar kind (0 SBP, 1 SSS LF, 2 SSS HF).
-constexpr int SetupPage = 0, DisplaysPage = 1, QvSystemPage = 5;
-constexpr int EdgeTechPage[3] = {4, 3, 2};
 
 template <class Calls, class F> void Forward(const std::function<QWidget*(int)>& page, int index, F&& f)
 {
@@ -67,22 +61,25 @@ template <class Calls, class F> void Forward(const std::function<QWidget*(int)>&
 
 void CPageReportTargets::ModuleFound(int kind, int device)
 {
-    Forward<IDisplaySetupPageCalls>(m_page, DisplaysPage, [&](auto& p) { p.AttachSensor(kind, device); });
-    if (kind >= 0 && kind <= 2)
-        Forward<IEdgeTechPageCalls>(m_page, EdgeTechPage[kind], [&](auto& p) { p.AttachDevice(device); });
+    Forward<IDisplaySetupPageCalls>(m_page, CConsoleTabCtrl::PageDisplays,
+                                    [&](auto& p) { p.AttachSensor(kind, device); });
+    if (const int page = CConsoleTabCtrl::EdgeTechPage(kind); page >= 0)
+        Forward<IEdgeTechPageCalls>(m_page, page, [&](auto& p) { p.AttachDevice(device); });
     else if (kind == KindMultibeam)
-        Forward<ISonarSettingsPageCalls>(m_page, QvSystemPage, [&](auto& p) { p.AttachSonar(device); });
+        Forward<ISonarSettingsPageCalls>(m_page, CConsoleTabCtrl::PageQvSystem,
+                                         [&](auto& p) { p.AttachSonar(device); });
 }
 
 void CPageReportTargets::SetRecordFolderText(const QString& folder)
 {
-    Forward<IConnectionPageCalls>(m_page, SetupPage, [&](auto& p) { p.SetRecordFolderText(folder); });
+    Forward<IConnectionPageCalls>(m_page, CConsoleTabCtrl::PageSetup,
+                                  [&](auto& p) { p.SetRecordFolderText(folder); });
 }
 
 void CPageReportTargets::AddPulseFile(int kind, const QString& name)
 {
-    if (kind >= 0 && kind <= 2)
-        Forward<IEdgeTechPageCalls>(m_page, EdgeTechPage[kind], [&](auto& p) { p.AddPulseFile(name); });
+    if (const int page = CConsoleTabCtrl::EdgeTechPage(kind); page >= 0)
+        Forward<IEdgeTechPageCalls>(m_page, page, [&](auto& p) { p.AddPulseFile(name); });
 }
 
 void CSystemReport::InitReport(QTreeWidget* list, IReportTargets* targets, QObject* console)

@@ -404,6 +404,11 @@ TEST(SubBottomImage, LongPingIsReducedToAColumnByMean)
     ASSERT_TRUE(w.image.AddLine(ping.data(), n));
     // Pixel k takes the samples from ceil(k n / W) to ceil((k + 1) n / W) - 1.
     const std::vector<uint8_t> column = RowOf(raw, 0);
+    // Worked by hand: groups of 7, 7, then 6 samples, and the last pixel 1994..1999.
+    EXPECT_EQ(column[0], 111);
+    EXPECT_EQ(column[1], 114);
+    EXPECT_EQ(column[2], 98);
+    EXPECT_EQ(column[299], 142);
     for (int k = 0; k < width; ++k)
     {
         const int from = (k * n + width - 1) / width, to = ((k + 1) * n + width - 1) / width;
