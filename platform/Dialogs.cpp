@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "controls/ColourRef.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 
@@ -15,12 +17,10 @@ QStringList CQtFileDialog::OpenFileNames(QWidget* parent, const QString& caption
 
 bool CQtColourDialog::PickColour(QWidget* parent, std::uint32_t initial, std::uint32_t& chosen)
 {
-    const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
-    const QColor c = QColorDialog::getColor(start, parent);
+    const QColor c = QColorDialog::getColor(colour::ToQColor(initial), parent);
     if (!c.isValid())
         return false;
-    chosen = static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8) |
-             (static_cast<std::uint32_t>(c.blue()) << 16);
+    chosen = colour::FromQColor(c);
     return true;
 }
 
