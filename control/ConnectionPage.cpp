@@ -4,6 +4,7 @@
 #include "app/DryEndConfig.h"
 #include "controls/ColourRef.h"
 #include "controls/LampStatic.h"
+#include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -457,23 +457,6 @@ bool CConnectionPage::event(QEvent* e)
 
 void CConnectionPage::keyPressEvent(QKeyEvent* e)
 {
-    // Neither Escape, Ctrl+Break nor Enter may close a page or the console around it.
-    switch (e->key())
-    {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        e->accept();
-        return;
-    case Qt::Key_Pause:
-        if (e->modifiers() & Qt::ControlModifier)
-        {
-            e->accept();
-            return;
-        }
-        break;
-    default:
-        break;
-    }
-    QWidget::keyPressEvent(e);
+    if (!SwallowClosingKey(e))
+        QWidget::keyPressEvent(e);
 }

@@ -2,6 +2,7 @@
 
 #include "app/ControllerSession.h"
 #include "controls/ColourRef.h"
+#include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -383,12 +383,6 @@ bool CDisplaySetupPage::event(QEvent* e)
 
 void CDisplaySetupPage::keyPressEvent(QKeyEvent* e)
 {
-    // Neither Escape, Ctrl+Break nor Enter may close a page or the console around it.
-    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter ||
-        (e->key() == Qt::Key_Pause && (e->modifiers() & Qt::ControlModifier)))
-    {
-        e->accept();
-        return;
-    }
-    QWidget::keyPressEvent(e);
+    if (!SwallowClosingKey(e))
+        QWidget::keyPressEvent(e);
 }

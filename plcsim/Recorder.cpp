@@ -55,7 +55,7 @@ RecordResult RecordFile(const SimConfig& config, const std::string& path, double
     };
     sim.SetTap(write);
     // A player needs the sonar's description and settings before its first ping.
-    const QvTime start = ToQvTime(sim.UnixTime(0.0));
+    const QvTime start = QvTimeFromUnix(sim.UnixTime(0.0));
     CMultibeam& mb = sim.Multibeam();
     write(mb.ConfigRecord(start, 1));
     write(mb.RemoteSettingsRecord(start, 2));

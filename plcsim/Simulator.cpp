@@ -62,7 +62,7 @@ CEdgeTechSonar* CPlcSimulator::EdgeTech(uint32_t device)
 
 QvTime CPlcSimulator::TimeNow() const
 {
-    return ToQvTime(UnixTime(m_now));
+    return QvTimeFromUnix(UnixTime(m_now));
 }
 
 void CPlcSimulator::AddClient(ClientId client)
@@ -126,7 +126,7 @@ double CPlcSimulator::Interval(Source s) const
 
 void CPlcSimulator::Produce(Source s, double t)
 {
-    const QvTime time = ToQvTime(UnixTime(t));
+    const QvTime time = QvTimeFromUnix(UnixTime(t));
     switch (s)
     {
     case SrcSssHf:

@@ -1,7 +1,9 @@
 #include "netutils/QvRecord.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -31,6 +33,24 @@ constexpr size_t kChannelHeader = 64;
 constexpr size_t kSideScanTrailer = 80;
 constexpr size_t kSubBottomTrailer = 168;
 } // namespace
+
+QvTime QvTimeFromUnix(double unixSeconds)
+{
+    const double whole = std::floor(unixSeconds);
+    const auto t = static_cast<std::time_t>(whole);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    QvTime q;
+    q.year = static_cast<uint16_t>(tm.tm_year + 1900);
+    q.day = static_cast<uint16_t>(tm.tm_yday + 1);
+    q.hours = static_cast<uint8_t>(tm.tm_hour);
+    q.minutes = static_cast<uint8_t>(tm.tm_min);
+    q.seconds = static_cast<float>(tm.tm_sec + (unixSeconds - whole));
+    // A float that rounds up to 60 would read as a minute too many.
+    if (q.seconds >= 60.0f)
+        q.seconds = 59.999f;
+    return q;
+}
 
 CQvRecordWriter::CQvRecordWriter(uint32_t recordType, uint32_t device, const QvTime& time, uint32_t sequence)
     : m_bytes(QV_HEADER_SIZE, 0)

@@ -16,6 +16,9 @@ struct QvTime
     uint8_t minutes = 0;
 };
 
+// UTC seconds since 1970 to the record time layout (year, day of year, h, m, s).
+QvTime QvTimeFromUnix(double unixSeconds);
+
 // Lays out one record: header, payload appended or patched in place, then Finish() fills the
 // lengths and the CRC. Payloads larger than QV_MAX_PAYLOAD make Finish() return an empty vector.
 class CQvRecordWriter

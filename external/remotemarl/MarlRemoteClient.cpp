@@ -7,7 +7,6 @@
 #include <asio.hpp>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <future>
 #include <optional>
@@ -25,18 +24,7 @@ namespace
 QvTime NowUtc()
 {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    QvTime time;
-    time.year = uint16_t(tm.tm_year + 1900);
-    time.day = uint16_t(tm.tm_yday + 1);
-    time.hours = uint8_t(tm.tm_hour);
-    time.minutes = uint8_t(tm.tm_min);
-    time.seconds = float(tm.tm_sec) + float(ms) / 1000.0f;
-    return time;
+    return QvTimeFromUnix(duration<double>(system_clock::now().time_since_epoch()).count());
 }
 
 constexpr size_t kReadChunk = 64 * 1024;

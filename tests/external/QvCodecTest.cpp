@@ -83,6 +83,30 @@ TEST(QvRecord, CrcIsZlibCrc32)
     EXPECT_EQ(CQvProtocol::Crc32(text, 9), 0xCBF43926u);
 }
 
+TEST(QvRecord, UnixSecondsBecomeTheRecordTime)
+{
+    struct Case
+    {
+        double unix;
+        QvTime want;
+    } const cases[] = {
+        {0.0, {1970, 1, 0.0f, 0, 0}},
+        {951829559.75, {2000, 60, 59.75f, 13, 5}}, // a leap day
+        // A fraction that rounds to 60 as a float must not read as the next minute.
+        {1735689599.999999, {2024, 366, 59.999f, 23, 59}},
+    };
+    for (const Case& c : cases)
+    {
+        const QvTime t = QvTimeFromUnix(c.unix);
+        EXPECT_EQ(t.year, c.want.year) << c.unix;
+        EXPECT_EQ(t.day, c.want.day) << c.unix;
+        EXPECT_EQ(t.hours, c.want.hours) << c.unix;
+        EXPECT_EQ(t.minutes, c.want.minutes) << c.unix;
+        EXPECT_NEAR(t.seconds, c.want.seconds, 1e-3) << c.unix;
+        EXPECT_LT(t.seconds, 60.0f) << c.unix;
+    }
+}
+
 TEST(QvRecord, SideScanPayloadLayout)
 {
     QvSideScanPing ping;
