@@ -77,8 +77,11 @@ void CPlcSimulator::RemoveClient(ClientId client)
 
 bool CPlcSimulator::Wants(uint32_t device, uint32_t type) const
 {
-    if (m_tap || m_logger.Logging())
-        return true;
+    return m_tap || m_logger.Logging() || AnyClientWants(device, type);
+}
+
+bool CPlcSimulator::AnyClientWants(uint32_t device, uint32_t type) const
+{
     for (const auto& [id, c] : m_clients)
         if (c.subscriptions.count({device, type}))
             return true;
@@ -92,10 +95,7 @@ void CPlcSimulator::Emit(std::vector<unsigned char> record, uint32_t device, uin
     if (m_tap)
         m_tap(record);
     m_logger.Write(record, UnixTime(t));
-    bool any = false;
-    for (const auto& [id, c] : m_clients)
-        any = any || c.subscriptions.count({device, type}) > 0;
-    if (!any)
+    if (!AnyClientWants(device, type))
         return;
     if (m_config.faults)
     {

@@ -90,6 +90,7 @@ private:
     };
 
     bool Wants(uint32_t device, uint32_t type) const;
+    bool AnyClientWants(uint32_t device, uint32_t type) const;
     void Emit(std::vector<unsigned char> record, uint32_t device, uint32_t type, double t);
     void Produce(Source s, double t);
     double Interval(Source s) const;
