@@ -2,7 +2,8 @@
 set(MARL_FUZZ_NETUTILS
   ${CMAKE_SOURCE_DIR}/external/netutils/QvProtocol.cpp ${CMAKE_SOURCE_DIR}/external/netutils/QvStatus.cpp
   ${CMAKE_SOURCE_DIR}/external/netutils/QvAcknowlege.cpp ${CMAKE_SOURCE_DIR}/external/netutils/QvCommand.cpp
-  ${CMAKE_SOURCE_DIR}/external/netutils/QvRecord.cpp ${CMAKE_SOURCE_DIR}/external/netutils/QvFile.cpp
+  ${CMAKE_SOURCE_DIR}/external/netutils/QvRecord.cpp ${CMAKE_SOURCE_DIR}/external/netutils/QvPayloads.cpp
+  ${CMAKE_SOURCE_DIR}/external/netutils/QvFile.cpp
   ${CMAKE_SOURCE_DIR}/external/netutils/QvStreamFramer.cpp)
 set(MARL_FUZZ_ENTRIES
   ${CMAKE_SOURCE_DIR}/fuzz/FuzzSeal.cpp ${CMAKE_SOURCE_DIR}/fuzz/FuzzDecodeRecord.cpp

@@ -26,13 +26,9 @@ uint64_t DoubleBits(double d)
     std::memcpy(&u, &d, sizeof u);
     return u;
 }
-
-// Sonar channel headers and trailers of the EdgeTech pings.
-constexpr size_t kPingHeader = 32;
-constexpr size_t kChannelHeader = 64;
-constexpr size_t kSideScanTrailer = 80;
-constexpr size_t kSubBottomTrailer = 168;
 } // namespace
+
+using namespace QvLayout;
 
 QvTime QvTimeFromUnix(double unixSeconds)
 {
@@ -183,26 +179,27 @@ std::vector<unsigned char> QvBuildSideScan(uint32_t device, const QvTime& time, 
     CQvRecordWriter w(QvType::SideScan, device, time, sequence);
     const uint32_t np = uint32_t(ping.port.size());
     const uint32_t ns = uint32_t(ping.starboard.size());
-    w.Zeros(kPingHeader);
+    w.Zeros(PingHeader);
     size_t ch = w.PayloadSize();
-    w.Zeros(kChannelHeader);
-    w.PutU8(ch + 4, 2);
-    w.PutU32(ch + 8, np);
+    w.Zeros(ChannelHeader);
+    w.PutU8(ch + ChannelBytesPerSample, SideScanBytesPerSample);
+    w.PutU32(ch + ChannelSampleCount, np);
     for (uint16_t v : ping.port)
         w.U16(v);
     ch = w.PayloadSize();
-    w.Zeros(kChannelHeader);
-    w.PutU8(ch + 4, 2);
-    w.PutU32(ch + 8, ns);
+    w.Zeros(ChannelHeader);
+    w.PutU8(ch + ChannelBytesPerSample, SideScanBytesPerSample);
+    w.PutU32(ch + ChannelSampleCount, ns);
     for (uint16_t v : ping.starboard)
         w.U16(v);
     // The reader finds the trailers after Np samples' worth of starboard bytes.
-    const size_t t = std::max(kPingHeader + 2 * kChannelHeader + 2 * size_t(np) * 2, w.PayloadSize());
-    w.PutU32(t + 16, ping.portIntervalNs);
-    w.PutI16(t + 24, ping.portExponent);
-    w.PutU32(t + kSideScanTrailer + 16, ping.starboardIntervalNs);
-    w.PutI16(t + kSideScanTrailer + 24, ping.starboardExponent);
-    w.PadTo(t + 2 * kSideScanTrailer);
+    const size_t t =
+        std::max(PingHeader + 2 * ChannelHeader + 2 * size_t(np) * SideScanBytesPerSample, w.PayloadSize());
+    w.PutU32(t + TrailerIntervalNs, ping.portIntervalNs);
+    w.PutI16(t + TrailerExponent, ping.portExponent);
+    w.PutU32(t + SideScanTrailer + TrailerIntervalNs, ping.starboardIntervalNs);
+    w.PutI16(t + SideScanTrailer + TrailerExponent, ping.starboardExponent);
+    w.PadTo(t + 2 * SideScanTrailer);
     return w.Finish();
 }
 
@@ -211,17 +208,17 @@ std::vector<unsigned char> QvBuildSubBottom(uint32_t device, const QvTime& time,
 {
     CQvRecordWriter w(QvType::SubBottom, device, time, sequence);
     const size_t n = std::min(ping.re.size(), ping.im.size());
-    w.Zeros(kPingHeader);
-    w.Zeros(kChannelHeader);
-    w.PutU8(kPingHeader + 4, 4);
-    w.PutU32(kPingHeader + 8, uint32_t(n));
-    w.PutU32(kPingHeader + 16, ping.intervalNs);
+    w.Zeros(PingHeader);
+    w.Zeros(ChannelHeader);
+    w.PutU8(PingHeader + ChannelBytesPerSample, SubBottomBytesPerSample);
+    w.PutU32(PingHeader + ChannelSampleCount, uint32_t(n));
+    w.PutU32(PingHeader + ChannelIntervalNs, ping.intervalNs);
     for (size_t i = 0; i < n; ++i)
     {
         w.I16(ping.re[i]);
         w.I16(ping.im[i]);
     }
-    w.Zeros(kSubBottomTrailer);
+    w.Zeros(SubBottomTrailer);
     w.I16(ping.exponent);
     return w.Finish();
 }
@@ -230,27 +227,27 @@ std::vector<unsigned char> QvBuildNavigation(uint32_t device, const QvTime& time
                                              uint32_t sequence)
 {
     CQvRecordWriter w(QvType::Navigation, device, time, sequence);
-    w.Zeros(QV_NAV_PAYLOAD);
-    w.PutU32(12, nav.subtype);
-    w.PutU16(48, nav.stamp.year);
-    w.PutU16(50, nav.stamp.day);
-    w.PutF32(52, nav.stamp.seconds);
-    w.PutU8(56, nav.stamp.hours);
-    w.PutU8(57, nav.stamp.minutes);
-    w.PutF64(68, nav.latitude);
-    w.PutF64(76, nav.longitude);
-    w.PutF32(84, nav.speed);
-    w.PutF64(88, nav.depth);
-    w.PutF64(96, nav.altitude);
-    w.PutF32(104, nav.roll);
-    w.PutF32(108, nav.pitch);
-    w.PutF32(112, nav.yaw);
-    w.PutF32(116, nav.northingRate);
-    w.PutF32(120, nav.eastingRate);
-    w.PutF32(124, nav.depthRate);
-    w.PutF32(132, nav.rollRate);
-    w.PutF32(136, nav.pitchRate);
-    w.PutF32(140, nav.yawRate);
+    w.Zeros(NavigationSize);
+    w.PutU32(NavigationSubtype, nav.subtype);
+    w.PutU16(NavYear, nav.stamp.year);
+    w.PutU16(NavDay, nav.stamp.day);
+    w.PutF32(NavSeconds, nav.stamp.seconds);
+    w.PutU8(NavHours, nav.stamp.hours);
+    w.PutU8(NavMinutes, nav.stamp.minutes);
+    w.PutF64(NavLatitude, nav.latitude);
+    w.PutF64(NavLongitude, nav.longitude);
+    w.PutF32(NavSpeed, nav.speed);
+    w.PutF64(NavDepth, nav.depth);
+    w.PutF64(NavAltitude, nav.altitude);
+    w.PutF32(NavRoll, nav.roll);
+    w.PutF32(NavPitch, nav.pitch);
+    w.PutF32(NavYaw, nav.yaw);
+    w.PutF32(NavNorthingRate, nav.northingRate);
+    w.PutF32(NavEastingRate, nav.eastingRate);
+    w.PutF32(NavDepthRate, nav.depthRate);
+    w.PutF32(NavRollRate, nav.rollRate);
+    w.PutF32(NavPitchRate, nav.pitchRate);
+    w.PutF32(NavYawRate, nav.yawRate);
     return w.Finish();
 }
 
@@ -258,9 +255,9 @@ std::vector<unsigned char> QvBuildSonarSettings(uint32_t device, const QvTime& t
                                                 uint32_t sequence)
 {
     CQvRecordWriter w(QvType::SonarSettings, device, time, sequence);
-    w.Zeros(QV_SETTINGS_PAYLOAD);
-    w.PutF32(54, s.displayRange);
-    w.PutF32(146, s.soundSpeed);
+    w.Zeros(SonarSettingsSize);
+    w.PutF32(SettingsDisplayRange, s.displayRange);
+    w.PutF32(SettingsSoundSpeed, s.soundSpeed);
     return w.Finish();
 }
 
@@ -268,7 +265,7 @@ std::vector<unsigned char> QvBuildSonarConfig(uint32_t device, const QvTime& tim
                                               const std::string& description, uint32_t sequence)
 {
     CQvRecordWriter w(QvType::SonarConfig, device, time, sequence);
-    w.Zeros(QV_CONFIG_TEXT_OFFSET);
+    w.Zeros(ConfigText);
     w.Bytes(description.data(), description.size());
     w.U8(0);
     return w.Finish();
@@ -280,7 +277,7 @@ std::vector<unsigned char> QvBuildBeamGeometry(uint32_t device, const QvTime& ti
 {
     CQvRecordWriter w(QvType::BeamGeometry, device, time, sequence);
     const size_t n = acrossAngles.size();
-    w.Zeros(8);
+    w.Zeros(GeometryCount);
     w.U32(uint32_t(n));
     for (size_t i = 0; i < n; ++i)
         w.F32(i < alongAngles.size() ? alongAngles[i] : 0.0f);
@@ -293,7 +290,7 @@ std::vector<unsigned char> QvBuildBathymetry(uint32_t device, const QvTime& time
                                              const std::vector<float>& travelTimes, uint32_t sequence)
 {
     CQvRecordWriter w(QvType::Bathymetry, device, time, sequence);
-    w.Zeros(14);
+    w.Zeros(BathyCount);
     w.U32(uint32_t(travelTimes.size()));
     for (float t : travelTimes)
         w.F32(t);
@@ -305,13 +302,13 @@ std::vector<unsigned char> QvBuildImagery(uint32_t device, const QvTime& time, u
                                           uint32_t sequence)
 {
     CQvRecordWriter w(QvType::Imagery, device, time, sequence);
-    w.Zeros(6);
+    w.Zeros(ImageBeams);
     w.U32(beams);
     w.U32(samples);
-    w.Zeros(6);
+    w.PadTo(ImageData);
     const size_t want = size_t(beams) * samples;
     w.Bytes(image.data(), std::min(want, image.size()));
-    w.PadTo(20 + want);
+    w.PadTo(ImageData + want);
     return w.Finish();
 }
 
@@ -319,9 +316,9 @@ std::vector<unsigned char> QvBuildRemoteControl(uint32_t device, const QvTime& t
                                                 float value, uint32_t sequence)
 {
     CQvRecordWriter w(QvType::RemoteControl, device, time, sequence);
-    w.Zeros(QV_REMOTE_CONTROL_PAYLOAD);
+    w.Zeros(RemoteControlSize);
     w.PutU32(0, command);
-    w.PutF32(576, value);
+    w.PutF32(RemoteControlValue, value);
     return w.Finish();
 }
 
@@ -329,18 +326,18 @@ std::vector<unsigned char> QvBuildRemoteSettings(uint32_t device, const QvTime& 
                                                  const QvRemoteSettings& s, uint32_t sequence)
 {
     CQvRecordWriter w(QvType::RemoteSettings, device, time, sequence);
-    w.Zeros(QV_REMOTE_SETTINGS_PAYLOAD);
-    w.PutF32(24, s.pulseWidth);
-    w.PutF32(44, s.maxPingRate);
-    w.PutF32(52, s.range);
-    w.PutF32(56, s.power);
-    w.PutF32(60, s.gain);
-    w.PutU32(64, s.filterFlags);
-    w.PutF32(120, s.minRange);
-    w.PutF32(124, s.maxRange);
-    w.PutF32(128, s.minDepth);
-    w.PutF32(132, s.maxDepth);
-    w.PutU32(174, s.pingState);
+    w.Zeros(RemoteSettingsSize);
+    w.PutF32(SettingsPulseWidth, s.pulseWidth);
+    w.PutF32(SettingsMaxPingRate, s.maxPingRate);
+    w.PutF32(SettingsRange, s.range);
+    w.PutF32(SettingsPower, s.power);
+    w.PutF32(SettingsGain, s.gain);
+    w.PutU32(SettingsFilterFlags, s.filterFlags);
+    w.PutF32(SettingsMinRange, s.minRange);
+    w.PutF32(SettingsMaxRange, s.maxRange);
+    w.PutF32(SettingsMinDepth, s.minDepth);
+    w.PutF32(SettingsMaxDepth, s.maxDepth);
+    w.PutU32(SettingsPingState, s.pingState);
     return w.Finish();
 }
 
@@ -371,77 +368,40 @@ CQvRecordWriter QvCommandWriter(uint32_t commandCode, uint32_t id, uint32_t devi
 
 bool QvReadSideScan(const unsigned char* p, size_t length, QvSideScanPing& ping)
 {
-    if (p == nullptr || length < kPingHeader + kChannelHeader)
+    QvSideScanView v;
+    if (!QvSideScanView::Parse(p, length, v))
         return false;
-    const uint64_t bp = p[kPingHeader + 4];
-    const uint64_t np = QvGetU32(p + kPingHeader + 8);
-    const uint64_t portBytes = np * bp;
-    const uint64_t stbdHeader = kPingHeader + kChannelHeader + portBytes;
-    if (bp != 2 || stbdHeader + kChannelHeader > length)
-        return false;
-    const uint64_t bs = p[stbdHeader + 4];
-    const uint64_t ns = QvGetU32(p + stbdHeader + 8);
-    const uint64_t stbd = stbdHeader + kChannelHeader;
-    const uint64_t t = kPingHeader + 2 * kChannelHeader + 2 * portBytes;
-    if (bs != 2 || stbd + ns * bs > length || t + 2 * kSideScanTrailer > length)
-        return false;
-    ping.port.resize(np);
-    for (uint64_t i = 0; i < np; ++i)
-        ping.port[i] = QvGetU16(p + kPingHeader + kChannelHeader + 2 * i);
-    ping.starboard.resize(ns);
-    for (uint64_t i = 0; i < ns; ++i)
-        ping.starboard[i] = QvGetU16(p + stbd + 2 * i);
-    ping.portIntervalNs = QvGetU32(p + t + 16);
-    ping.portExponent = int16_t(QvGetU16(p + t + 24));
-    ping.starboardIntervalNs = QvGetU32(p + t + kSideScanTrailer + 16);
-    ping.starboardExponent = int16_t(QvGetU16(p + t + kSideScanTrailer + 24));
+    ping.port.resize(v.portCount);
+    for (uint32_t i = 0; i < v.portCount; ++i)
+        ping.port[i] = v.Port(i);
+    ping.starboard.resize(v.starboardCount);
+    for (uint32_t i = 0; i < v.starboardCount; ++i)
+        ping.starboard[i] = v.Starboard(i);
+    ping.portIntervalNs = v.portIntervalNs;
+    ping.portExponent = v.portExponent;
+    ping.starboardIntervalNs = v.starboardIntervalNs;
+    ping.starboardExponent = v.starboardExponent;
     return true;
 }
 
 bool QvReadSubBottom(const unsigned char* p, size_t length, QvSubBottomPing& ping)
 {
-    if (p == nullptr || length < kPingHeader + kChannelHeader)
+    QvSubBottomView v;
+    if (!QvSubBottomView::Parse(p, length, v))
         return false;
-    const uint64_t b = p[kPingHeader + 4];
-    const uint64_t n = QvGetU32(p + kPingHeader + 8);
-    const uint64_t samples = kPingHeader + kChannelHeader;
-    if (b != 4 || samples + n * b + kSubBottomTrailer + 2 > length)
-        return false;
-    ping.re.resize(n);
-    ping.im.resize(n);
-    for (uint64_t i = 0; i < n; ++i)
+    ping.re.resize(v.count);
+    ping.im.resize(v.count);
+    for (uint32_t i = 0; i < v.count; ++i)
     {
-        ping.re[i] = int16_t(QvGetU16(p + samples + 4 * i));
-        ping.im[i] = int16_t(QvGetU16(p + samples + 4 * i + 2));
+        ping.re[i] = v.Re(i);
+        ping.im[i] = v.Im(i);
     }
-    ping.intervalNs = QvGetU32(p + kPingHeader + 16);
-    ping.exponent = int16_t(QvGetU16(p + samples + n * b + kSubBottomTrailer));
+    ping.intervalNs = v.intervalNs;
+    ping.exponent = v.exponent;
     return true;
 }
 
 bool QvReadNavigation(const unsigned char* p, size_t length, QvNavigation& nav)
 {
-    if (p == nullptr || length < QV_NAV_PAYLOAD)
-        return false;
-    nav.subtype = QvGetU32(p + 12);
-    nav.stamp.year = QvGetU16(p + 48);
-    nav.stamp.day = QvGetU16(p + 50);
-    nav.stamp.seconds = QvGetF32(p + 52);
-    nav.stamp.hours = p[56];
-    nav.stamp.minutes = p[57];
-    nav.latitude = QvGetF64(p + 68);
-    nav.longitude = QvGetF64(p + 76);
-    nav.speed = QvGetF32(p + 84);
-    nav.depth = QvGetF64(p + 88);
-    nav.altitude = QvGetF64(p + 96);
-    nav.roll = QvGetF32(p + 104);
-    nav.pitch = QvGetF32(p + 108);
-    nav.yaw = QvGetF32(p + 112);
-    nav.northingRate = QvGetF32(p + 116);
-    nav.eastingRate = QvGetF32(p + 120);
-    nav.depthRate = QvGetF32(p + 124);
-    nav.rollRate = QvGetF32(p + 132);
-    nav.pitchRate = QvGetF32(p + 136);
-    nav.yawRate = QvGetF32(p + 140);
-    return true;
+    return QvNavigation::Parse(p, length, nav);
 }

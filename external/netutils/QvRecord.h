@@ -2,19 +2,11 @@
 // console reads; see docs/protocol.md.
 #pragma once
 
+#include "netutils/QvPayloads.h"
 #include "netutils/QvProtocol.h"
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct QvTime
-{
-    uint16_t year = 2000;
-    uint16_t day = 1;
-    float seconds = 0.0f;
-    uint8_t hours = 0;
-    uint8_t minutes = 0;
-};
 
 // UTC seconds since 1970 to the record time layout (year, day of year, h, m, s).
 QvTime QvTimeFromUnix(double unixSeconds);
@@ -80,36 +72,18 @@ struct QvSubBottomPing
 std::vector<unsigned char> QvBuildSubBottom(uint32_t device, const QvTime& time, const QvSubBottomPing& ping,
                                             uint32_t sequence = 0);
 
-// 3100: vehicle navigation (subtype 0 carries the fields below).
-struct QvNavigation
-{
-    uint32_t subtype = 0;
-    QvTime stamp;
-    double latitude = 0.0;  // radians
-    double longitude = 0.0; // radians
-    float speed = 0.0f;
-    double depth = 0.0;
-    double altitude = 0.0;
-    float roll = 0.0f, pitch = 0.0f, yaw = 0.0f;
-    float northingRate = 0.0f, eastingRate = 0.0f, depthRate = 0.0f;
-    float rollRate = 0.0f, pitchRate = 0.0f, yawRate = 0.0f;
-};
-constexpr uint32_t QV_NAV_PAYLOAD = 144;
+// 3100: vehicle navigation (subtype 0 carries the fields).
+constexpr uint32_t QV_NAV_PAYLOAD = QvLayout::NavigationSize;
 std::vector<unsigned char> QvBuildNavigation(uint32_t device, const QvTime& time, const QvNavigation& nav,
                                              uint32_t sequence = 0);
 
 // 7000: multibeam sonar settings.
-struct QvSonarSettings
-{
-    float displayRange = 0.0f; // at 54
-    float soundSpeed = 0.0f;   // at 146
-};
-constexpr uint32_t QV_SETTINGS_PAYLOAD = 156;
+constexpr uint32_t QV_SETTINGS_PAYLOAD = QvLayout::SonarSettingsSize;
 std::vector<unsigned char> QvBuildSonarSettings(uint32_t device, const QvTime& time, const QvSonarSettings& s,
                                                 uint32_t sequence = 0);
 
 // 7001: multibeam configuration; the description text from 92, NUL-terminated.
-constexpr uint32_t QV_CONFIG_TEXT_OFFSET = 92;
+constexpr uint32_t QV_CONFIG_TEXT_OFFSET = QvLayout::ConfigText;
 std::vector<unsigned char> QvBuildSonarConfig(uint32_t device, const QvTime& time,
                                               const std::string& description, uint32_t sequence = 0);
 
@@ -128,26 +102,12 @@ std::vector<unsigned char> QvBuildImagery(uint32_t device, const QvTime& time, u
                                           uint32_t sequence = 0);
 
 // 7500: the answer to one multibeam setting command: command number at 0, value at 576.
-constexpr uint32_t QV_REMOTE_CONTROL_PAYLOAD = 580;
+constexpr uint32_t QV_REMOTE_CONTROL_PAYLOAD = QvLayout::RemoteControlSize;
 std::vector<unsigned char> QvBuildRemoteControl(uint32_t device, const QvTime& time, uint32_t command,
                                                 float value, uint32_t sequence = 0);
 
 // 7503: all multibeam remote settings.
-struct QvRemoteSettings
-{
-    float pulseWidth = 0.0f;  // 24
-    float maxPingRate = 0.0f; // 44
-    float range = 0.0f;       // 52
-    float power = 0.0f;       // 56
-    float gain = 0.0f;        // 60
-    uint32_t filterFlags = 0; // 64; filters on when exactly 0x300
-    float minRange = 0.0f;    // 120
-    float maxRange = 0.0f;    // 124
-    float minDepth = 0.0f;    // 128
-    float maxDepth = 0.0f;    // 132
-    uint32_t pingState = 0;   // 174
-};
-constexpr uint32_t QV_REMOTE_SETTINGS_PAYLOAD = 178;
+constexpr uint32_t QV_REMOTE_SETTINGS_PAYLOAD = QvLayout::RemoteSettingsSize;
 std::vector<unsigned char> QvBuildRemoteSettings(uint32_t device, const QvTime& time,
                                                  const QvRemoteSettings& s, uint32_t sequence = 0);
 
@@ -162,8 +122,8 @@ std::vector<unsigned char> QvBuildStatus(uint32_t device, const QvTime& time, ui
 CQvRecordWriter QvCommandWriter(uint32_t commandCode, uint32_t id, uint32_t device, const QvTime& time = {},
                                 uint32_t sequence = 0);
 
-// Decoded views of the same payloads, for tools and tests; false when the payload is too short
-// for its own counts.
+// Copies of the same payloads, for tools and tests, read through their views; false when the payload
+// does not hold its own layout.
 bool QvReadSideScan(const unsigned char* payload, size_t length, QvSideScanPing& ping);
 bool QvReadSubBottom(const unsigned char* payload, size_t length, QvSubBottomPing& ping);
 bool QvReadNavigation(const unsigned char* payload, size_t length, QvNavigation& nav);
