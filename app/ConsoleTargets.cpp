@@ -1,6 +1,6 @@
 #include "app/ConsoleTargets.h"
 
-#include "app/ConsoleDlg.h"
+#include "console/ConsoleDlg.h"
 #include "controls/ConsolePages.h"
 #include "monitor/SystemReport.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/ConsoleSeams.h"
-#include "app/ControllerSession.h"
-#include "app/RecordIntake.h"
+#include "link/ControllerSession.h"
+#include "intake/RecordIntake.h"
 
 class CConsoleDlg;
 class CSystemReport;

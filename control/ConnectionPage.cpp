@@ -1,8 +1,8 @@
 #include "control/ConnectionPage.h"
 
-#include "app/ControllerSession.h"
-#include "app/DryEndConfig.h"
-#include "controls/ColourRef.h"
+#include "link/ControllerSession.h"
+#include "settings/DryEndConfig.h"
+#include "platform/ColourRef.h"
 #include "controls/LampStatic.h"
 #include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"

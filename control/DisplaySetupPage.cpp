@@ -1,12 +1,12 @@
 #include "control/DisplaySetupPage.h"
 
-#include "app/ControllerSession.h"
-#include "controls/ColourRef.h"
+#include "link/ControllerSession.h"
+#include "platform/ColourRef.h"
 #include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
-#include "waterfall/DataScaler.h"
+#include "intake/DataScaler.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "controls/ColourStatic.h"
 
-#include "controls/ColourRef.h"
+#include "platform/ColourRef.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "controls/DibImage.h"
 
-#include "controls/ColourRef.h"
+#include "platform/ColourRef.h"
 
 int CDibImage::NormaliseBits(int bits)
 {

@@ -1,6 +1,6 @@
 #include "controls/ShadeButton.h"
 
-#include "controls/ColourRef.h"
+#include "platform/ColourRef.h"
 #include "platform/AppMessage.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/Dialogs.h"
 
-#include "controls/ColourRef.h"
+#include "platform/ColourRef.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

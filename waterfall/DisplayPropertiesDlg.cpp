@@ -1,6 +1,6 @@
 #include "waterfall/DisplayPropertiesDlg.h"
 
-#include "controls/ColourRef.h"
+#include "platform/ColourRef.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 

@@ -1,6 +1,6 @@
 #include "waterfall/WaterfallDisplay.h"
 
-#include "app/DryEndConfig.h"
+#include "settings/DryEndConfig.h"
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
 

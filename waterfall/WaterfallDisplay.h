@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DisplayWindow.h"
+#include "displays/DisplayWindow.h"
 #include "waterfall/DisplayPropertiesDlg.h"
 #include "waterfall/WaterfallImage.h"
 #include "waterfall/WidgetSurface.h"

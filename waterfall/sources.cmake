@@ -1,5 +1,4 @@
 # One source per line: list(APPEND MARL_CORE_SOURCES waterfall/X.cpp) or list(APPEND MARL_UI_SOURCES waterfall/X.cpp).
-list(APPEND MARL_CORE_SOURCES waterfall/DataScaler.cpp)
 list(APPEND MARL_CORE_SOURCES waterfall/LineHistory.cpp)
 list(APPEND MARL_CORE_SOURCES waterfall/DibBuffer.cpp)
 list(APPEND MARL_CORE_SOURCES waterfall/WaterfallImage.cpp)

@@ -1,9 +1,9 @@
 // The whole road of a sonar ping on screen: the library's data callback queues the record and posts
 // 0x8004, the event loop delivers it, the intake decodes, scales and builds the line, and the waterfall
 // window adds it and draws every 2nd (side-scan) or 5th (sub-bottom) line. Needs an X display (Xvfb).
-#include "app/DisplayManager.h"
-#include "app/DryEndConfig.h"
-#include "app/RecordIntake.h"
+#include "displays/DisplayManager.h"
+#include "settings/DryEndConfig.h"
+#include "intake/RecordIntake.h"
 #include "netutils/QvRecord.h"
 #include "platform/AppMessage.h"
 #include "platform/ProgramFolder.h"

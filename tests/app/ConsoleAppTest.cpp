@@ -1,6 +1,6 @@
 #include "app/ConsoleApp.h"
 #include "app/AboutDlg.h"
-#include "app/ConsoleDlg.h"
+#include "console/ConsoleDlg.h"
 
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"

@@ -1,8 +1,8 @@
 #include "control/ConnectionPage.h"
 #include "control/MonitoringOptionsDlg.h"
 
-#include "app/ControllerSession.h"
-#include "app/DryEndConfig.h"
+#include "link/ControllerSession.h"
+#include "settings/DryEndConfig.h"
 #include "controls/LampStatic.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"

@@ -1,7 +1,7 @@
 // The console on a real link: plcsim on a free loopback port, the console's own session, pages and report.
-#include "app/ConsoleDlg.h"
-#include "app/DisplayWindow.h"
-#include "app/DryEndConfig.h"
+#include "console/ConsoleDlg.h"
+#include "displays/DisplayWindow.h"
+#include "settings/DryEndConfig.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"

@@ -1,10 +1,10 @@
 #include "control/DisplaySetupPage.h"
 
-#include "app/ControllerSession.h"
+#include "link/ControllerSession.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
 #include "support/FakeMarlClient.h"
-#include "waterfall/DataScaler.h"
+#include "intake/DataScaler.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "controls/ColourStatic.h"
-#include "controls/ColourRef.h"
+#include "platform/ColourRef.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

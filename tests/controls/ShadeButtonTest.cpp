@@ -1,5 +1,5 @@
 #include "controls/ShadeButton.h"
-#include "controls/ColourRef.h"
+#include "platform/ColourRef.h"
 
 #include <QApplication>
 #include <QEnterEvent>

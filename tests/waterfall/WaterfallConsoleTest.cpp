@@ -1,5 +1,5 @@
-#include "app/ConsoleDlg.h"
-#include "app/DryEndConfig.h"
+#include "console/ConsoleDlg.h"
+#include "settings/DryEndConfig.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
 #include "support/TestEnvironment.h"

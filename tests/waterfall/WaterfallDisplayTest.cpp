@@ -1,6 +1,6 @@
 #include "waterfall/WaterfallDisplay.h"
-#include "app/DisplayManager.h"
-#include "app/DryEndConfig.h"
+#include "displays/DisplayManager.h"
+#include "settings/DryEndConfig.h"
 #include "platform/MoveResizeWatcher.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"

@@ -1,0 +1,1035 @@
+#include "console/ConsoleDlg.h"
+
+#include "app/AboutDlg.h"
+#include "settings/DryEndConfig.h"
+#include "playback/PlaybackPage.h"
+#include "control/ConnectionPage.h"
+#include "control/DisplaySetupPage.h"
+#include "platform/ColourRef.h"
+#include "controls/ColourStatic.h"
+#include "controls/ConsoleTabCtrl.h"
+#include "controls/ForwardingListCtrl.h"
+#include "controls/LampStatic.h"
+#include "controls/ShadeButton.h"
+#include "platform/AppMessage.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/MoveResizeWatcher.h"
+#include "platform/Sound.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimerEvent>
+#include <QWindow>
+#include <climits>
+
+namespace
+{
+CConsoleDlg* g_console = nullptr;
+
+// Display index -> its button on the console.
+constexpr int DisplayButtonId[CDisplayManager::DisplayCount] = {
+    ConsoleId::ViewSssHf, ConsoleId::ViewSssLf,   ConsoleId::ViewSbp,        ConsoleId::ViewAttitudes,
+    ConsoleId::ViewDepth, ConsoleId::ViewHeading, ConsoleId::ViewNavigation, ConsoleId::ViewDataTable,
+    ConsoleId::ViewBathy, ConsoleId::ViewWedge};
+
+// The order in which stored display flags are applied at start-up.
+constexpr int RestoreOrder[CDisplayManager::DisplayCount] = {0, 1, 2, 8, 3, 4, 5, 6, 7, 9};
+
+struct ReportView
+{
+    int button;
+    int lamp;
+    int view;
+    bool needsLink;
+};
+constexpr ReportView ReportViews[] = {{ConsoleId::ReportGeneral, ConsoleId::LampGeneral, 1, false},
+                                      {ConsoleId::ReportRunlist, ConsoleId::LampRunlist, 4, true},
+                                      {ConsoleId::ReportModules, ConsoleId::LampModules, 3, true},
+                                      {ConsoleId::ReportHealth, ConsoleId::LampHealth, 7, true}};
+
+constexpr int LampRed = CLampStatic::Red, LampGreen = CLampStatic::Green, LampYellow = CLampStatic::Yellow;
+constexpr int LampLit = CLampStatic::Lit, LampDark = CLampStatic::Dark;
+constexpr int LampRound = CLampStatic::Circular, LampSquare = CLampStatic::Square;
+
+// The console's fixed layout, in pixels. The size steps cut the window at the heights of the two
+// frames: step 2 keeps the command strip, step 1 adds the system report, step 0 the settings pages.
+constexpr int ConsoleWidth = 820;
+constexpr int Step2Height = 178;
+constexpr int Step1Height = 392;
+constexpr int Step0Height = 776;
+
+QWidget* MakePage(CConsoleDlg& console, int index)
+{
+    // The settings pages join here, each by its index; the tab control fills a missing page with
+    // an empty area that drops what is sent to it.
+    switch (index)
+    {
+    case ConsolePage::Setup:
+        return new CConnectionPage(&console.Session(), &console);
+    case ConsolePage::Displays:
+        return new CDisplaySetupPage(&console.Session(),
+                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2),
+                                      &console.Scaler(3), &console.Scaler(4)});
+    case ConsolePage::Playback:
+        return new CPlaybackPage(console);
+    default:
+        return nullptr;
+    }
+}
+
+QWidget* MakeAlarmDisplay()
+{
+    // The alarm display joins here; without it "View" has nothing to show.
+    return nullptr;
+}
+
+// The shaded look of a button; the values are kept on the button so that its look can be checked.
+void Shade(QWidget* w, int type, int granularity, int highlight, int colouring, int r, int g, int b)
+{
+    auto* button = qobject_cast<CShadeButton*>(w);
+    if (!button)
+        return;
+    button->setProperty("shade", QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
+                                     .arg(type)
+                                     .arg(granularity)
+                                     .arg(highlight)
+                                     .arg(colouring)
+                                     .arg(r)
+                                     .arg(g)
+                                     .arg(b));
+    button->SetShade(type, granularity, highlight, colouring, colour::Rgb(r, g, b));
+}
+
+void SetLamp(QWidget* w, int colour, int state, int shape)
+{
+    if (auto* lamp = qobject_cast<CLampStatic*>(w))
+        lamp->SetLamp(colour, state, shape);
+}
+
+QString Hms(int h, int m, int s)
+{
+    return QString::asprintf("%d:%02d:%02d", h, m, s);
+}
+} // namespace
+
+const char* const CConsoleDlg::QuitQuestion = "    Are you absolutely sure you want to quit?";
+const char* const CConsoleDlg::IdleTitle = "Marl Tav - SYSTEM IDLE";
+const char* const CConsoleDlg::RecordingTitle = "Marl Tav - SYSTEM RECORDING";
+
+CConsoleDlg* TheConsole()
+{
+    return g_console;
+}
+
+CConsoleDlg::CConsoleDlg(QWidget* parent) : QDialog(parent)
+{
+    g_console = this;
+    setModal(false);
+    BuildControls();
+}
+
+CConsoleDlg::~CConsoleDlg()
+{
+    for (auto it = m_timerIds.cbegin(); it != m_timerIds.cend(); ++it)
+        killTimer(it.value());
+    m_timerIds.clear();
+    m_displays.DestroyDisplays();
+    delete m_alarmDisplay;
+    // The pages hold on to the session and the intake, members that go before the child widgets would.
+    if (m_tabs)
+        m_tabs->DestroyPages();
+    if (g_console == this)
+        g_console = nullptr;
+}
+
+void CConsoleDlg::BuildControls()
+{
+    // Laid out by hand like the template: the size steps cut the window at fixed heights.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(ConsoleWidth, Step0Height);
+    // Metric-compatible with the template's small sans serif; keeps the captions inside their buttons.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(9);
+    setFont(font);
+
+    auto add = [this](int id, QWidget* w, int x, int y, int width, int height)
+    {
+        w->setGeometry(x, y, width, height);
+        if (id)
+            m_controls.insert(id, w);
+        return w;
+    };
+    auto button = [this, add](int id, const QString& text, int x, int y, int width, int height,
+                              QWidget* parent = nullptr)
+    {
+        auto* b = new CShadeButton(text, parent ? parent : this);
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::TabFocus);
+        add(id, b, x, y, width, height);
+        return b;
+    };
+    auto group = [this](const QString& title, int x, int y, int width, int height)
+    {
+        auto* g = new QGroupBox(title, this);
+        g->setGeometry(x, y, width, height);
+        return g;
+    };
+    auto lamp = [this, add](int id, int x, int y)
+    {
+        auto* l = new CLampStatic(this);
+        add(id, l, x, y, 16, 16);
+        return l;
+    };
+
+    // Logging / playback.
+    connect(button(ConsoleId::Record, QStringLiteral("Record"), 10, 12, 100, 36), &QPushButton::clicked, this,
+            [this] { OnRecord(); });
+    connect(button(ConsoleId::Stop, QStringLiteral("Stop"), 10, 54, 100, 36), &QPushButton::clicked, this,
+            [this] { OnStop(); });
+
+    group(QStringLiteral("Alarm/Status"), 120, 4, 172, 88);
+    lamp(ConsoleId::AlarmLamp, 136, 40);
+    connect(button(ConsoleId::AlarmView, QStringLiteral("View"), 166, 24, 114, 28), &QPushButton::clicked,
+            this, [this] { OnAlarmView(); });
+    connect(button(ConsoleId::Mute, QStringLiteral("Mute"), 166, 56, 114, 28), &QPushButton::clicked, this,
+            [this] { StopTimer(TimerAlarmSound); });
+
+    group(QStringLiteral("Mode"), 302, 4, 136, 88);
+    m_modeBox = new QComboBox(this);
+    m_modeBox->addItems({QStringLiteral("Collect"), QStringLiteral("Playback")});
+    add(ConsoleId::Mode, m_modeBox, 314, 38, 112, 28);
+
+    auto* clock = new CColourStatic(QStringLiteral("0:00:00"), this);
+    clock->setAlignment(Qt::AlignCenter);
+    QFont clockFont = clock->font();
+    clockFont.setPointSize(clockFont.pointSize() + 9);
+    clockFont.setBold(true);
+    clock->setFont(clockFont);
+    add(ConsoleId::Clock, clock, 450, 10, 186, 44);
+    auto* playTime = new CColourStatic(QStringLiteral("SYSTEM IDLE"), this);
+    playTime->setAlignment(Qt::AlignCenter);
+    QFont playFont = playTime->font();
+    playFont.setBold(true);
+    playTime->setFont(playFont);
+    add(ConsoleId::PlaybackTime, playTime, 450, 60, 186, 30);
+
+    connect(button(ConsoleId::ViewAll, QStringLiteral("View All"), 648, 12, 162, 36), &QPushButton::clicked,
+            this, [this] { OnViewAll(); });
+    auto* smaller = button(ConsoleId::Smaller, QString(), 648, 54, 40, 36);
+    smaller->SetIcon(183, CShadeButton::IconAbove);
+    smaller->setToolTip(QStringLiteral("Smaller"));
+    connect(smaller, &QPushButton::clicked, this, [this] { OnSmaller(); });
+    auto* larger = button(ConsoleId::Larger, QString(), 692, 54, 40, 36);
+    larger->SetIcon(184, CShadeButton::IconAbove);
+    larger->setToolTip(QStringLiteral("Larger"));
+    connect(larger, &QPushButton::clicked, this, [this] { OnLarger(); });
+    connect(button(ConsoleId::Quit, QStringLiteral("QUIT"), 736, 54, 74, 36), &QPushButton::clicked, this,
+            [this] { AskQuit(); });
+
+    // Display toggles.
+    struct DisplayButton
+    {
+        int index;
+        const char* caption;
+    };
+    const DisplayButton sonar[] = {{0, "SSS HF"}, {1, "SSS LF"}, {2, "SBP"}, {8, "2D Bathy"}, {9, "Wedge"}};
+    const DisplayButton vehicle[] = {
+        {3, "Attitudes"}, {4, "Depth"}, {6, "Navigation"}, {5, "Heading"}, {7, "Data Table"}};
+    group(QStringLiteral("Sonar data"), 10, 96, 396, 76);
+    group(QStringLiteral("Vehicle Data"), 414, 96, 396, 76);
+    for (int i = 0; i < 5; ++i)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            const DisplayButton& d = side == 0 ? sonar[i] : vehicle[i];
+            auto* b = button(DisplayButtonId[d.index], QString::fromLatin1(d.caption),
+                             18 + side * 404 + i * 77, 122, 72, 38);
+            const int index = d.index;
+            connect(b, &QPushButton::clicked, this, [this, index] { ToggleDisplay(index); });
+        }
+    }
+
+    // System report.
+    group(QStringLiteral("System Report"), 10, 178, 800, 206);
+    auto* list = new CForwardingListCtrl(this);
+    list->setRootIsDecorated(false);
+    list->SetOwner(this);
+    add(ConsoleId::ReportList, list, 20, 200, 650, 174);
+    const char* viewCaptions[] = {"General", "Runlist", "Modules", "Health"};
+    for (int i = 0; i < 4; ++i)
+    {
+        const ReportView& v = ReportViews[i];
+        lamp(v.lamp, 682, 206 + i * 34);
+        const int id = v.button;
+        connect(button(id, QString::fromLatin1(viewCaptions[i]), 704, 200 + i * 34, 96, 28),
+                &QPushButton::clicked, this, [this, id] { OnReportView(id); });
+    }
+    lamp(ConsoleId::LampRefresh, 682, 348)->hide();
+    connect(button(ConsoleId::RefreshReport, QStringLiteral("Refresh"), 704, 342, 96, 28),
+            &QPushButton::clicked, this, [this] { RefreshReport(); });
+
+    // Settings pages.
+    m_tabs = new CConsoleTabCtrl(this);
+    add(ConsoleId::Tabs, m_tabs, 10, Step1Height, 800, Step0Height - Step1Height - 46);
+
+    // The frames whose heights are the heights of steps 1 and 2.
+    auto* frame1 = new QFrame(this);
+    add(ConsoleId::FrameStep1, frame1, 0, 0, ConsoleWidth, Step1Height)->hide();
+    auto* frame2 = new QFrame(this);
+    add(ConsoleId::FrameStep2, frame2, 0, 0, ConsoleWidth, Step2Height)->hide();
+    frame1->lower();
+    frame2->lower();
+
+    auto* hidden = button(ConsoleId::Hidden, QString(), 0, 0, 1, 1);
+    hidden->hide();
+
+    connect(m_modeBox, &QComboBox::currentIndexChanged, this, [this](int index) { OnModeChanged(index); });
+}
+
+void CConsoleDlg::showEvent(QShowEvent* e)
+{
+    Initialise();
+    QDialog::showEvent(e);
+}
+
+void CConsoleDlg::Initialise()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+
+    m_players.Init();
+    if (!m_playback)
+        SetPlayback(&m_players);
+    // The About item lives in the context menu of the console's free area.
+    setWindowIcon(QIcon(QStringLiteral(":/res/128.png")));
+
+    m_bitmap186 = QImage(QStringLiteral(":/res/186.png")).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < m_bitmap186.height(); ++y)
+    {
+        auto* row = reinterpret_cast<QRgb*>(m_bitmap186.scanLine(y));
+        for (int x = 0; x < m_bitmap186.width(); ++x)
+            if ((row[x] & 0xFFFFFF) == 0xC0C0C0)
+                row[x] = 0;
+    }
+
+    auto* clock = static_cast<CColourStatic*>(Control(ConsoleId::Clock));
+    clock->SetTextColour(colour::Rgb(0, 255, 55));
+    clock->SetBackgroundColour(colour::Rgb(0, 35, 0));
+    auto* playTime = static_cast<CColourStatic*>(Control(ConsoleId::PlaybackTime));
+    playTime->SetTextColour(colour::Rgb(255, 0, 0));
+    playTime->SetBackgroundColour(colour::Rgb(0, 35, 0));
+    playTime->setText(QStringLiteral("SYSTEM IDLE"));
+    playTime->hide();
+    {
+        const QSignalBlocker block(m_modeBox);
+        m_modeBox->setCurrentIndex(m_mode);
+    }
+
+    const char* tabNames[] = {"Setup", "Displays", "SSS HF", "SSS LF", "SBP", "QV System", "Playback"};
+    const int tabCount = m_mode == ModePlayback ? ConsolePage::Count : ConsolePage::Playback;
+    for (int i = 0; i < tabCount; ++i)
+        m_tabs->AddTab(QString::fromLatin1(tabNames[i]));
+    for (int i = 0; i < ConsolePage::Count; ++i)
+        if (QWidget* page = MakePage(*this, i))
+            m_tabs->SetPage(i, page);
+    m_tabs->CreatePages();
+
+    m_consoleRect = QRect(pos(), size());
+    m_frame1Rect = Control(ConsoleId::FrameStep1)->geometry();
+    m_frame2Rect = Control(ConsoleId::FrameStep2)->geometry();
+
+    SetLamp(Control(ConsoleId::AlarmLamp), LampGreen, LampDark, LampSquare);
+    for (int id : {ConsoleId::LampGeneral, ConsoleId::LampRunlist, ConsoleId::LampModules,
+                   ConsoleId::LampHealth, ConsoleId::LampRefresh})
+        SetLamp(Control(id), LampYellow, LampDark, LampRound);
+
+    StyleButtons();
+    static_cast<QPushButton*>(Control(ConsoleId::Record))
+        ->setText(m_mode == ModePlayback ? QStringLiteral("Play") : QStringLiteral("Record"));
+
+    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets,
+                              this);
+    SetReport(&m_systemReport);
+    m_targets.SetSystemReport(&m_systemReport);
+    OnReportView(ConsoleId::ReportGeneral);
+    m_systemReport.ShowNotSynchronised();
+
+    m_displays.CreateDisplays();
+
+    if (!m_alarmDisplay)
+        m_alarmDisplay = MakeAlarmDisplay();
+    if (m_alarmDisplay)
+        m_alarmDisplay->hide();
+
+    StartTimer(TimerClock, 1000);
+    UpdateClock(); // the right time from the first paint, not after the first tick
+
+    m_recordingTitle = QString::fromLatin1(RecordingTitle);
+    m_idleTitle = QString::fromLatin1(IdleTitle);
+    setWindowTitle(m_idleTitle);
+
+    setFixedSize(ConsoleWidth, StepHeight(0));
+    ApplySettings();
+    m_alarmCount = 0;
+
+    m_moveWatcher = new CMoveResizeWatcher(this, [this] { OnMoveResizeEnd(); });
+}
+
+void CConsoleDlg::StyleButtons()
+{
+    Shade(Control(ConsoleId::Record), 4, 8, 80, 4, 55, 255, 55);
+    Shade(Control(ConsoleId::Stop), 4, 8, 80, 4, 255, 0, 0);
+    Shade(Control(ConsoleId::AlarmView), 7, 8, 40, 4, 55, 55, 255);
+    Shade(Control(ConsoleId::Mute), 4, 8, 40, 14, 255, 255, 55);
+    Shade(Control(ConsoleId::ViewAll), 7, 8, 40, 12, 55, 55, 55);
+    Shade(Control(ConsoleId::Smaller), 8, 8, 40, 38, 55, 55, 55);
+    Shade(Control(ConsoleId::Larger), 8, 8, 40, 38, 55, 55, 55);
+    for (const ReportView& v : ReportViews)
+        Shade(Control(v.button), 8, 8, 40, 4, 55, 55, 255);
+    Shade(Control(ConsoleId::RefreshReport), 8, 8, 60, 8, 155, 155, 0);
+    for (int id : DisplayButtonId)
+        Shade(Control(id), 7, 8, 40, 4, 55, 55, 255);
+    Shade(Control(ConsoleId::Quit), 7, 8, 40, 12, 55, 55, 55);
+}
+
+void CConsoleDlg::ApplySettings()
+{
+    CDryEndConfig& config = AppConfig();
+    config.Load();
+    const ConfigRecord& r = config.Record();
+
+    // The size step by shrinking from the step above.
+    if (r.consoleSize == 1)
+    {
+        m_sizeStep = 0;
+        OnSmaller();
+    }
+    else if (r.consoleSize == 2)
+    {
+        m_sizeStep = 1;
+        OnSmaller();
+    }
+
+    // Only where the stored place lies on a screen: a console restored beyond every screen would be lost.
+    const QPoint place(config.Record().consoleLeft, config.Record().consoleTop);
+    bool onScreen = false;
+    for (QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().adjusted(0, 0, -40, -40).contains(place);
+    if (onScreen)
+        move(place);
+    raise();
+
+    for (int i : RestoreOrder)
+        if (config.Record().displayShown[i] == 1)
+            ToggleDisplay(i);
+}
+
+void CConsoleDlg::SaveSettings()
+{
+    AppConfig().Save();
+}
+
+void CConsoleDlg::StyleDisplayButton(int index, bool shown)
+{
+    QWidget* b = Control(DisplayButtonId[index]);
+    if (shown)
+        Shade(b, 7, 8, 20, 14, 0, 80, 244);
+    else
+        Shade(b, 7, 8, 20, 4, 55, 55, 255);
+    b->update();
+}
+
+void CConsoleDlg::ToggleDisplay(int index)
+{
+    if (index < 0 || index >= CDisplayManager::DisplayCount)
+        return;
+    if (m_shown[index])
+        m_displays.HideDisplay(index);
+    else
+        m_displays.ShowDisplay(index);
+    m_shown[index] = !m_shown[index];
+    StyleDisplayButton(index, m_shown[index]);
+    AppConfig().Record().displayShown[index] = m_shown[index] ? 1 : 0;
+    SaveSettings();
+}
+
+bool CConsoleDlg::DisplayShown(int index) const
+{
+    return index >= 0 && index < CDisplayManager::DisplayCount && m_shown[index];
+}
+
+int CConsoleDlg::StepHeight(int step) const
+{
+    switch (step)
+    {
+    case 0:
+        return m_consoleRect.height();
+    case 1:
+        return m_frame1Rect.height();
+    case 2:
+        return m_frame2Rect.height();
+    default:
+        return 0;
+    }
+}
+
+void CConsoleDlg::SetSize(int step)
+{
+    m_sizeStep = step;
+    setFixedSize(m_consoleRect.width(), StepHeight(step));
+    AppConfig().Record().consoleSize = uint32_t(step);
+    SaveSettings();
+    update();
+}
+
+void CConsoleDlg::OnSmaller()
+{
+    if (m_sizeStep < 2)
+        SetSize(m_sizeStep + 1);
+}
+
+void CConsoleDlg::OnLarger()
+{
+    if (m_sizeStep > 0)
+        SetSize(m_sizeStep - 1);
+}
+
+void CConsoleDlg::OnViewAll()
+{
+    m_displays.BringDisplaysToTop();
+}
+
+void CConsoleDlg::OnMoveResizeEnd()
+{
+    AppConfig().Record().consoleLeft = pos().x();
+    AppConfig().Record().consoleTop = pos().y();
+    SaveSettings();
+}
+
+// --- Logging and playback ---
+
+void CConsoleDlg::LinkUp()
+{
+    m_systemReport.NewConnection();
+    // The PLC may have stopped logging while the link was down, and "Record" does nothing while the
+    // console believes it logs: the PLC's next logging report decides.
+    if (m_recording && m_link && AppConfig().Record().queryReportOnConnect == 0)
+        m_link->Report();
+}
+
+void CConsoleDlg::OnRecord()
+{
+    if (m_mode == ModeCollect)
+    {
+        if (!m_link || !m_link->IsConnected() || m_recording)
+            return;
+        if (!m_link->Logging(true))
+            return;
+        m_link->Report();
+        m_recording = true;
+        setWindowTitle(m_recordingTitle);
+        return;
+    }
+
+    if (m_playing || !m_playback || m_playback->ChosenKind() == IConsolePlayback::None)
+        return;
+    if (m_multiFile && m_allFilesDone)
+    {
+        PostToPage(ConsolePage::Playback, AppMsg::PlaybackRestart);
+        m_allFilesDone = false;
+        return;
+    }
+    m_playbackStart = platform::Clock().Now();
+    m_playing = true;
+    if (m_playback->ChosenKind() == IConsolePlayback::Xtf)
+    {
+        StartTimer(TimerXtf, std::max(1, m_playback->Period()));
+        setWindowTitle(QStringLiteral("Playing XTF File..."));
+    }
+    else
+    {
+        m_playback->StartQv(m_playback->Period());
+        setWindowTitle(QStringLiteral("Playing QV File..."));
+    }
+}
+
+void CConsoleDlg::OnStop()
+{
+    if (m_mode == ModePlayback)
+    {
+        if (m_playing)
+            StopPlayback();
+        return;
+    }
+    if (!m_recording || !m_link || !m_link->IsConnected())
+        return;
+    if (platform::MessageBox(this, QStringLiteral("Really stop logging?"), MsgButtons::YesNo) !=
+        MsgAnswer::Yes)
+        return;
+    if (!m_link->Logging(false))
+        return;
+    m_recording = false;
+    setWindowTitle(m_idleTitle);
+    m_link->Report();
+}
+
+void CConsoleDlg::StopPlayback()
+{
+    m_playing = false;
+    StopTimer(TimerXtf);
+    if (m_playback)
+        m_playback->Stop();
+    setWindowTitle(m_idleTitle);
+}
+
+void CConsoleDlg::RestartPlaybackTimer(int periodMs)
+{
+    if (TimerRunning(TimerXtf))
+        StartTimer(TimerXtf, std::max(1, periodMs));
+}
+
+void CConsoleDlg::OnPlaybackFileDone()
+{
+    if (m_playback)
+        m_playback->MarkEnd();
+    OnStop();
+    if (m_multiFile)
+        PostToPage(ConsolePage::Playback, AppMsg::PlaybackFileDone);
+    else
+        platform::MessageBox(this, QStringLiteral("Playback Completed"));
+}
+
+void CConsoleDlg::OnModeChanged(int index)
+{
+    if (index < 0)
+        return;
+    AppConfig().Record().consoleMode = uint32_t(index);
+    SaveSettings();
+    if (index == m_mode)
+        return;
+    m_mode = index;
+    auto* record = static_cast<QPushButton*>(Control(ConsoleId::Record));
+    if (m_mode == ModeCollect)
+    {
+        if (m_playing)
+            StopPlayback();
+        Control(ConsoleId::PlaybackTime)->hide();
+        if (m_tabs->TabCount() > ConsolePage::Playback)
+            m_tabs->RemoveTab(ConsolePage::Playback);
+        m_tabs->ShowPageAfterPlayback();
+        record->setText(QStringLiteral("Record"));
+        m_tabs->ResumeSubscriptions();
+    }
+    else
+    {
+        Control(ConsoleId::PlaybackTime)->show();
+        if (m_tabs->TabCount() == ConsolePage::Playback)
+            m_tabs->InsertTab(ConsolePage::Playback, QStringLiteral("Playback"));
+        record->setText(QStringLiteral("Play"));
+        m_tabs->SuspendSubscriptions();
+    }
+    RefreshReport();
+}
+
+// --- System report ---
+
+void CConsoleDlg::OnReportView(int buttonId)
+{
+    for (const ReportView& v : ReportViews)
+    {
+        if (v.button != buttonId)
+            continue;
+        if (v.needsLink && !(m_link && m_link->IsConnected()))
+            return;
+        if (m_currentViewLamp == v.lamp)
+            return;
+        SetLamp(Control(v.lamp), LampYellow, LampLit, LampRound);
+        if (m_currentViewLamp)
+            SetLamp(Control(m_currentViewLamp), LampYellow, LampDark, LampRound);
+        if (m_report)
+            m_report->ShowView(v.view);
+        m_currentViewLamp = v.lamp;
+        return;
+    }
+}
+
+void CConsoleDlg::ReportBackToGeneral()
+{
+    if (m_currentViewLamp == ConsoleId::LampGeneral)
+        return;
+    if (m_currentViewLamp)
+        SetLamp(Control(m_currentViewLamp), LampYellow, LampDark, LampRound);
+    SetLamp(Control(ConsoleId::LampGeneral), LampYellow, LampLit, LampRound);
+    m_currentViewLamp = ConsoleId::LampGeneral;
+}
+
+void CConsoleDlg::RefreshReport()
+{
+    if (!m_link)
+        return;
+    m_link->Report();
+    m_link->RunList();
+    m_link->Modules();
+    m_link->CheckHealth();
+}
+
+void CConsoleDlg::SetReportRefresh(int on, int seconds)
+{
+    StopTimer(TimerReport);
+    if (on != 1)
+        return;
+    // A zero or negative interval would refresh on every pass of the event loop and flood the link.
+    const int period = std::clamp(seconds, 1, INT_MAX / 1000) * 1000;
+    StartTimer(TimerReport, period);
+}
+
+// --- Alarm alert ---
+
+void CConsoleDlg::SetAlarmLamp(int colour, bool lit, bool round, bool blink)
+{
+    auto* lamp = static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp));
+    if (blink)
+        lamp->StartBlink(50);
+    else
+        lamp->StopBlink();
+    lamp->SetLamp(colour, lit ? LampLit : LampDark, round ? LampRound : LampSquare);
+}
+
+void CConsoleDlg::RaiseAlarmAlert()
+{
+    if (m_alarmCount == 0)
+    {
+        StartTimer(TimerAlarmSound, 2000);
+        SetAlarmLamp(LampRed, true, false, true);
+    }
+    if (isMinimized())
+        showNormal();
+    ++m_alarmCount;
+}
+
+void CConsoleDlg::LowerAlarmAlert()
+{
+    if (m_alarmCount == 0)
+    {
+        SetAlarmLamp(LampGreen, true, false, false);
+        return;
+    }
+    if (--m_alarmCount == 0)
+    {
+        StopTimer(TimerAlarmSound);
+        SetAlarmLamp(LampGreen, true, false, false);
+    }
+}
+
+void CConsoleDlg::ClearAlarmAlert()
+{
+    if (m_alarmCount == 0)
+    {
+        SetAlarmLamp(LampGreen, true, false, false);
+        return;
+    }
+    StopTimer(TimerAlarmSound);
+    SetAlarmLamp(LampGreen, true, true, false);
+}
+
+void CConsoleDlg::OnAlarmView()
+{
+    QWidget* b = Control(ConsoleId::AlarmView);
+    if (!m_alarmDisplay)
+        return;
+    if (m_alarmDisplay->isHidden())
+    {
+        m_alarmDisplay->show();
+        m_alarmDisplay->update();
+        Shade(b, 8, 8, 20, 14, 0, 80, 244);
+    }
+    else
+    {
+        m_alarmDisplay->hide();
+        Shade(b, 8, 8, 20, 4, 55, 55, 255);
+    }
+}
+
+// --- Timers ---
+
+void CConsoleDlg::StartTimer(Timer t, int periodMs)
+{
+    StopTimer(t);
+    m_timerIds.insert(t, startTimer(periodMs));
+    m_timerPeriods.insert(t, periodMs);
+}
+
+void CConsoleDlg::StopTimer(Timer t)
+{
+    auto it = m_timerIds.find(t);
+    if (it == m_timerIds.end())
+        return;
+    killTimer(it.value());
+    m_timerIds.erase(it);
+}
+
+void CConsoleDlg::timerEvent(QTimerEvent* e)
+{
+    for (auto it = m_timerIds.cbegin(); it != m_timerIds.cend(); ++it)
+    {
+        if (it.value() == e->timerId())
+        {
+            OnTimer(it.key());
+            return;
+        }
+    }
+    QDialog::timerEvent(e);
+}
+
+void CConsoleDlg::OnTimer(int t)
+{
+    switch (t)
+    {
+    case TimerClock:
+        UpdateClock();
+        break;
+    case TimerXtf:
+        if (m_playing && m_playback)
+            m_playback->XtfStep();
+        break;
+    case TimerAlarmSound:
+        platform::Sound().PlayWave(AlarmSoundId);
+        break;
+    case TimerReport:
+        RefreshReport();
+        break;
+    default:
+        break;
+    }
+    Control(ConsoleId::Clock)->update();
+    Control(ConsoleId::PlaybackTime)->update();
+}
+
+void CConsoleDlg::UpdateClock()
+{
+    const SystemTime now = platform::Clock().LocalNow();
+    static_cast<CColourStatic*>(Control(ConsoleId::Clock))->setText(Hms(now.hour, now.minute, now.second));
+    if (m_playing)
+    {
+        const int64_t elapsed = std::max<int64_t>(0, platform::Clock().Now() - m_playbackStart);
+        static_cast<CColourStatic*>(Control(ConsoleId::PlaybackTime))
+            ->setText(Hms(int((elapsed / 3600) % 24), int((elapsed / 60) % 60), int(elapsed % 60)));
+    }
+}
+
+// --- Messages ---
+
+void CConsoleDlg::OnDataReady()
+{
+    // A replayed record carries the time it was recorded, not the time now: it must not set the clock.
+    m_intake.SetTimeSync(m_timeSync && m_mode != ModePlayback);
+    m_intake.OnDataReady();
+}
+
+void CConsoleDlg::OnStatusReady()
+{
+    m_intake.OnStatusReady();
+}
+
+bool CConsoleDlg::event(QEvent* e)
+{
+    if (e->type() != CAppMessageEvent::EventType())
+        return QDialog::event(e);
+    auto* m = static_cast<CAppMessageEvent*>(e);
+    switch (m->Message())
+    {
+    case AppMsg::PlaybackFileDone:
+        OnPlaybackFileDone();
+        return true;
+    case AppMsg::PlaybackAllDone:
+        m_allFilesDone = true;
+        platform::MessageBox(this, QStringLiteral("Playback Completed - All Files"));
+        return true;
+    case AppMsg::DataReady:
+        OnDataReady();
+        return true;
+    case AppMsg::StatusReady:
+        OnStatusReady();
+        return true;
+    case AppMsg::LoggingOn:
+        if (m_playing)
+            return false;
+        setWindowTitle(m_recordingTitle);
+        PostToPage(ConsolePage::Setup, AppMsg::LoggingOn);
+        m_recording = true;
+        return true;
+    case AppMsg::LoggingOff:
+        if (m_playing)
+            return false;
+        setWindowTitle(m_idleTitle);
+        PostToPage(ConsolePage::Setup, AppMsg::LoggingOff);
+        m_recording = false;
+        return true;
+    case AppMsg::ListPress:
+        // A press in the report list moves the console as a press on its caption would.
+        if (windowHandle())
+            windowHandle()->startSystemMove();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- Quitting ---
+
+bool CConsoleDlg::AskQuit()
+{
+    if (platform::MessageBox(this, QString::fromLatin1(QuitQuestion), MsgButtons::YesNo) != MsgAnswer::Yes)
+        return false;
+    CloseConsole();
+    return true;
+}
+
+void CConsoleDlg::CloseConsole()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    if (m_playing)
+        StopPlayback();
+    if (m_playback)
+        m_playback->CloseFiles();
+    delete m_alarmDisplay;
+    m_alarmDisplay = nullptr;
+    SaveSettings();
+    m_displays.DestroyDisplays();
+    m_tabs->DestroyPages();
+    emit Ended();
+    if (isVisible())
+        done(QDialog::Accepted);
+}
+
+void CConsoleDlg::keyPressEvent(QKeyEvent* e)
+{
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    switch (e->key())
+    {
+    case Qt::Key_Escape:
+        AskQuit();
+        return;
+    case Qt::Key_Pause:
+    case Qt::Key_Cancel:
+        if (ctrl)
+        {
+            AskQuit();
+            return;
+        }
+        break;
+    case Qt::Key_P:
+    case Qt::Key_F1:
+        // Asked, and the key is passed on as well.
+        if (ctrl && AskQuit())
+            return;
+        break;
+    default:
+        break;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void CConsoleDlg::closeEvent(QCloseEvent* e)
+{
+    if (m_closing)
+    {
+        QDialog::closeEvent(e);
+        return;
+    }
+    e->ignore();
+    AskQuit();
+}
+
+// Escape asks the quit question in keyPressEvent; nothing else may dismiss the console.
+void CConsoleDlg::reject() {}
+
+// --- Painting, moving, menus ---
+
+void CConsoleDlg::paintEvent(QPaintEvent* e)
+{
+    QDialog::paintEvent(e);
+    if (m_sizeStep != 0 || m_bitmap186.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(QPoint(width() - 100, height() - 40), m_bitmap186);
+}
+
+void CConsoleDlg::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && windowHandle())
+    {
+        windowHandle()->startSystemMove();
+        e->accept();
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+void CConsoleDlg::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (childAt(e->pos()) && !qobject_cast<QGroupBox*>(childAt(e->pos())))
+    {
+        QDialog::contextMenuEvent(e);
+        return;
+    }
+    if (!m_contextMenu)
+    {
+        m_contextMenu = new QMenu(this);
+        m_contextMenu->setFont(font()); // popups do not take their parent's font
+        m_contextMenu->addAction(QStringLiteral("&About Marl Tav..."), this, [this] { ShowAbout(); });
+    }
+    m_contextMenu->popup(e->globalPos());
+}
+
+void CConsoleDlg::ShowAbout()
+{
+    CAboutDlg::Show(this);
+}
+
+void CConsoleDlg::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::WindowStateChange)
+    {
+        auto* change = static_cast<QWindowStateChangeEvent*>(e);
+        if ((change->oldState() & Qt::WindowMinimized) && !isMinimized())
+        {
+            m_displays.BringDisplaysToTop();
+            raise();
+        }
+    }
+    QDialog::changeEvent(e);
+}
+
+QWidget* CConsoleDlg::Page(int index) const
+{
+    return m_tabs->Page(index);
+}
+
+void CConsoleDlg::PostToPage(int index, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (QWidget* page = Page(index))
+        PostAppMessage(page, msg, wParam, lParam);
+}
+
+QWidget* CConsoleDlg::Control(int id) const
+{
+    return m_controls.value(id, nullptr);
+}

@@ -1,0 +1,2 @@
+# One source per line: list(APPEND MARL_CORE_SOURCES console/X.cpp) or list(APPEND MARL_UI_SOURCES console/X.cpp).
+list(APPEND MARL_UI_SOURCES console/ConsoleDlg.cpp)

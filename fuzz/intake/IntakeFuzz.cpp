@@ -1,0 +1,71 @@
+// Any bytes as a data record and as a status record, wrapped in a sound header and CRC so the fuzzer
+// reaches the dispatcher's own layout checks instead of stopping at the decoder.
+#include "intake/RecordIntake.h"
+#include "netutils/QvRecord.h"
+#include "platform/MessageBox.h"
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// Counts what reaches the targets, so nothing is optimised away.
+class CCountingTargets : public IIntakeTargets
+{
+public:
+    uint64_t sum = 0;
+    void AddSonarLine(int, const unsigned char* samples, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            sum += samples[i];
+    }
+    void OnBeamAngles(const unsigned char* body, int size) override { sum += body[size - 1]; }
+    void OnBeamRanges(const unsigned char* body, int size) override { sum += body[size - 1]; }
+    void OnImageData(const unsigned char* body, int size) override { sum += body[size - 1]; }
+    void LoadSonarDescription(const char* text, size_t length) override
+    {
+        if (length)
+            sum += (unsigned char)text[length - 1];
+    }
+    void Wait(int) override {}
+};
+
+const uint32_t kTypes[] = {3000, 3001, 3100, 7000, 7001, 7004, 7006, 7011, 7500, 7503, 11000, 11002};
+const uint32_t kDevices[] = {11000, 11001, 11002, 7};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "intake_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static CScriptedMessageBox boxes;
+    static CCountingTargets targets;
+    static CRecordIntake intake(nullptr, &targets);
+    platform::SetMessageBoxes(&boxes);
+    boxes.Reset();
+    for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
+        intake.Scaler(i).SetEnabled(true);
+
+    if (size < 2)
+        return 0;
+    const uint32_t type = kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])];
+    const uint32_t device = kDevices[data[1] % (sizeof kDevices / sizeof kDevices[0])];
+    CQvRecordWriter w(type, device);
+    w.Bytes(data + 2, size - 2);
+    std::vector<unsigned char> record = w.Finish();
+    if (record.empty())
+        return 0;
+    CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size());
+    intake.OnDataReady();
+    CRecordIntake::StatusCallback(&intake, record.data(), (unsigned long)record.size());
+    intake.OnStatusReady();
+    // Raw bytes too, as a damaged link would hand them over.
+    std::vector<unsigned char> raw(data, data + size);
+    CRecordIntake::DataCallback(&intake, raw.data(), (unsigned long)raw.size());
+    intake.OnDataReady();
+    return 0;
+}

@@ -1,0 +1,289 @@
+#include "displays/DisplayManager.h"
+#include "displays/DisplayWindow.h"
+
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A window that notes every call it receives, with the values that matter.
+class CRecordingWindow : public CDisplayWindow
+{
+public:
+    explicit CRecordingWindow(std::vector<std::string>* log, bool* released = nullptr)
+        : m_log(log), m_released(released)
+    {
+    }
+    ~CRecordingWindow() override { Note("deleted"); }
+
+    void AddLine(const unsigned char* samples, int count) override
+    {
+        Note("AddLine " + std::to_string(count) + " " + std::to_string(samples[0]));
+    }
+    void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
+                      const unsigned char* navBlock) override
+    {
+        Note("OnNavigation " + std::to_string(size) + " " + std::to_string(timeBlock - record) + " " +
+             std::to_string(navBlock - record));
+    }
+    void SetSoundSpeed(double v) override { Note("SetSoundSpeed " + std::to_string(v)); }
+    void SetDisplayRange(double v) override { Note("SetDisplayRange " + std::to_string(v)); }
+    void SetBeamSpacing(double v) override { Note("SetBeamSpacing " + std::to_string(v)); }
+    void OnBeamRanges(const unsigned char*, int size) override
+    {
+        Note("OnBeamRanges " + std::to_string(size));
+    }
+    void OnBeamTimes(const float* times, unsigned count, double speed) override
+    {
+        // The times sit at byte 18 of the record; a window must get them float-aligned.
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(times) % alignof(float), 0u);
+        Note("OnBeamTimes " + std::to_string(count) + " " + std::to_string(times[0]) + " " +
+             std::to_string(speed));
+    }
+    void SetBeamAngles(unsigned n, double first, double last, const float* angles, unsigned count) override
+    {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(angles) % alignof(float), 0u);
+        Note("SetBeamAngles " + std::to_string(n) + " " + std::to_string(first) + " " + std::to_string(last) +
+             " " + std::to_string(count) + " " + std::to_string(angles[0]));
+    }
+    void OnImageData(const unsigned char* data, unsigned beams, unsigned samples) override
+    {
+        Note("OnImageData " + std::to_string(beams) + "x" + std::to_string(samples) + " " +
+             std::to_string(data[0]));
+    }
+    void ReleaseImages() override
+    {
+        if (m_released)
+            *m_released = true;
+        Note("ReleaseImages");
+    }
+
+private:
+    void Note(const std::string& what) { m_log->push_back(std::to_string(DisplayIndex()) + " " + what); }
+    std::vector<std::string>* m_log;
+    bool* m_released;
+};
+
+void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+void PutF(std::vector<unsigned char>& b, size_t at, float v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+class DisplayManagerTest : public ::testing::Test
+{
+protected:
+    // Windows in the given slots only; the others stay empty.
+    void Create(std::initializer_list<int> filledSlots)
+    {
+        const std::vector<int> filled(filledSlots);
+        m_manager.SetWindowFactory(
+            [this, filled](int index) -> CDisplayWindow*
+            {
+                for (int s : filled)
+                    if (s == index)
+                        return new CRecordingWindow(&log);
+                return nullptr;
+            });
+        m_manager.CreateDisplays();
+        log.clear();
+    }
+
+    // A beam geometry body with n beams and the given across-track angles (the second array).
+    static std::vector<unsigned char> BeamGeometry(const std::vector<float>& angles)
+    {
+        const uint32_t n = uint32_t(angles.size());
+        std::vector<unsigned char> body(12 + 8 * n);
+        Put32(body, 8, n);
+        for (uint32_t i = 0; i < n; ++i)
+            PutF(body, 12 + 4 * (n + i), angles[i]);
+        return body;
+    }
+
+    std::vector<std::string> log;
+    CDisplayManager m_manager;
+};
+
+TEST_F(DisplayManagerTest, EmptySlotsDropEverythingAndReadyCoversOnlyWhatExists)
+{
+    Create({});
+    EXPECT_TRUE(m_manager.IsReady());
+    for (int i = 0; i < CDisplayManager::DisplayCount; ++i)
+        EXPECT_EQ(m_manager.Display(i), nullptr);
+
+    std::vector<unsigned char> body(4096, 1);
+    const unsigned char line[4] = {1, 2, 3, 4};
+    EXPECT_EQ(m_manager.AddSonarLine(0, line, 4), 1);
+    m_manager.ShowSonarStatus(0, SonarStatusValues{48, 0, 0, 0, 0});
+    m_manager.OnNavigation(body.data(), int(body.size()), body.data() + 32, body.data() + 64);
+    m_manager.OnSonarSettings(body.data(), int(body.size()));
+    m_manager.OnBeamRanges(body.data(), int(body.size()));
+    m_manager.OnImageData(body.data(), int(body.size()));
+    m_manager.ShowDisplay(3);
+    m_manager.BringDisplaysToTop();
+    m_manager.DestroyDisplays();
+    EXPECT_FALSE(m_manager.IsReady());
+}
+
+TEST_F(DisplayManagerTest, WindowsGetTheirIndexAndTitlesAndStartHidden)
+{
+    Create({0, 1, 2, 3, 4});
+    const char* titles[] = {"High Frequency Side Scan Display", "Low Frequency Side Scan Display",
+                            "Sub Bottom Profiler Display", "Attitude Time Series Display"};
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_NE(m_manager.Display(i), nullptr);
+        EXPECT_EQ(m_manager.Display(i)->DisplayIndex(), i);
+        EXPECT_EQ(m_manager.Display(i)->windowTitle(), QString::fromLatin1(titles[i]));
+        EXPECT_FALSE(m_manager.Display(i)->isVisible());
+        EXPECT_EQ(m_manager.Display(i)->parentWidget(), nullptr);
+    }
+    m_manager.Display(4)->setWindowTitle("own");
+    EXPECT_EQ(m_manager.Display(4)->windowTitle(), "own");
+    EXPECT_TRUE(m_manager.IsReady());
+}
+
+TEST_F(DisplayManagerTest, SonarStatusCaptions)
+{
+    Create({0, 1, 2, 3});
+    struct Case
+    {
+        int index;
+        SonarStatusValues values;
+        const char* caption;
+    } cases[] = {
+        {0, {48, 0, 0, 0, 0}, "SSS HF    Range = 48m"},
+        {1, {-3, 0, 0, 0, 0}, "SSS LF    Range = -3m"},
+        {2, {0, 20, 50, 0, 250.4f}, "Sub Bottom Profiler      Power = 50, Gain = 20, Ping Period = 250 ms"},
+    };
+    for (const Case& c : cases)
+    {
+        m_manager.ShowSonarStatus(c.index, c.values);
+        EXPECT_EQ(m_manager.Display(c.index)->windowTitle(), QString::fromLatin1(c.caption));
+    }
+    m_manager.ShowSonarStatus(3, SonarStatusValues{48, 0, 0, 0, 0});
+    EXPECT_EQ(m_manager.Display(3)->windowTitle(), "Attitude Time Series Display");
+}
+
+TEST_F(DisplayManagerTest, SonarLinesGoOnlyToTheWaterfallSlots)
+{
+    Create({0, 1, 2, 5});
+    const unsigned char line[3] = {7, 8, 9};
+    for (int index : {0, 1, 2, 5, 10, -1})
+        EXPECT_EQ(m_manager.AddSonarLine(index, line, 3), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"0 AddLine 3 7", "1 AddLine 3 7", "2 AddLine 3 7"}));
+}
+
+TEST_F(DisplayManagerTest, NavigationReachesTheVehicleWindowsInOrder)
+{
+    Create({0, 3, 4, 5, 6, 7, 8});
+    std::vector<unsigned char> record(200);
+    m_manager.OnNavigation(record.data(), 200, record.data() + 32, record.data() + 64);
+    EXPECT_EQ(log, (std::vector<std::string>{"3 OnNavigation 200 32 64", "4 OnNavigation 200 32 64",
+                                             "6 OnNavigation 200 32 64", "5 OnNavigation 200 32 64",
+                                             "7 OnNavigation 200 32 64"}));
+}
+
+TEST_F(DisplayManagerTest, SettingsFeedBothMultibeamDisplaysAndTheLaterRanges)
+{
+    Create({8, 9});
+    std::vector<unsigned char> ranges(18 + 4 * 2);
+    Put32(ranges, 14, 2);
+    PutF(ranges, 18, 0.25f);
+
+    // Ranges before any settings record: no sound speed yet.
+    m_manager.OnBeamRanges(ranges.data(), int(ranges.size()));
+    EXPECT_EQ(log, (std::vector<std::string>{"8 OnBeamRanges 26", "9 OnBeamTimes 2 0.250000 0.000000"}));
+
+    log.clear();
+    std::vector<unsigned char> settings(300);
+    PutF(settings, 146, 1500.5f);
+    PutF(settings, 54, 75.0f);
+    m_manager.OnSonarSettings(settings.data(), int(settings.size()));
+    m_manager.OnBeamRanges(ranges.data(), int(ranges.size()));
+    EXPECT_EQ(log, (std::vector<std::string>{"8 SetSoundSpeed 1500.500000", "9 SetDisplayRange 75.000000",
+                                             "8 OnBeamRanges 26", "9 OnBeamTimes 2 0.250000 1500.500000"}));
+    EXPECT_DOUBLE_EQ(m_manager.SoundSpeed(), 1500.5);
+
+    log.clear();
+    m_manager.SetBeamSpacing(0.5);
+    EXPECT_EQ(log, (std::vector<std::string>{"8 SetBeamSpacing 0.500000"}));
+}
+
+TEST_F(DisplayManagerTest, BeamsInUse)
+{
+    Create({9});
+    struct Case
+    {
+        const char* name;
+        std::vector<float> angles;
+        const char* call; // empty: nothing sent
+    } cases[] = {
+        {"first angle set: all beams", {1, 2, 3, 4}, "9 SetBeamAngles 4 1.000000 4.000000 0 1.000000"},
+        {"leading zeros skipped", {0, 0, 3, 4, 5, 6}, "9 SetBeamAngles 6 3.000000 6.000000 4 0.000000"},
+        // n = 10: zeros up to index 7 are passed over, the zero at index 8 ends the beams in use.
+        {"zero past the middle ends",
+         {0, 2, 3, 0, 5, 6, 0, 8, 0, 10},
+         "9 SetBeamAngles 10 2.000000 8.000000 7 0.000000"},
+        {"all zero", {0, 0, 0}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        log.clear();
+        // A record body can start at any byte: put it at an odd one.
+        auto body = BeamGeometry(c.angles);
+        body.insert(body.begin(), 0);
+        m_manager.OnBeamAngles(body.data() + 1, int(body.size()) - 1);
+        if (*c.call)
+            EXPECT_EQ(log, (std::vector<std::string>{c.call})) << c.name;
+        else
+            EXPECT_TRUE(log.empty()) << c.name;
+    }
+}
+
+TEST_F(DisplayManagerTest, RecordsWhoseCountsOverrunTheirBytesAreDropped)
+{
+    Create({8, 9});
+    auto geometry = BeamGeometry({1, 2, 3, 4});
+    Put32(geometry, 8, 5); // claims one beam more than the bytes hold
+    m_manager.OnBeamAngles(geometry.data(), int(geometry.size()));
+
+    std::vector<unsigned char> ranges(18 + 4 * 2);
+    Put32(ranges, 14, 3);
+    m_manager.OnBeamRanges(ranges.data(), int(ranges.size()));
+
+    std::vector<unsigned char> image(20 + 6, 5);
+    Put32(image, 6, 0x10000);
+    Put32(image, 10, 0x10000); // beams x samples would wrap in 32 bits
+    m_manager.OnImageData(image.data(), int(image.size()));
+    Put32(image, 6, 2);
+    Put32(image, 10, 4);
+    m_manager.OnImageData(image.data(), int(image.size()));
+
+    std::vector<unsigned char> shortSettings(100);
+    m_manager.OnSonarSettings(shortSettings.data(), int(shortSettings.size()));
+    EXPECT_TRUE(log.empty());
+
+    Put32(image, 10, 3);
+    m_manager.OnImageData(image.data(), int(image.size()));
+    EXPECT_EQ(log, (std::vector<std::string>{"9 OnImageData 2x3 5"}));
+}
+
+TEST_F(DisplayManagerTest, DestroyReleasesImagesThenDeletesEachWindow)
+{
+    bool released = false;
+    m_manager.SetWindowFactory([&](int index) -> CDisplayWindow*
+                               { return index == 0 ? new CRecordingWindow(&log, &released) : nullptr; });
+    m_manager.CreateDisplays();
+    m_manager.DestroyDisplays();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(log, (std::vector<std::string>{"0 ReleaseImages", "0 deleted"}));
+    EXPECT_EQ(m_manager.Display(0), nullptr);
+}
+} // namespace

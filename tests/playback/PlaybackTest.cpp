@@ -1,0 +1,558 @@
+// File playback on the real console: the "Playback" page, the players, "Play" and "Stop".
+#include "console/ConsoleDlg.h"
+#include "displays/DisplayWindow.h"
+#include "settings/DryEndConfig.h"
+#include "playback/PlaybackPage.h"
+#include "netutils/QvFile.h"
+#include "netutils/QvRecord.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Sound.h"
+#include "support/TestEnvironment.h"
+#include "tests/playback/XtfFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace xtffixture;
+
+namespace
+{
+// Keeps what the display manager hands to its slot.
+class CRecordingWindow : public CDisplayWindow
+{
+public:
+    using CDisplayWindow::CDisplayWindow;
+    std::vector<std::vector<unsigned char>> lines;
+    std::vector<std::vector<unsigned char>> other;
+
+    void AddLine(const unsigned char* samples, int count) override
+    {
+        lines.emplace_back(samples, samples + count);
+    }
+    void OnNavigation(const unsigned char* record, int size, const unsigned char*,
+                      const unsigned char*) override
+    {
+        other.emplace_back(record, record + size);
+    }
+    void OnBeamRanges(const unsigned char* body, int size) override { other.emplace_back(body, body + size); }
+    void OnImageData(const unsigned char* data, unsigned beams, unsigned samples) override
+    {
+        other.emplace_back(data, data + size_t(beams) * samples);
+    }
+};
+
+// A folder for the test's files whose path holds neither "XTF" nor "SQV": the reader is chosen by
+// the whole path, and a random temporary name could hold either by chance.
+QString FilesFolder()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    static int next = 0;
+    auto clean = [](const QString& path)
+    { return !path.toUpper().contains("XTF") && !path.toUpper().contains("SQV"); };
+    for (int tries = 0; tries < 20 && (!dir || !clean(dir->path())); ++tries)
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/marltav-playback-XXXXXX");
+    return dir->path() + QStringLiteral("/case%1/").arg(next++);
+}
+
+std::vector<unsigned char> Navigation(uint32_t sequence)
+{
+    QvNavigation nav;
+    nav.depth = 10.0 + sequence;
+    return QvBuildNavigation(5000, QvTime{}, nav, sequence);
+}
+
+class PlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = FilesFolder();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        platform::SetProgramFolder(folder.toStdString());
+        AppConfig().SetDefaults();
+        AppConfig().Save();
+        platform::SetMessageBoxes(&boxes);
+        platform::SetSound(&sound);
+        platform::SetClock(&clock);
+        platform::SetFileDialogs(&dialogs);
+
+        console = std::make_unique<CConsoleDlg>();
+        console->DisplayManager().SetWindowFactory(
+            [this](int index) -> CDisplayWindow*
+            {
+                auto* w = new CRecordingWindow(index);
+                windows[size_t(index)] = w;
+                return w;
+            });
+        console->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
+        qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(1);
+        page = dynamic_cast<CPlaybackPage*>(console->Page(ConsolePage::Playback));
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override
+    {
+        console.reset();
+        platform::SetFileDialogs(nullptr);
+        platform::SetMessageBoxes(nullptr);
+        platform::SetSound(nullptr);
+        platform::SetClock(nullptr);
+        platform::SetProgramFolder(testenv::Folder().toStdString());
+    }
+
+    QString WriteQv(const QString& name, int records, size_t cut = 0)
+    {
+        std::vector<unsigned char> bytes;
+        for (int i = 0; i < records; ++i)
+        {
+            const auto r = Navigation(uint32_t(i));
+            bytes.insert(bytes.end(), r.begin(), r.end());
+        }
+        bytes.resize(bytes.size() - cut);
+        return WriteBytes(name, bytes);
+    }
+    QString WriteBytes(const QString& name, const std::vector<unsigned char>& bytes)
+    {
+        const QString path = folder + name;
+        QDir().mkpath(path.left(path.lastIndexOf('/')));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return path;
+    }
+    QString WriteXtf(const QString& name, int pings)
+    {
+        std::vector<std::vector<unsigned char>> parts{FileHeader(1)};
+        for (int i = 0; i < pings; ++i)
+            parts.push_back(Ping(1, {uint32_t(i), 1, 2}, {3, 4, uint32_t(i)}));
+        const QString path = folder + name;
+        QDir().mkpath(path.left(path.lastIndexOf('/')));
+        EXPECT_TRUE(Write(path, parts));
+        return path;
+    }
+
+    void Click(QWidget* w)
+    {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(qobject_cast<QPushButton*>(w), Qt::LeftButton);
+    }
+    void Play() { Click(console->Control(ConsoleId::Record)); }
+    void Stop() { Click(console->Control(ConsoleId::Stop)); }
+    void Speed(int index)
+    {
+        qobject_cast<QComboBox*>(page->Control(PlaybackId::Speed))->setCurrentIndex(index);
+    }
+    void OpenFile(const QString& path)
+    {
+        dialogs.answers.push_back({path});
+        Click(page->Control(PlaybackId::OpenFile));
+    }
+    QString Static(int id) { return qobject_cast<QLabel*>(page->Control(id))->text(); }
+    QString PlayerPath() { return QFile::decodeName(console->Players().Player().Path().c_str()); }
+    bool WaitForBox(const QString& text, int ms = 5000)
+    {
+        return QTest::qWaitFor([&] { return boxes.Texts().contains(text); }, ms);
+    }
+    CRecordingWindow& Slot(int i) { return *windows[size_t(i)]; }
+
+    QString folder;
+    CScriptedMessageBox boxes;
+    CFakeSound sound;
+    CFakeClock clock;
+    CScriptedFileDialog dialogs;
+    std::unique_ptr<CConsoleDlg> console;
+    CPlaybackPage* page = nullptr;
+    std::array<CRecordingWindow*, CDisplayManager::DisplayCount> windows{};
+};
+} // namespace
+
+TEST_F(PlaybackTest, TheReaderIsChosenByTheUpperCasedPath)
+{
+    const std::vector<unsigned char> xtf = []
+    {
+        std::vector<unsigned char> b = FileHeader(1);
+        const auto p = Ping(1, {1}, {2});
+        b.insert(b.end(), p.begin(), p.end());
+        return b;
+    }();
+    const std::vector<unsigned char> qv = Navigation(0);
+    struct Case
+    {
+        const char* name;
+        const std::vector<unsigned char>* bytes; // null: no such file
+        IConsolePlayback::FileKind kind;
+        const char* box;
+    } cases[] = {
+        {"XTF_DATA/RUN1.SQV", &xtf, IConsolePlayback::Xtf, nullptr},
+        {"survey/line1.sqv", &qv, IConsolePlayback::Qv, nullptr},
+        {"survey/Line2.Xtf", &xtf, IConsolePlayback::Xtf, nullptr},
+        {"survey/notes.txt", &qv, IConsolePlayback::None, "File Type Not Recognized"},
+        {"survey/line3.xtf", &qv, IConsolePlayback::None, "File could not be opened for reading"},
+        {"survey/missing.sqv", nullptr, IConsolePlayback::None, "Error opening QV file"},
+    };
+    for (const Case& c : cases)
+    {
+        console->ClosePlaybackFiles();
+        boxes.Reset();
+        const QString path = c.bytes ? WriteBytes(c.name, *c.bytes) : folder + c.name;
+        console->OpenPlaybackFile(false, path, 40);
+        EXPECT_EQ(console->Players().ChosenKind(), c.kind) << c.name;
+        EXPECT_EQ(boxes.Texts(), c.box ? QStringList{c.box} : QStringList{}) << c.name;
+    }
+
+    // Nothing chosen: "Play" does nothing.
+    Play();
+    EXPECT_FALSE(console->Playing());
+}
+
+TEST_F(PlaybackTest, OpenFileShowsTheFolderNameSizeAndCount)
+{
+    struct Case
+    {
+        qint64 bytes;
+        const char* size;
+    } cases[] = {
+        {999999, "999999 KB"}, {2500000, "2.500000 MB"}, {1000000, "1000000 KB"}, {1000001, "1.000001 MB"}};
+    for (const Case& c : cases)
+    {
+        const QString path = WriteBytes(QStringLiteral("survey/size%1.sqv").arg(c.bytes),
+                                        std::vector<unsigned char>(size_t(c.bytes), 0));
+        OpenFile(path);
+        EXPECT_EQ(Static(PlaybackId::FileSize), c.size);
+        EXPECT_EQ(Static(PlaybackId::CurrentPath), folder + "survey");
+        EXPECT_EQ(Static(PlaybackId::FileName), QStringLiteral("size%1.sqv").arg(c.bytes));
+        EXPECT_EQ(Static(PlaybackId::FileCount), "1");
+        EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::Qv);
+    }
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+
+    // A file that cannot be read is told, and nothing is chosen.
+    OpenFile(folder + "survey/gone.sqv");
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error Accessing file, check file status/permissions"});
+    EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::None);
+
+    // Cancel leaves nothing chosen either: the files were closed before the dialog.
+    OpenFile(WriteQv("survey/a.sqv", 1));
+    Click(page->Control(PlaybackId::OpenFile)); // no answer scripted: cancelled
+    EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::None);
+}
+
+TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
+{
+    const QString b = WriteQv("b.sqv", 2), a = WriteQv("A.sqv", 3), c = WriteQv("c.sqv", 4);
+    dialogs.answers.push_back({b, a, c});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    EXPECT_EQ(page->Files(), (QStringList{a, b, c}));
+    Speed(0);
+
+    const struct
+    {
+        QString path;
+        const char* count;
+        size_t records;
+    } order[] = {{a, "3", 3}, {b, "2", 5}, {c, "1", 9}};
+    for (const auto& step : order)
+    {
+        // Each file is opened, not started.
+        ASSERT_EQ(PlayerPath(), step.path);
+        EXPECT_EQ(Static(PlaybackId::FileCount), step.count);
+        EXPECT_FALSE(console->Playing());
+        Play();
+        EXPECT_TRUE(console->Playing());
+        EXPECT_EQ(console->windowTitle(), "Playing QV File...");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 15000)) << step.count;
+        QApplication::processEvents();
+        EXPECT_EQ(Slot(3).other.size(), step.records);
+    }
+    ASSERT_TRUE(WaitForBox("Playback Completed - All Files"));
+    EXPECT_FALSE(boxes.Texts().contains("Playback Completed"));
+    EXPECT_TRUE(console->AllFilesDone());
+    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+
+    // The next "Play" opens the first file again; the one after starts it.
+    Play();
+    QApplication::processEvents();
+    EXPECT_FALSE(console->Playing());
+    EXPECT_EQ(PlayerPath(), a);
+    EXPECT_EQ(Static(PlaybackId::FileCount), "3");
+    Play();
+    EXPECT_TRUE(console->Playing());
+}
+
+TEST_F(PlaybackTest, ANewListChosenAfterACompletedOnePlaysOnTheFirstPlay)
+{
+    dialogs.answers.push_back({WriteQv("first.sqv", 2)});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed - All Files"));
+    ASSERT_TRUE(console->AllFilesDone());
+
+    // The finished list is forgotten with the new choice: "Play" starts its first file at once.
+    const QString d = WriteQv("d.sqv", 3), e = WriteQv("e.sqv", 1);
+    dialogs.answers.push_back({e, d});
+    Click(page->Control(PlaybackId::OpenMultiple));
+    ASSERT_EQ(PlayerPath(), d);
+    EXPECT_FALSE(console->AllFilesDone());
+    Slot(3).other.clear();
+    Play();
+    EXPECT_TRUE(console->Playing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(Slot(3).other.size(), 3u);
+    EXPECT_EQ(PlayerPath(), e);
+}
+
+TEST_F(PlaybackTest, AListKeepsFiftyFilesAndAFileThatIsGoneStopsIt)
+{
+    QStringList chosen;
+    for (int i = 55; i > 0; --i)
+        chosen << WriteQv(QStringLiteral("run%1.sqv").arg(i, 2, 10, QLatin1Char('0')), 1);
+    QFile::remove(folder + "run06.sqv"); // the first of the fifty kept, once sorted
+    dialogs.answers.push_back(chosen);
+    Click(page->Control(PlaybackId::OpenMultiple));
+    ASSERT_EQ(page->Files().size(), 50);
+    EXPECT_EQ(page->Files().front(), folder + "run06.sqv");
+    EXPECT_EQ(page->Files().back(), folder + "run55.sqv");
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error Accessing file(s), check file status/permissions"});
+    EXPECT_EQ(page->NextIndex(), 0);
+    EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::None);
+
+    // Only cancelled: the list and the files stay as they were.
+    Click(page->Control(PlaybackId::OpenMultiple));
+    EXPECT_EQ(page->Files().size(), 50);
+
+    // Names that are all empty are no choice at all.
+    dialogs.answers.push_back({QString()});
+    boxes.Reset();
+    Click(page->Control(PlaybackId::OpenMultiple));
+    EXPECT_EQ(boxes.Texts(), QStringList{"Error Opening File(s)"});
+    EXPECT_TRUE(page->Files().isEmpty());
+}
+
+TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
+{
+    for (const QString& path : {WriteXtf("run.xtf", 500), WriteQv("run.sqv", 500)})
+    {
+        OpenFile(path);
+        Speed(2);
+        Play();
+        ASSERT_TRUE(console->Playing());
+        const bool xtf = console->Players().ChosenKind() == IConsolePlayback::Xtf;
+        auto period = [&]
+        { return xtf ? console->TimerPeriod(CConsoleDlg::TimerXtf) : console->Players().Player().Period(); };
+        EXPECT_EQ(period(), 40) << path.toStdString();
+        Speed(0);
+        EXPECT_EQ(period(), 10) << path.toStdString();
+        EXPECT_TRUE(console->Playing());
+        Speed(4);
+        EXPECT_EQ(period(), 100) << path.toStdString();
+        Stop();
+        EXPECT_FALSE(console->Playing());
+    }
+}
+
+TEST_F(PlaybackTest, AQvStopRewindsSoTheNextPlayStartsFromTheFirstRecord)
+{
+    OpenFile(WriteQv("rewind.sqv", 200));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(3).other.size() >= 3; }, 5000));
+    Stop();
+    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+    QApplication::processEvents(); // records already queued still arrive
+    ASSERT_LT(Slot(3).other.size(), 200u);
+    const std::vector<unsigned char> first = Slot(3).other.front();
+    Slot(3).other.clear();
+
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    QApplication::processEvents();
+    ASSERT_EQ(Slot(3).other.size(), 200u) << "the whole file again, not its rest";
+    EXPECT_EQ(Slot(3).other.front(), first);
+}
+
+TEST_F(PlaybackTest, AnXtfStopPausesUntilTheFirstEndAndRewindsAfterIt)
+{
+    OpenFile(WriteXtf("five.xtf", 5));
+    Speed(0);
+    Play();
+    EXPECT_EQ(console->windowTitle(), "Playing XTF File...");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slot(0).lines.size() >= 2; }, 15000));
+    Stop();
+    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+    const size_t paused = Slot(0).lines.size();
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    EXPECT_FALSE(console->Playing());
+    // Paused, not rewound: each ping shown once.
+    ASSERT_EQ(Slot(0).lines.size(), 5u) << "paused after " << paused;
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(Slot(0).lines[i], (std::vector<unsigned char>{uint8_t(i), 1, 2, 3, 4, uint8_t(i)}));
+
+    // After the end the file starts again from its first ping.
+    boxes.Reset();
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    ASSERT_EQ(Slot(0).lines.size(), 10u);
+    EXPECT_EQ(Slot(0).lines[5], Slot(0).lines[0]);
+}
+
+TEST_F(PlaybackTest, TruncatedFilesEndCleanly)
+{
+    std::vector<std::vector<unsigned char>> xtf{FileHeader(1), Ping(1, {1, 2}, {3, 4}),
+                                                Ping(1, {5, 6}, {7, 8})};
+    xtf.back().resize(200);
+    const QString xtfPath = folder + "cut.xtf";
+    ASSERT_TRUE(Write(xtfPath, xtf));
+    const struct
+    {
+        QString path;
+        CRecordingWindow* window;
+        size_t delivered;
+    } cases[] = {{WriteQv("cut.sqv", 3, 20), &Slot(3), 2}, {xtfPath, &Slot(0), 1}};
+    for (const auto& c : cases)
+    {
+        boxes.Reset();
+        OpenFile(c.path);
+        Speed(0);
+        Play();
+        ASSERT_TRUE(WaitForBox("Playback Completed")) << c.path.toStdString();
+        EXPECT_EQ(boxes.Texts(), QStringList{"Playback Completed"});
+        EXPECT_FALSE(console->Playing());
+        EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+        QApplication::processEvents();
+        EXPECT_EQ(c.window == &Slot(0) ? c.window->lines.size() : c.window->other.size(), c.delivered)
+            << c.path.toStdString();
+    }
+}
+
+TEST_F(PlaybackTest, AReplayedFileNeverSetsTheClock)
+{
+    console->SetTimeSync(true);
+    OpenFile(WriteQv("timed.sqv", 3));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    QApplication::processEvents();
+    ASSERT_EQ(Slot(3).other.size(), 3u);
+    EXPECT_EQ(clock.setCount, 0);
+
+    // The same records on the live road do set it.
+    qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(0);
+    const auto record = Navigation(7);
+    std::vector<unsigned char> bytes(record);
+    CRecordIntake::DataCallback(&console->Intake(), bytes.data(), (unsigned long)bytes.size());
+    QCoreApplication::sendPostedEvents(console.get());
+    EXPECT_EQ(clock.setCount, 1);
+}
+
+TEST_F(PlaybackTest, ARecordAsLargeAsTheLinkCarriesPlays)
+{
+    CQvRecordWriter big(7011, 5000);
+    big.PadTo(QV_MAX_PAYLOAD);
+    const std::vector<unsigned char> record = big.Finish();
+    ASSERT_EQ(record.size(), size_t(QV_MAX_RECORD));
+    std::vector<unsigned char> bytes = record;
+    const auto after = Navigation(1);
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    OpenFile(WriteBytes("big.sqv", bytes));
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed"));
+    QApplication::processEvents();
+    EXPECT_EQ(Slot(3).other.size(), 1u) << "the record after the large one";
+}
+
+TEST_F(PlaybackTest, ChoosingAFileWhilePlayingStopsThePlaybackFirst)
+{
+    OpenFile(WriteQv("long.sqv", 500));
+    Play();
+    ASSERT_TRUE(console->Playing());
+    Click(page->Control(PlaybackId::OpenFile)); // cancelled
+    EXPECT_FALSE(console->Playing());
+    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+    EXPECT_FALSE(console->Players().Player().IsRunning());
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes.Texts().isEmpty()) << "no false end of the closed file";
+    Play();
+    EXPECT_FALSE(console->Playing());
+}
+
+TEST_F(PlaybackTest, TheSharedWreckSurveyReachesTheHighFrequencyWindow)
+{
+    const QString data = testenv::SharedData();
+    if (data.isEmpty())
+        GTEST_SKIP() << "the shared test data (../shared/data) is absent: scotsman-iver2.xtf not played";
+    OpenFile(data + "/scotsman-iver2.xtf");
+    EXPECT_EQ(Static(PlaybackId::FileName), "scotsman-iver2.xtf");
+    EXPECT_EQ(Static(PlaybackId::FileSize), "2.066304 MB");
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed", 30000));
+    ASSERT_EQ(Slot(0).lines.size(), 461u);
+    for (const auto& line : Slot(0).lines)
+        ASSERT_EQ(line.size(), 2048u);
+    EXPECT_TRUE(Slot(1).lines.empty());
+}
+
+TEST_F(PlaybackTest, APlcsimRecordingPlaysThroughTheDisplaysExactlyAsLive)
+{
+    const QString path = folder + "survey.sqv";
+    QProcess plcsim;
+    plcsim.start(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"), {"--record", path, "--seconds", "4"});
+    ASSERT_TRUE(plcsim.waitForFinished(60000));
+    ASSERT_EQ(plcsim.exitCode(), 0) << plcsim.readAllStandardError().toStdString();
+
+    // Live: every record through the data callback, as the link delivers them.
+    CQvFile file;
+    ASSERT_TRUE(file.Open(QFile::encodeName(path).constData(), QV_FILE_READ));
+    std::vector<unsigned char> buffer(QV_MAX_RECORD);
+    unsigned long size = 0;
+    const unsigned long max = QV_MAX_RECORD;
+    const bool flag = false;
+    int records = 0;
+    while (file.Read(buffer.data(), size, max, flag, nullptr))
+    {
+        CRecordIntake::DataCallback(&console->Intake(), buffer.data(), size);
+        QCoreApplication::sendPostedEvents(console.get());
+        ++records;
+    }
+    ASSERT_GT(records, 50);
+    std::vector<std::vector<std::vector<unsigned char>>> live;
+    for (CRecordingWindow* w : windows)
+    {
+        live.push_back(w->lines);
+        live.back().insert(live.back().end(), w->other.begin(), w->other.end());
+        w->lines.clear();
+        w->other.clear();
+    }
+    // Every sonar window and a vehicle window got something.
+    for (int i : {0, 1, 2, 3})
+        EXPECT_FALSE(live[size_t(i)].empty()) << "slot " << i;
+
+    // Played back from the file.
+    OpenFile(path);
+    Speed(0);
+    Play();
+    ASSERT_TRUE(WaitForBox("Playback Completed", 60000));
+    QApplication::processEvents();
+    for (size_t i = 0; i < windows.size(); ++i)
+    {
+        std::vector<std::vector<unsigned char>> played = windows[i]->lines;
+        played.insert(played.end(), windows[i]->other.begin(), windows[i]->other.end());
+        EXPECT_EQ(played, live[i]) << "slot " << i;
+    }
+}
