@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConsoleSeams.h"
+#include "link/ControllerSession.h"
 #include "controls/ConsolePages.h"
 
 #include <QWidget>
@@ -30,7 +30,7 @@ constexpr int ResetSbp = 1095;
 
 // The "Displays" page: which sensors' data streams the controller sends, and the EdgeTech scaling
 // switches. The streams asked for are remembered and subscribed again when the link comes back.
-class CDisplaySetupPage : public QWidget, public IDisplaySetupPageCalls, public ISubscriptionPage
+class CDisplaySetupPage : public QWidget, public IDisplaySetupPageCalls, public ISubscriptions
 {
     Q_OBJECT
 public:

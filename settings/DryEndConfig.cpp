@@ -251,8 +251,3 @@ void CDryEndConfig::Save()
     }
 }
 
-CDryEndConfig& AppConfig()
-{
-    static CDryEndConfig config;
-    return config;
-}

@@ -1,5 +1,5 @@
 #include "app/ConsoleApp.h"
-#include "app/AboutDlg.h"
+#include "console/AboutDlg.h"
 #include "console/ConsoleDlg.h"
 
 #include "platform/InstanceLock.h"
