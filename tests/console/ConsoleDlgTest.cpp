@@ -169,8 +169,8 @@ TEST_F(ConsoleDlgTest, StartsIdleInCollectWithTheSettingsFileCreated)
     EXPECT_EQ(console->TabCtrl()->TabText(5), "QV System");
     for (int i = 0; i < ConsolePage::Count; ++i)
         EXPECT_NE(console->Page(i), nullptr) << i;
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerClock));
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_EQ(console->ClockPeriod(), 1000);
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,1,64");  // green, dark, square
     EXPECT_EQ(Lamp(ConsoleId::LampGeneral), "32,0,0"); // the "General" view is shown
     EXPECT_EQ(Lamp(ConsoleId::LampModules), "32,1,0");
@@ -307,15 +307,15 @@ TEST_F(ConsoleDlgTest, AlarmAlertCountsRaisesAndLowers)
     EXPECT_EQ(qobject_cast<CLampStatic*>(console->Control(ConsoleId::AlarmLamp))
                   ->TimerPeriod(CLampStatic::BlinkTimer),
               50);
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_TRUE((console->AlarmSoundPeriod() != 0));
 
     program->Alert().LowerAlarmAlert();
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_TRUE((console->AlarmSoundPeriod() != 0));
     EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
 
     program->Alert().LowerAlarmAlert();
     EXPECT_EQ(program->Alert().Count(), 0);
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,64"); // green, lit, square
     EXPECT_FALSE(Blinking(ConsoleId::AlarmLamp));
 
@@ -323,7 +323,7 @@ TEST_F(ConsoleDlgTest, AlarmAlertCountsRaisesAndLowers)
     program->Alert().LowerAlarmAlert();
     EXPECT_EQ(program->Alert().Count(), 0);
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,64");
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
 }
 
 TEST_F(ConsoleDlgTest, ClearStopsTheAlertButKeepsTheCount)
@@ -332,7 +332,7 @@ TEST_F(ConsoleDlgTest, ClearStopsTheAlertButKeepsTheCount)
     program->Alert().RaiseAlarmAlert();
     program->Alert().ClearAlarmAlert();
     EXPECT_EQ(program->Alert().Count(), 1);
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,0"); // green, lit, round
     program->Alert().LowerAlarmAlert();
     EXPECT_EQ(program->Alert().Count(), 0);
@@ -344,14 +344,14 @@ TEST_F(ConsoleDlgTest, AlarmSoundsEveryTwoSecondsUntilMuted)
     Start();
     program->Alert().RaiseAlarmAlert();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.played.empty(); }, 10000));
-    EXPECT_EQ(console->TimerPeriod(CConsoleDlg::TimerAlarmSound), 2000);
+    EXPECT_EQ(console->AlarmSoundPeriod(), 2000);
     EXPECT_EQ(sound.played.front(), 194);
 
     Click(ConsoleId::Mute);
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     // A further alarm while the count is above zero does not bring the sound back.
     program->Alert().RaiseAlarmAlert();
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     EXPECT_EQ(program->Alert().Count(), 2);
     EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
 }
