@@ -73,7 +73,6 @@ QString Hms(int h, int m, int s)
 }
 } // namespace
 
-
 const char* const CConsoleDlg::QuitQuestion = "    Are you absolutely sure you want to quit?";
 
 CConsoleDlg::CConsoleDlg(CDryEndConfig& config, CConsoleState& state, CAlarmAlert& alert,
@@ -243,7 +242,8 @@ void CConsoleDlg::BuildControls()
     auto* hidden = button(ConsoleId::Hidden, QString(), 0, 0, 1, 1);
     hidden->hide();
 
-    connect(m_modeBox, &QComboBox::currentIndexChanged, this, [this](int index) { m_state.ChangeMode(index); });
+    connect(m_modeBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_state.ChangeMode(index); });
 }
 
 void CConsoleDlg::PrepareWindow()
@@ -277,8 +277,8 @@ void CConsoleDlg::PrepareWindow()
 void CConsoleDlg::PrepareTabs()
 {
     const char* tabNames[] = {"Setup", "Displays", "SSS HF", "SSS LF", "SBP", "QV System", "Playback"};
-    const int tabCount = m_state.ConsoleMode() == CConsoleState::ModePlayback ? ConsolePage::Count
-                                                                                : ConsolePage::Playback;
+    const int tabCount =
+        m_state.ConsoleMode() == CConsoleState::ModePlayback ? ConsolePage::Count : ConsolePage::Playback;
     for (int i = 0; i < tabCount; ++i)
         m_tabs->AddTab(QString::fromLatin1(tabNames[i]));
 }
@@ -504,7 +504,8 @@ void CConsoleDlg::contextMenuEvent(QContextMenuEvent* e)
     {
         m_contextMenu = new QMenu(this);
         m_contextMenu->setFont(font()); // popups do not take their parent's font
-        m_contextMenu->addAction(QStringLiteral("&About Marl Tav..."), this, [this] { CAboutDlg::Show(this); });
+        m_contextMenu->addAction(QStringLiteral("&About Marl Tav..."), this,
+                                 [this] { CAboutDlg::Show(this); });
     }
     m_contextMenu->popup(e->globalPos());
 }

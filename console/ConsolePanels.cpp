@@ -156,7 +156,8 @@ void CAlarmPanel::ShowAlarmLamp(Colour colour, bool lit, bool round, bool blink)
         m_lamp.StartBlink(50);
     else
         m_lamp.StopBlink();
-    m_lamp.SetLamp(colour == Red ? CLampStatic::Red : CLampStatic::Green, lit ? CLampStatic::Lit : CLampStatic::Dark,
+    m_lamp.SetLamp(colour == Red ? CLampStatic::Red : CLampStatic::Green,
+                   lit ? CLampStatic::Lit : CLampStatic::Dark,
                    round ? CLampStatic::Circular : CLampStatic::Square);
 }
 

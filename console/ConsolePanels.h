@@ -29,7 +29,8 @@ class CDisplayButtons : public IDisplayOwner
 public:
     static constexpr int Count = 10;
 
-    CDisplayButtons(CDryEndConfig& config, CDisplayManager& displays, const std::array<QWidget*, Count>& buttons);
+    CDisplayButtons(CDryEndConfig& config, CDisplayManager& displays,
+                    const std::array<QWidget*, Count>& buttons);
 
     void Toggle(int index);
     void DisplayClosed(int index) override;

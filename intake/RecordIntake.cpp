@@ -422,7 +422,10 @@ void CRecordIntake::StatusMessage()
         case 4:
         {
             const uint32_t device = header.device;
-            const int kind = device == QvDevice::Sbp ? 0 : device == QvDevice::SssLf ? 1 : device == QvDevice::SssHf ? 2 : -1;
+            const int kind = device == QvDevice::Sbp     ? 0
+                             : device == QvDevice::SssLf ? 1
+                             : device == QvDevice::SssHf ? 2
+                                                         : -1;
             if (report && kind >= 0)
                 report->AddPulseFileList(kind, raw);
             break;

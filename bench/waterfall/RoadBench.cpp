@@ -3,13 +3,13 @@
 // window adds it and draws every 2nd (side-scan) or 5th (sub-bottom) line. Needs an X display (Xvfb).
 #include "app/ProgramDisplays.h"
 #include "displays/DisplayManager.h"
-#include "settings/DryEndConfig.h"
 #include "intake/RecordIntake.h"
 #include "netutils/QvRecord.h"
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "settings/DryEndConfig.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -28,11 +28,8 @@ struct Road
 {
     Road()
     {
-        manager.SetWindowFactory(
-            [this](int index) -> CDisplayWindow*
-            {
-                return MakeProgramDisplay(index, config);
-            });
+        manager.SetWindowFactory([this](int index) -> CDisplayWindow*
+                                 { return MakeProgramDisplay(index, config); });
         manager.CreateDisplays();
         for (int i = 0; i < 3; ++i)
         {

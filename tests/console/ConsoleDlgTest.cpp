@@ -1,11 +1,11 @@
 #include "console/ConsoleDlg.h"
 #include "app/ConsoleProgram.h"
-#include "support/FakeMarlClient.h"
-#include "displays/DisplayWindow.h"
-#include "settings/DryEndConfig.h"
 #include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
+#include "displays/DisplayWindow.h"
+#include "settings/DryEndConfig.h"
+#include "support/FakeMarlClient.h"
 
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
@@ -477,7 +477,6 @@ TEST_F(ConsoleDlgTest, ReportViewsNeedTheLinkExceptGeneral)
     EXPECT_EQ(program->Report().CurrentView(), CSystemReport::ViewRunlist);
     EXPECT_EQ(Lamp(ConsoleId::LampRunlist), "32,0,0");
     EXPECT_EQ(Lamp(ConsoleId::LampModules), "32,1,0");
-
 }
 
 // The buttons only send their intent to the console's state (tested alone); a few checks that they do.

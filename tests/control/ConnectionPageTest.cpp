@@ -1,12 +1,12 @@
 #include "control/ConnectionPage.h"
 #include "control/MonitoringOptionsDlg.h"
 
-#include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
 #include "controls/LampStatic.h"
+#include "link/ControllerSession.h"
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
 #include "support/FakeMarlClient.h"
 #include "support/TestEnvironment.h"
 

@@ -1,14 +1,14 @@
 // The console on a real link: plcsim on a free loopback port, the console's own session, pages and report.
 #include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
-#include "displays/DisplayWindow.h"
-#include "settings/DryEndConfig.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
+#include "displays/DisplayWindow.h"
 #include "monitor/SystemReport.h"
 #include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "control/DisplaySetupPage.h"
 
-#include "link/ControllerSession.h"
-#include "platform/Clock.h"
-#include "settings/DryEndConfig.h"
-#include "platform/AppMessage.h"
-#include "platform/MessageBox.h"
-#include "support/FakeMarlClient.h"
 #include "intake/DataScaler.h"
+#include "link/ControllerSession.h"
+#include "platform/AppMessage.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
+#include "support/FakeMarlClient.h"
 
 #include <QCheckBox>
 #include <QComboBox>

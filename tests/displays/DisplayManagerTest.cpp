@@ -180,8 +180,9 @@ TEST_F(DisplayManagerTest, SettingsFeedBothMultibeamDisplaysAndTheLaterRanges)
     settings.displayRange = 75.0f;
     m_manager.OnSonarSettings(settings);
     m_manager.OnBeamRanges(ranges, 2);
-    EXPECT_EQ(log, (std::vector<std::string>{"8 SetSoundSpeed 1500.500000", "9 SetDisplayRange 75.000000",
-                                             "8 OnBeamRanges 2 0.250000", "9 OnBeamTimes 2 0.250000 1500.500000"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"8 SetSoundSpeed 1500.500000", "9 SetDisplayRange 75.000000",
+                                       "8 OnBeamRanges 2 0.250000", "9 OnBeamTimes 2 0.250000 1500.500000"}));
     EXPECT_DOUBLE_EQ(m_manager.SoundSpeed(), 1500.5);
 
     log.clear();

@@ -2,8 +2,6 @@
 #include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
 #include "displays/DisplayWindow.h"
-#include "settings/DryEndConfig.h"
-#include "playback/PlaybackPage.h"
 #include "netutils/QvFile.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
@@ -11,6 +9,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Sound.h"
+#include "playback/PlaybackPage.h"
+#include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 #include "tests/playback/XtfFixture.h"
 
@@ -367,7 +367,10 @@ TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
         ASSERT_TRUE(program->State().Playing());
         const bool xtf = program->Players().ChosenKind() == IConsolePlayback::Xtf;
         auto period = [&]
-        { return xtf ? program->State().TimerPeriod(CConsoleState::TimerXtf) : program->Players().Player().Period(); };
+        {
+            return xtf ? program->State().TimerPeriod(CConsoleState::TimerXtf)
+                       : program->Players().Player().Period();
+        };
         EXPECT_EQ(period(), 40) << path.toStdString();
         Speed(0);
         EXPECT_EQ(period(), 10) << path.toStdString();

@@ -1,8 +1,8 @@
 #include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
-#include "settings/DryEndConfig.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
+#include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
@@ -49,7 +49,8 @@ TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
         for (auto [index, id] : buttons)
         {
             CDisplayWindow* w = program.Displays().Display(index);
-            ASSERT_TRUE(index == 2 ? bool(dynamic_cast<CSbpDisplay*>(w)) : bool(dynamic_cast<CWaterfallDisplay*>(w)));
+            ASSERT_TRUE(index == 2 ? bool(dynamic_cast<CSbpDisplay*>(w))
+                                   : bool(dynamic_cast<CWaterfallDisplay*>(w)));
             ASSERT_NE(w, nullptr);
             auto* button = qobject_cast<QPushButton*>(console->Control(id));
             ASSERT_NE(button, nullptr);

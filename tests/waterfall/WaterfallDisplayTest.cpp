@@ -1,8 +1,8 @@
 #include "waterfall/WaterfallDisplay.h"
 #include "app/ProgramDisplays.h"
 #include "displays/DisplayManager.h"
-#include "settings/DryEndConfig.h"
 #include "platform/MoveResizeWatcher.h"
+#include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"
 
