@@ -151,8 +151,10 @@ void BM_Dispatch(benchmark::State& state)
     to.displays = state.range(1) ? &EmptyDisplays() : nullptr;
     intake.SetReceivers(to);
     auto record = sample.record;
+    int64_t i = 0;
     for (auto _ : state)
     {
+        Drain(state, i++, &intake);
         if (sample.status)
         {
             CRecordIntake::StatusCallback(&intake, record.data(), (unsigned long)record.size());
