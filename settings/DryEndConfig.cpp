@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -28,18 +29,29 @@ bool FolderWritable(const std::string& folder)
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
-// Linux opens a folder for reading; it is no more a settings file than on the original platform.
-std::FILE* OpenForReading(const std::string& path)
+// The settings file is opened so that nothing but a regular file is ever read or written: a pipe, a
+// device or a folder in its place would block the start or feed it whatever it holds. The open itself
+// must not wait (a pipe without a writer would), so it is non-blocking and the kind is checked on the
+// open descriptor before any byte moves.
+std::FILE* OpenRegular(const std::string& path, bool forWriting)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rbe");
+    const int flags = (forWriting ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return nullptr;
     struct stat st
     {
     };
-    if (f && (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)))
+    // Regular files never block; the flag goes so the stream behaves as fopen's would.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0 ||
+        (forWriting && ::ftruncate(fd, 0) != 0))
     {
-        std::fclose(f);
-        f = nullptr;
+        ::close(fd);
+        return nullptr;
     }
+    std::FILE* f = ::fdopen(fd, forWriting ? "wb" : "rb");
+    if (!f)
+        ::close(fd);
     return f;
 }
 
@@ -102,20 +114,20 @@ bool CDryEndConfig::Open(int mode)
     const std::string path = FilePath();
     if (mode == 0)
     {
-        m_file = std::fopen(path.c_str(), "wbe");
+        m_file = OpenRegular(path, true);
         return m_file != nullptr;
     }
-    m_file = OpenForReading(path);
+    m_file = OpenRegular(path, false);
     if (m_file)
         return true;
     // Unreadable or missing: replace it with a file of defaults, then read that.
-    m_file = std::fopen(path.c_str(), "wbe");
+    m_file = OpenRegular(path, true);
     if (!m_file)
         return false;
     SetDefaults();
     Write();
     Close();
-    m_file = OpenForReading(path);
+    m_file = OpenRegular(path, false);
     return m_file != nullptr;
 }
 

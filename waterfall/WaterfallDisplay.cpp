@@ -1,5 +1,6 @@
 #include "waterfall/WaterfallDisplay.h"
 
+#include "displays/WindowPlace.h"
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
@@ -99,10 +100,8 @@ void CWaterfallDisplay::Open()
     if (m_layout.loadsSettings)
         m_config.Load();
     const Slot slot = SettingsSlot();
-    const ConfigRect stored = *slot.rect;
-    // An empty rectangle (never saved) keeps the template's size.
-    if (stored.right > stored.left && stored.bottom > stored.top)
-        setGeometry(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);
+    // An empty rectangle (never saved) keeps the template's size; any other lands on a screen.
+    windowplace::Restore(*this, *slot.rect);
     m_paletteCode = int(*slot.palette);
     m_brightnessPercent = StoredPercent(*slot.brightness);
     m_contrastPercent = StoredPercent(*slot.contrast);
@@ -290,8 +289,7 @@ void CWaterfallDisplay::CloseProperties(int brightness, int contrast)
 void CWaterfallDisplay::SaveSettings()
 {
     const Slot slot = SettingsSlot();
-    const QRect g = geometry();
-    *slot.rect = ConfigRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    *slot.rect = windowplace::Stored(*this);
     *slot.palette = uint32_t(m_paletteCode);
     *slot.brightness = uint32_t(m_brightnessPercent);
     *slot.contrast = uint32_t(m_contrastPercent);

@@ -6,6 +6,7 @@
 #include "control/ConnectionPage.h"
 #include "controls/LampStatic.h"
 #include "displays/DisplayWindow.h"
+#include "displays/WindowPlace.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -13,7 +14,12 @@
 #include "support/FakeMarlClient.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QScreen>
 #include <QTest>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace
@@ -195,4 +201,55 @@ TEST_F(ConsoleProgramTest, TimeSyncTickedInTheSettingsSetsTheClockFromTheFirstRe
     EXPECT_EQ(clock.setCount, 1);
     EXPECT_EQ(clock.lastSet.hour, 13);
     EXPECT_EQ(clock.lastSet.second, 59);
+}
+
+// The settings file is outside input: the program started on a file of random bytes opens every window on
+// the screen and no larger than it, shown or hidden, whatever the rectangles there claim.
+TEST_F(ConsoleProgramTest, ASettingsFileOfRandomBytesOpensEveryWindowOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    int storedRects = 0; // rectangles the windows take (not empty in 64 bits), over all the files
+    for (quint32 seed = 1; seed <= 8; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        QByteArray bytes(CDryEndConfig::FileSize, '\0');
+        QRandomGenerator random(seed);
+        for (char& b : bytes)
+            b = char(random.bounded(256));
+        // Every window shown, as an operator would have left them.
+        for (int i = 0; i < 10; ++i)
+            std::memcpy(bytes.data() + offsetof(ConfigRecord, displayShown) + 4 * i, "\x01\0\0\0", 4);
+        for (size_t at : {offsetof(ConfigRecord, hfRect), offsetof(ConfigRecord, lfRect),
+                          offsetof(ConfigRecord, sbpRect)})
+        {
+            ConfigRect r;
+            std::memcpy(&r, bytes.constData() + at, sizeof r);
+            storedRects += windowplace::Span(r.left, r.right) > 0 && windowplace::Span(r.top, r.bottom) > 0;
+        }
+        QFile file(QString::fromStdString(CDryEndConfig::FilePath()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        file.close();
+
+        client = new CFakeMarlClient;
+        program = std::make_unique<CConsoleProgram>(config, std::unique_ptr<CMarlRemoteClient>(client));
+        program->Initialise(); // the program's own display windows
+        int windows = 0;
+        for (int i = 0; i < CDisplayManager::DisplayCount; ++i)
+            if (const CDisplayWindow* w = program->Displays().Display(i))
+            {
+                ++windows;
+                EXPECT_TRUE(w->isVisible()) << i;
+                // Shown, the window system may move it by its frame; the place and size are the rule's.
+                const QRect g = w->geometry();
+                EXPECT_TRUE(screen.contains(g.topLeft()) && g.width() <= screen.width() &&
+                            g.height() <= screen.height())
+                    << "display " << i << ": " << g.x() << "," << g.y() << " " << g.width() << "x"
+                    << g.height();
+            }
+        EXPECT_GE(windows, 3);
+        EXPECT_TRUE(screen.intersects(Console().frameGeometry()));
+        program.reset();
+    }
+    EXPECT_GE(storedRects, 10) << "the files must hold rectangles the windows take";
 }

@@ -8,8 +8,15 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -315,17 +322,63 @@ TEST_F(DryEndConfigTest, OpenModesAndOperationsWithoutAFile)
     EXPECT_EQ(CDryEndConfig::RecordSize(), 741);
 }
 
-TEST_F(DryEndConfigTest, FileThatCanBeNeitherReadNorCreatedFailsQuietly)
+// Runs a load or save of the store, bounded: an open that waits on a pipe is released from the other
+// end, so a failing case reports instead of hanging the run.
+bool Bounded(const QString& path, const std::function<void()>& step)
 {
-    // A folder in the file's place cannot be read as a file nor created over: Open fails, nothing crashes.
-    ASSERT_TRUE(QDir().mkpath(FilePath()));
-    CDryEndConfig config;
-    config.Record().consoleLeft = 77;
-    EXPECT_FALSE(config.Load());
-    EXPECT_FALSE(config.IsOpen());
-    EXPECT_EQ(testenv::Copy(config.Record().consoleLeft), 77); // an owner then works with what memory holds
-    config.Save();
-    EXPECT_FALSE(config.IsOpen());
+    // A write into a pipe whose reader came and went must fail, not end the test run.
+    std::signal(SIGPIPE, SIG_IGN);
+    auto done = std::async(std::launch::async, step);
+    if (done.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
+        return true;
+    const QByteArray p = path.toLocal8Bit();
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        for (int flags : {O_RDONLY | O_NONBLOCK, O_WRONLY | O_NONBLOCK})
+            if (const int fd = ::open(p.constData(), flags); fd >= 0)
+                ::close(fd);
+    return false;
+}
+
+// Only a regular file is ever read or written: a folder, a pipe or a device in the file's place fails the
+// load and the save at once, stays as it was, and the record keeps what memory holds.
+TEST_F(DryEndConfigTest, AnythingButARegularFileIsNeitherReadNorWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const QByteArray& path)> make;
+        mode_t kind;
+    };
+    const Case cases[] = {
+        {"folder", [](const QByteArray& p) { return ::mkdir(p.constData(), 0755) == 0; }, S_IFDIR},
+        {"named pipe", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }, S_IFIFO},
+        {"link to /dev/zero", [](const QByteArray& p) { return ::symlink("/dev/zero", p.constData()) == 0; },
+         S_IFCHR},
+        {"link to /dev/null", [](const QByteArray& p) { return ::symlink("/dev/null", p.constData()) == 0; },
+         S_IFCHR},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const QByteArray path = FilePath().toLocal8Bit();
+        ASSERT_TRUE(c.make(path));
+        CDryEndConfig config;
+        config.Record().consoleLeft = 77;
+        bool loaded = true;
+        EXPECT_TRUE(Bounded(FilePath(), [&] { loaded = config.Load(); })) << "the load waited on it";
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(config.IsOpen());
+        EXPECT_EQ(testenv::Copy(config.Record().consoleLeft),
+                  77); // an owner then works with what memory holds
+        EXPECT_TRUE(Bounded(FilePath(), [&] { config.Save(); })) << "the save waited on it";
+        EXPECT_FALSE(config.IsOpen());
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::stat(path.constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind) << "the thing in the file's place was replaced";
+    }
 }
 
 TEST_F(DryEndConfigTest, UnwritableProgramFolderFallsBackToUserConfigFolder)

@@ -1,6 +1,7 @@
 #include "waterfall/WaterfallDisplay.h"
 #include "app/ProgramDisplays.h"
 #include "displays/DisplayManager.h"
+#include "displays/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
@@ -9,11 +10,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
+#include <array>
+#include <climits>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -235,6 +240,50 @@ TEST_F(WaterfallWindows, StoredPlaceSizeAndLevelsAreRestored)
     EXPECT_EQ(w->PropertiesDlg().pos().x(), w->frameGeometry().right() + 1);
     EXPECT_EQ(static_cast<QSlider*>(w->PropertiesDlg().Control(CDisplayPropertiesDlg::IdBrightness))->value(),
               40);
+}
+
+// The settings file is outside input: a rectangle of any size or place opens the window on the screen and
+// no larger than it, and the picture's buffers follow the window, not the file.
+TEST_F(WaterfallWindows, StoredRectanglesOfAnyShapeOpenOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char* name;
+        ConfigRect stored;
+        bool keepsSize;
+    };
+    const Case cases[] = {
+        {"20000 x 20000", {0, 0, 20000, 20000}, false},
+        {"20000 x 20000 far off", {20000, 20000, 40000, 40000}, false},
+        {"right - left overflows an int", {-2000000000, 10, 2000000000, 300}, false},
+        {"bottom - top overflows an int", {10, INT_MIN, 300, INT_MAX}, false},
+        {"partly off the top left", {-100, -80, 300, 320}, true},
+    };
+    for (const Case& c : cases)
+        for (int index = 0; index < 3; ++index)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", display " + std::to_string(index));
+            SetUp();
+            ConfigRect* slot[] = {&config.Record().hfRect, &config.Record().lfRect, &config.Record().sbpRect};
+            *slot[index] = c.stored;
+            config.Save();
+            CWaterfallDisplay* w = Reopen(index);
+            const QRect g = w->geometry();
+            EXPECT_TRUE(screen.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+            if (c.keepsSize)
+            {
+                EXPECT_EQ(g.width(), windowplace::Span(c.stored.left, c.stored.right));
+                EXPECT_EQ(g.height(), windowplace::Span(c.stored.top, c.stored.bottom));
+            }
+            AddLines(w, 1, 9);
+            EXPECT_LE(w->Image().RawImage().Stride(), uint32_t(screen.width() + 3));
+            EXPECT_LE(w->Image().RawImage().Rows(), uint32_t(screen.height()));
+            windows.clear(); // saves what the window has
+            const ConfigRect saved = FileRecord().*(std::array{&ConfigRecord::hfRect, &ConfigRecord::lfRect,
+                                                               &ConfigRecord::sbpRect}[size_t(index)]);
+            EXPECT_EQ(QRect(saved.left, saved.top, saved.right - saved.left, saved.bottom - saved.top), g);
+        }
 }
 
 namespace

@@ -1,0 +1,77 @@
+// The one rule for a stored window place: on a screen, no larger than it, whatever the file held.
+#include "displays/WindowPlace.h"
+
+#include "settings/DryEndConfig.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <climits>
+#include <gtest/gtest.h>
+
+namespace
+{
+std::string Text(const std::optional<QRect>& r)
+{
+    if (!r)
+        return "nothing";
+    return std::to_string(r->x()) + "," + std::to_string(r->y()) + " " + std::to_string(r->width()) + "x" +
+           std::to_string(r->height());
+}
+} // namespace
+
+TEST(WindowPlace, StoredRectanglesAreBroughtOntoTheNearestScreenAndCutToIt)
+{
+    // Two screens side by side, the right one smaller and lower, as available areas.
+    const QList<QRect> screens{QRect(0, 0, 1920, 1160), QRect(1920, 200, 1280, 984)};
+    const QSize minimum(200, 225);
+    struct Case
+    {
+        const char* name;
+        ConfigRect stored;
+        std::optional<QRect> expected;
+    };
+    const Case cases[] = {
+        {"on the first screen, kept", {120, 80, 620, 480}, QRect(120, 80, 500, 400)},
+        {"on the second screen, kept", {2000, 300, 2600, 800}, QRect(2000, 300, 600, 500)},
+        {"partly off the left edge, moved in", {-50, -30, 450, 370}, QRect(0, 0, 500, 400)},
+        {"running off the second screen's foot", {2100, 1000, 2500, 1400}, QRect(2100, 784, 400, 400)},
+        {"20000 x 20000 at the origin", {0, 0, 20000, 20000}, QRect(0, 0, 1920, 1160)},
+        {"20000 x 20000 on the second screen", {1950, 250, 21950, 20250}, QRect(1920, 200, 1280, 984)},
+        {"far beyond every screen", {30000, -30000, 30400, -29700}, QRect(2800, 200, 400, 300)},
+        {"right - left overflows an int", {INT_MIN + 5, 10, INT_MAX - 5, 410}, QRect(0, 10, 1920, 400)},
+        {"bottom - top overflows an int", {10, INT_MIN, 410, INT_MAX}, QRect(10, 0, 400, 1160)},
+        {"below the window's minimum, raised to it", {100, 100, 110, 105}, QRect(100, 100, 200, 225)},
+        {"never saved", {0, 0, 0, 0}, std::nullopt},
+        {"inside out", {500, 500, 100, 100}, std::nullopt},
+        {"inside out by overflow's wrap", {INT_MAX, 0, INT_MIN, 100}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(windowplace::Fit(c.stored, minimum, screens)), Text(c.expected)) << c.name;
+
+    EXPECT_EQ(Text(windowplace::Fit(ConfigRect{10, 10, 500, 500}, minimum, {})), "nothing") << "no screen";
+    // A minimum above the screen wins over the screen: the window system would not go below it anyway.
+    EXPECT_EQ(Text(windowplace::Fit(ConfigRect{0, 0, 5000, 5000}, QSize(2500, 300), screens)),
+              "0,0 2500x1160");
+    EXPECT_EQ(windowplace::Span(INT_MIN, INT_MAX), int64_t(UINT32_MAX));
+}
+
+TEST(WindowPlace, AWindowTakesItsFittedPlaceAndStoresWhatItHas)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget w;
+    w.setMinimumSize(100, 80);
+    ASSERT_TRUE(windowplace::Restore(w, ConfigRect{area.left() + 10, area.top() + 20, 20000, 20000}));
+    EXPECT_EQ(w.geometry(), QRect(area.left(), area.top(), area.width(), area.height()));
+    EXPECT_FALSE(windowplace::Restore(w, ConfigRect{0, 0, 0, 0}));
+    EXPECT_EQ(w.geometry().size(), area.size()) << "a rectangle never saved leaves the window as it was";
+
+    w.setGeometry(area.left() + 5, area.top() + 6, 300, 200);
+    const ConfigRect stored = windowplace::Stored(w);
+    EXPECT_EQ((QRect(QPoint(stored.left, stored.top), QPoint(stored.right - 1, stored.bottom - 1))),
+              w.geometry());
+
+    ASSERT_TRUE(windowplace::MoveTo(w, INT_MAX, INT_MIN));
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << Text(w.frameGeometry());
+    EXPECT_EQ(w.size(), QSize(300, 200));
+}
