@@ -1,16 +1,16 @@
 // CQvFile::Read over a temporary file holding the input.
 #include "FuzzEntry.h"
+#include "FuzzTemp.h"
 
 #include "netutils/QvFile.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 MARL_FUZZ_ENTRY(FuzzFile)
 {
-    static const std::string path = "/tmp/marl_fuzz_" + std::to_string(getpid()) + ".sqv";
+    static const std::string path = FuzzTempPath("input.sqv");
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr)
         return 0;

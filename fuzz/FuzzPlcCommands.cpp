@@ -1,11 +1,11 @@
 // The PLC simulator's command handling fed any bytes a console could send, sealed as a command record so
 // mutation reaches the argument readers. Every command must be answered and nothing may read past it.
 #include "FuzzEntry.h"
+#include "FuzzTemp.h"
 
 #include "plcsim/Simulator.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace
 {
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static plcsim::CPlcSimulator* sim = []
     {
         plcsim::SimConfig config;
-        config.dataRoot = std::filesystem::temp_directory_path() / "plcsim-fuzz-root";
+        config.dataRoot = FuzzTempPath("plc");
         config.alarms = false;
         auto* s = new plcsim::CPlcSimulator(config, &sink);
         return s;

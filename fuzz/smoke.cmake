@@ -8,7 +8,8 @@ set(MARL_FUZZ_NETUTILS
 set(MARL_FUZZ_ENTRIES
   ${CMAKE_SOURCE_DIR}/fuzz/FuzzSeal.cpp ${CMAKE_SOURCE_DIR}/fuzz/FuzzDecodeRecord.cpp
   ${CMAKE_SOURCE_DIR}/fuzz/FuzzStatus.cpp ${CMAKE_SOURCE_DIR}/fuzz/FuzzAcknowlege.cpp
-  ${CMAKE_SOURCE_DIR}/fuzz/FuzzFramer.cpp ${CMAKE_SOURCE_DIR}/fuzz/FuzzFile.cpp)
+  ${CMAKE_SOURCE_DIR}/fuzz/FuzzFramer.cpp ${CMAKE_SOURCE_DIR}/fuzz/FuzzFile.cpp
+  ${CMAKE_SOURCE_DIR}/fuzz/FuzzTemp.cpp)
 add_executable(fuzz_smoke ${CMAKE_SOURCE_DIR}/fuzz/FuzzSmoke.cpp ${MARL_FUZZ_ENTRIES} ${MARL_FUZZ_NETUTILS})
 target_include_directories(fuzz_smoke PRIVATE ${CMAKE_SOURCE_DIR}/external ${CMAKE_SOURCE_DIR}/fuzz)
 target_link_libraries(fuzz_smoke PRIVATE ZLIB::ZLIB)

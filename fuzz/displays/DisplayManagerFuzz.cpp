@@ -61,7 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int argc = 1;
     static char name[] = "display_manager_fuzz";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication* app = []
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
     static CScriptedMessageBox boxes;
     static CFakeClock clock;
     static CRecordIntake intake(boxes, clock);
@@ -88,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     intake.OnDataReady();
     // Nobody runs the event loop here: the messages the callbacks posted would pile up.
     QCoreApplication::removePostedEvents(&intake);
+    (void)app;
     return 0;
 }

@@ -1,5 +1,6 @@
 // Any bytes as a data record and as a status record, wrapped in a sound header and CRC so the fuzzer
 // reaches the dispatcher's own layout checks instead of stopping at the decoder.
+#include "FuzzTargets.h"
 #include "intake/RecordIntake.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
@@ -12,41 +13,6 @@
 
 namespace
 {
-// Counts what reaches the targets, so nothing is optimised away.
-class CCountingTargets : public IDisplayRecords, public ISonarDescriptionTarget, public IReportTexts
-{
-public:
-    uint64_t sum = 0;
-    void AddSonarLine(int, const unsigned char* samples, int count) override
-    {
-        for (int i = 0; i < count; ++i)
-            sum += samples[i];
-    }
-    void ShowSonarRange(int, int metres) override { sum += uint64_t(metres); }
-    void OnNavigation(const QvNavigation& nav) override { sum += uint64_t(nav.depth > 0); }
-    void OnSonarSettings(const QvSonarSettings& s) override { sum += uint64_t(s.soundSpeed > 0); }
-    void SetBeamSpacing(double d) override { sum += uint64_t(d > 0); }
-    void OnBeamAngles(const float* a, uint32_t n) override { sum += n ? uint64_t(a[n - 1] > 0) : 0; }
-    void OnBeamRanges(const float* t, uint32_t n) override { sum += n ? uint64_t(t[n - 1] > 0) : 0; }
-    void OnImageData(const unsigned char* d, uint32_t beams, uint32_t samples) override
-    {
-        const size_t n = size_t(beams) * samples;
-        sum += n ? d[n - 1] : 0;
-    }
-    void LoadText(const char* text, size_t length) override
-    {
-        if (length)
-            sum += (unsigned char)text[length - 1];
-    }
-    bool RxBeamSpacing(double& radians) const override
-    {
-        radians = 0.01;
-        return true;
-    }
-    void AddReportText(int, std::string_view text) override { sum += text.size(); }
-    void AddPulseFileList(int, std::string_view text) override { sum += text.size(); }
-};
-
 const uint32_t kTypes[] = {3000, 3001, 3100, 7000, 7001, 7004, 7006, 7011, 7500, 7503, 11000, 11002};
 const uint32_t kDevices[] = {11000, 11001, 11002, 7};
 } // namespace

@@ -1,12 +1,12 @@
 // Any bytes as an XTF file, once as they come and once behind a sound file header (format byte and
 // a sample width taken from the input), so the fuzzer reaches the packet and channel checks.
+#include "FuzzTemp.h"
 #include "playback/XtfReader.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -42,7 +42,7 @@ void ReadAll(const std::string& path, const std::vector<unsigned char>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/marl_fuzz_" + std::to_string(getpid()) + ".xtf";
+    static const std::string path = FuzzTempPath("input.xtf");
     ReadAll(path, std::vector<unsigned char>(data, data + size));
 
     if (size >= 1)

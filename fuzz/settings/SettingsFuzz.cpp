@@ -1,0 +1,79 @@
+// Any bytes in the settings file's place, then the program put together as the console starts it, so
+// the store's loader and every window and page that reads its fields see them. Whatever the file holds,
+// each display window comes up on a screen and no larger than it.
+#include "FuzzTemp.h"
+
+#include "app/ConsoleProgram.h"
+#include "console/ConsoleDlg.h"
+#include "displays/DisplayWindow.h"
+#include "displays/WindowPlace.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramFolder.h"
+#include "remotemarl/MarlRemoteClient.h"
+#include "settings/DryEndConfig.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// The rule of displays/WindowPlace: the corner on a screen, the size within it (or the window's minimum).
+bool OnAScreen(const QWidget& w, const QList<QRect>& areas)
+{
+    const QRect g = w.geometry();
+    for (const QRect& a : areas)
+        if (a.contains(g.topLeft()) && g.width() <= std::max(a.width(), w.minimumWidth()) &&
+            g.height() <= std::max(a.height(), w.minimumHeight()))
+            return true;
+    return false;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "settings_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = []
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        platform::SetProgramFolder(FuzzTempFolder());
+        return new QApplication(argc, argv);
+    }();
+    static CScriptedMessageBox boxes;
+    static CFakeClock clock; // the clock is never set, whatever the file says about time sync
+    platform::SetMessageBoxes(&boxes);
+    platform::SetClock(&clock);
+    boxes.Reset();
+
+    const std::string path = CDryEndConfig::FilePath();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    if (size > 0)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    CDryEndConfig config;
+    {
+        CConsoleProgram program(config, std::make_unique<CMarlRemoteClient>(), &boxes, &clock);
+        program.Initialise();
+        const QList<QRect> areas = windowplace::ScreenAreas();
+        for (int i = 0; i < CDisplayManager::DisplayCount; ++i)
+            if (const CDisplayWindow* w = program.Displays().Display(i); w && !OnAScreen(*w, areas))
+            {
+                std::fprintf(stderr, "display %d at %d,%d %dx%d\n", i, w->x(), w->y(), w->width(),
+                             w->height());
+                std::abort();
+            }
+        QCoreApplication::processEvents();
+        program.Close();
+    }
+    QCoreApplication::removePostedEvents(nullptr);
+    (void)app;
+    return 0;
+}
