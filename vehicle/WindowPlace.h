@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QSize>
+#include <cstdint>
+
+class QWidget;
+
+// Sizes and places of the vehicle windows.
+namespace place
+{
+// A template's size in dialog units, in pixels of the system's 8-point dialog font (6 x 13 base units).
+QSize FromDialogUnits(int width, int height);
+// Moves a window's frame to a stored left and top; a damaged file cannot throw it beyond the coordinates
+// a screen can have.
+void MoveTo(QWidget* window, std::int32_t left, std::int32_t top);
+} // namespace place
