@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the two row icons of the vehicle data table: 209 marks a value (a reading dial), 210 a rate (a
-turning arrow). Both 16 x 16, light green on clear, for the table's dark green ground. Writes next to this
+"""Draws the two row icons of the vehicle data table: 209 marks a value and the blank rows between the
+groups (a short dim bar, so the blank rows read as separators), 210 a rate (a turning arrow). Both 16 x 16
+on clear, for the table's dark green ground. Writes next to this
 script; needs only the standard library and make_art.py beside it."""
 
 import math
@@ -15,22 +16,15 @@ def ring_distance(x, y, cx, cy, r):
     return abs(math.hypot(x - cx, y - cy) - r)
 
 
+DIM = (60, 130, 60)
+
+
 def value_icon():
-    """A dial: a ring with a short needle to the upper right and a hub."""
+    """A short bar across the middle, rounded at its ends."""
 
     def shade(x, y):
-        cx = cy = 8.0
-        if ring_distance(x, y, cx, cy, 5.6) < 0.75:
-            return INK + (1.0,)
-        # Needle from the hub towards 45 degrees.
-        dx, dy = x - cx, y - cy
-        ux, uy = math.cos(-math.pi / 4), math.sin(-math.pi / 4)
-        along = dx * ux + dy * uy
-        across = abs(-dx * uy + dy * ux)
-        if 0.0 <= along <= 4.2 and across < 0.7:
-            return INK + (1.0,)
-        if math.hypot(dx, dy) < 1.3:
-            return INK + (1.0,)
+        if 3.0 <= x <= 13.0 and abs(y - 8.0) <= 0.9:
+            return DIM + (1.0,)
         return (0, 0, 0, 0.0)
 
     return supersample(16, 16, shade)

@@ -38,4 +38,6 @@ marl_add_test(test_playback SOURCES tests/playback/PlaybackTest.cpp LIBS marl_ui
 add_dependencies(test_intake_live plcsim)
 add_dependencies(test_console_link_e2e plcsim)
 add_dependencies(test_playback plcsim)
-marl_add_test(test_vehicle SOURCES tests/vehicle/ChartTest.cpp tests/vehicle/InstrumentsTest.cpp tests/vehicle/NavigationTextTest.cpp LIBS marl_ui)
+marl_add_test(test_vehicle SOURCES tests/vehicle/ChartTest.cpp tests/vehicle/InstrumentsTest.cpp tests/vehicle/NavigationTextTest.cpp tests/vehicle/VehicleWindowsTest.cpp LIBS marl_ui)
+marl_add_test(test_vehicle_live SOURCES tests/vehicle/VehicleLiveTest.cpp LIBS marl_ui GUI)
+add_dependencies(test_vehicle_live plcsim)

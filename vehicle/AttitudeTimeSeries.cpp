@@ -99,6 +99,7 @@ CAttitudeTimeSeries::~CAttitudeTimeSeries()
 void CAttitudeTimeSeries::Open()
 {
     setWindowIcon(QApplication::windowIcon());
+    setFont(place::DialogFont());
     BuildMenu();
     BuildControls();
 

@@ -40,6 +40,7 @@ CDepthTimeSeries::CDepthTimeSeries(CDryEndConfig& config, QWidget* parent)
     : CDisplayWindow(4, parent), m_config(config)
 {
     setWindowIcon(QApplication::windowIcon());
+    setFont(place::DialogFont());
     setWindowTitle(QStringLiteral("Depth Timeseries"));
     BuildMenu();
     m_canvas = new CProfileCanvas(m_profile, this);

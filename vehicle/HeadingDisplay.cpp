@@ -27,6 +27,7 @@ CHeadingDisplay::CHeadingDisplay(CDryEndConfig& config, QWidget* parent)
     : CDisplayWindow(5, parent), m_config(config)
 {
     setWindowIcon(QApplication::windowIcon());
+    setFont(place::DialogFont());
     setWindowTitle(QStringLiteral("Heading Display"));
     // Template 158: 269 x 54 dialog units, not resizable.
     setFixedSize(place::FromDialogUnits(269, 54));

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 
 namespace
 {
@@ -25,19 +27,32 @@ CNavigationInfo::CNavigationInfo(CDryEndConfig& config, QWidget* parent)
     : CDisplayWindow(6, parent), m_config(config)
 {
     setWindowIcon(QApplication::windowIcon());
+    setFont(place::DialogFont());
     setWindowTitle(QStringLiteral("Navigation Info"));
+    // The columns are at least as wide as the template has them, and wide enough for their longest
+    // text, so a time or a position is never cut short.
+    const QFontMetrics metrics(font());
+    const int timeWidth =
+        std::max(75, metrics.horizontalAdvance(QStringLiteral("2026 366days 23:59:59.999")) + 14);
+    const int angleWidth =
+        std::max(125, metrics.horizontalAdvance(QStringLiteral("179.999999 59.999999  W")) + 14);
+    const QRect listRect = Units(7, 7, 279, 132);
+    const int listWidth = std::max(listRect.width(), timeWidth + 2 * angleWidth + 22);
     // Template 189: 293 x 168 dialog units, not resizable.
-    setFixedSize(place::FromDialogUnits(293, 168));
+    const QSize client = place::FromDialogUnits(293, 168);
+    setFixedSize(client.width() + listWidth - listRect.width(), client.height());
 
     m_list = new CForwardingListCtrl(this);
     m_list->setObjectName(QString::number(IdList));
-    m_list->setGeometry(Units(7, 7, 279, 132));
+    m_list->setGeometry(listRect.x(), listRect.y(), listWidth, listRect.height());
     m_list->SetBkColour(0x001900);
     m_list->SetTextBkColour(0x001900);
     m_list->SetTextColour(0x37F500);
-    m_list->InsertColumn(0, QStringLiteral("Time"), 75, Qt::AlignHCenter);
-    m_list->InsertColumn(1, QStringLiteral("Latitude"), 125, Qt::AlignHCenter);
-    m_list->InsertColumn(2, QStringLiteral("Longitude"), 125, Qt::AlignHCenter);
+    // A log to read, not to pick from.
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->InsertColumn(0, QStringLiteral("Time"), timeWidth, Qt::AlignHCenter);
+    m_list->InsertColumn(1, QStringLiteral("Latitude"), angleWidth, Qt::AlignHCenter);
+    m_list->InsertColumn(2, QStringLiteral("Longitude"), angleWidth, Qt::AlignHCenter);
 
     auto* formatLabel = new QLabel(QStringLiteral("Display Format:"), this);
     formatLabel->setGeometry(Units(7, 148, 56, 10));
@@ -53,7 +68,8 @@ CNavigationInfo::CNavigationInfo(CDryEndConfig& config, QWidget* parent)
     m_clear->setObjectName(QString::number(IdClearAll));
     m_clear->Attach(CShadeButton::Push, false, true);
     m_clear->setAutoDefault(false);
-    m_clear->setGeometry(Units(222, 145, 64, 15));
+    m_clear->setGeometry(width() - Units(0, 0, 71, 0).width(), Units(0, 145, 0, 0).y(),
+                         Units(0, 0, 64, 0).width(), Units(0, 0, 0, 15).height());
     m_clear->SetShade(8, 8, 20, 30, 0x003700);
     connect(m_clear, &QPushButton::clicked, m_list, &CForwardingListCtrl::DeleteAllItems);
 

@@ -7,6 +7,7 @@
 #include "vehicle/WindowPlace.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QWindow>
 
@@ -39,6 +40,7 @@ CTextDisplay::CTextDisplay(CDryEndConfig& config, QWidget* parent)
     : CDisplayWindow(7, parent), m_config(config)
 {
     setWindowIcon(QApplication::windowIcon());
+    setFont(place::DialogFont());
     setWindowTitle(QStringLiteral("Text Display"));
     // Template 190: 139 x 222 dialog units, not resizable; the table fills it.
     setFixedSize(place::FromDialogUnits(139, 222));
@@ -53,6 +55,7 @@ CTextDisplay::CTextDisplay(CDryEndConfig& config, QWidget* parent)
     m_list->SetBkColour(0x000F00);
     m_list->SetTextBkColour(0x000F00);
     m_list->SetTextColour(0x0FE605);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setIconSize(QSize(16, 16));
     m_list->InsertColumn(0, QStringLiteral("Item"), 78, Qt::AlignHCenter);
     m_list->InsertColumn(1, QStringLiteral("Data"), 125, Qt::AlignHCenter);
@@ -64,6 +67,16 @@ CTextDisplay::CTextDisplay(CDryEndConfig& config, QWidget* parent)
         if (Rows[row].item)
             m_list->SetItemText(row, 1, QStringLiteral("0"));
     }
+    // Every row in sight: the window grows if the platform's rows are taller than the template's.
+    const int needed = m_list->header()->sizeHint().height() + RowCount * m_list->sizeHintForRow(0) +
+                       2 * m_list->frameWidth() + 2;
+    if (needed > height())
+    {
+        setFixedSize(width(), needed);
+        m_list->setGeometry(rect());
+    }
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A press in the table moves the window as a press on its caption would.
     connect(m_list, &CForwardingListCtrl::LeftPress, this,
             [this]
