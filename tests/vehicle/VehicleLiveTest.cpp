@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
 #include "settings/DryEndConfig.h"
+#include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 #include "vehicle/AttitudeTimeSeries.h"
 #include "vehicle/DepthTimeSeries.h"
@@ -40,47 +41,6 @@ constexpr double Deg = M_PI / 180.0;
 // The survey the simulator runs: its origin and the heading of its first line.
 constexpr double OriginLat = 56.412, OriginLon = -5.486, LineHeading = 30.0, LineSpacing = 40.0;
 constexpr double EarthRadius = 6378137.0;
-
-class CPlcProcess
-{
-public:
-    ~CPlcProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning)
-        {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool Start(const QString& dataRoot, double rate)
-    {
-        m_process.setProgram(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"));
-        m_process.setArguments(
-            {"--port", "0", "--data-root", dataRoot, "--no-alarms", "--rate", QString::number(rate)});
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray out;
-        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        for (int i = 0; i < 100; ++i)
-        {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-            const auto m = listening.match(QString::fromLatin1(out));
-            if (m.hasMatch())
-            {
-                m_port = m.captured(1).toUInt();
-                return true;
-            }
-        }
-        return false;
-    }
-    unsigned Port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    unsigned m_port = 0;
-};
 
 bool WaitFor(const std::function<bool()>& done, int ms)
 {
@@ -183,9 +143,9 @@ TEST(VehicleLive, ALineTurnThroughTheConsoleShowsInAllFiveWindows)
 {
     const QString dataRoot = testenv::Folder() + "plc";
     QDir().mkpath(dataRoot);
-    CPlcProcess plc;
     // 20 PLC seconds a second: the first line ends after about 12 s, the turn takes about 1.5 s.
-    ASSERT_TRUE(plc.Start(dataRoot, 20.0)) << "plcsim did not start";
+    CPlcSim plc(dataRoot, {"--no-alarms", "--rate", "20"});
+    ASSERT_TRUE(plc.Start()) << "plcsim did not start";
 
     QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
     CDryEndConfig config;
