@@ -155,8 +155,6 @@ TEST(VehicleLive, ALineTurnThroughTheConsoleShowsInAllFiveWindows)
     r.queryReportOnConnect = 1;
     r.attShowRoll = r.attShowPitch = r.attShowRollRate = 1;
     r.attShowEastRate = r.attShowNorthRate = r.attShowDepthRate = 1;
-    r.att1Scale = 15;
-    r.att2Scale = 5;
     r.consoleLeft = r.consoleTop = 0;
     // The vehicle windows beside the console, the way a pilot would lay them out.
     r.attLeft = 870, r.attTop = 0;
@@ -303,7 +301,11 @@ TEST(VehicleLive, ALineTurnThroughTheConsoleShowsInAllFiveWindows)
                 {
                     pictured = true;
                     QApplication::processEvents();
-                    Save(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 1920, 1012),
+                    QRect shown = console.frameGeometry();
+                    for (QWidget* w : std::initializer_list<QWidget*>{attitude, depth, heading, log, table})
+                        shown |= w->frameGeometry();
+                    Save(QGuiApplication::primaryScreen()->grabWindow(0, shown.x(), shown.y(), shown.width(),
+                                                                      shown.height()),
                          QStringLiteral("vehicle-line-turn.png"));
                     Save(attitude->grab(), QStringLiteral("vehicle-attitude.png"));
                     Save(depth->grab(), QStringLiteral("vehicle-depth.png"));
