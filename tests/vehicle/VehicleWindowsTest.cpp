@@ -496,6 +496,32 @@ TEST_F(VehicleWindows, HeadingDisplayKeepsAMoveInMemoryOnly)
     EXPECT_EQ(again.pos(), w.pos());
 }
 
+TEST_F(VehicleWindows, LogAndTableSaveTheirPlaceAfterAMoveAndOpenThere)
+{
+    {
+        CNavigationInfo log(config);
+        CTextDisplay table(config);
+        for (CDisplayWindow* w : std::initializer_list<CDisplayWindow*>{&log, &table})
+        {
+            w->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        }
+        log.move(250, 260);
+        table.move(610, 120);
+        QApplication::processEvents();
+        log.MoveResizeWatcher()->FlushForTest();
+        table.MoveResizeWatcher()->FlushForTest();
+        const ConfigRecord r = FileRecord();
+        EXPECT_EQ(QPoint(r.navLeft, r.navTop), log.pos());
+        EXPECT_EQ(QPoint(r.textLeft, r.textTop), table.pos());
+    }
+    Restart();
+    CNavigationInfo log(config);
+    CTextDisplay table(config);
+    EXPECT_EQ(log.pos(), QPoint(250, 260));
+    EXPECT_EQ(table.pos(), QPoint(610, 120));
+}
+
 TEST_F(VehicleWindows, NavigationLogKeeps25RowsNewestFirst)
 {
     CNavigationInfo w(config);
