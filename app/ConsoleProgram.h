@@ -11,6 +11,7 @@
 #include <QObject>
 #include <memory>
 
+class CAlarmWindow;
 class CConsoleDlg;
 class CConnectionPage;
 class CDisplaySetupPage;
@@ -50,6 +51,8 @@ public:
     CPlaybackControl& Players() { return m_players; }
     CConsoleState& State() { return m_state; }
     CAlarmAlert& Alert() { return m_alert; }
+    // The alarm display; null before the initialisation and after QUIT.
+    CAlarmWindow* AlarmDisplay() { return m_alarmDisplay; }
 
 signals:
     // The console has closed its parts; the run ends.
@@ -58,6 +61,8 @@ signals:
 private:
     void MakePages();
     void Wire();
+    void MakeAlarmDisplay();
+    void DropAlarmDisplay();
 
     CDryEndConfig& m_config;
     IMessageBoxService& m_boxes;
@@ -73,7 +78,7 @@ private:
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
-    QWidget* m_alarmDisplay = nullptr;
+    CAlarmWindow* m_alarmDisplay = nullptr;
     bool m_factorySet = false;
     bool m_initialised = false;
     bool m_closed = false;

@@ -38,3 +38,5 @@ marl_add_test(test_playback SOURCES tests/playback/PlaybackTest.cpp LIBS marl_ui
 add_dependencies(test_intake_live plcsim)
 add_dependencies(test_console_link_e2e plcsim)
 add_dependencies(test_playback plcsim)
+marl_add_test(test_alarm_record SOURCES tests/monitor/AlarmRecordTest.cpp LIBS marl_core)
+marl_add_test(test_alarm_list SOURCES tests/monitor/AlarmListTest.cpp LIBS marl_core)
