@@ -88,26 +88,30 @@ void CAlarmList::SendAlarm(int code, int action)
         m_to.session->Alarm(code, action == 0 ? MARL_ALARM_DISABLE : MARL_ALARM_ENABLE);
 }
 
-void CAlarmList::Acknowledge(const std::vector<int>& rows)
+void CAlarmList::ForEachRow(const std::vector<int>& rows, const std::function<void(AlarmRecord&, int)>& f)
 {
     for (int row : rows)
     {
         const int index = EntryOfRow(row);
-        if (index < 0)
-            continue;
-        AlarmRecord& e = m_entries[std::size_t(index)];
-        if (e.type == AlarmRecord::TypeStatus)
-            continue;
-        if (e.state == AlarmRecord::Active)
-            LeaveActive(e, AlarmRecord::Acknowledged);
-        else
-        {
-            // Out of "Cleared" again: a later clearing message must find it.
-            if (e.state == AlarmRecord::Cleared)
-                m_open[KeyOf(e)].push_back(index);
-            e.state = AlarmRecord::Acknowledged;
-        }
+        if (index >= 0)
+            f(m_entries[std::size_t(index)], index);
     }
+}
+
+void CAlarmList::Acknowledge(const std::vector<int>& rows)
+{
+    ForEachRow(rows,
+               [this](AlarmRecord& e, int index)
+               {
+                   if (e.type == AlarmRecord::TypeStatus)
+                       return;
+                   if (e.state == AlarmRecord::Active)
+                       return LeaveActive(e, AlarmRecord::Acknowledged);
+                   // Out of "Cleared" again: a later clearing message must find it.
+                   if (e.state == AlarmRecord::Cleared)
+                       m_open[KeyOf(e)].push_back(index);
+                   e.state = AlarmRecord::Acknowledged;
+               });
     Rebuilt();
 }
 
@@ -115,37 +119,31 @@ void CAlarmList::Cancel(const std::vector<int>& rows)
 {
     if (rows.empty())
         return;
-    for (int row : rows)
-    {
-        const int index = EntryOfRow(row);
-        if (index < 0)
-            continue;
-        AlarmRecord& e = m_entries[std::size_t(index)];
-        if (e.type == AlarmRecord::TypeStatus || e.state == AlarmRecord::Disabled)
-            continue;
-        if (e.state == AlarmRecord::Active)
-            LeaveActive(e, AlarmRecord::Disabled);
-        else if (e.state == AlarmRecord::Acknowledged)
-            e.state = AlarmRecord::Disabled;
-        SendAlarm(e.code, 0);
-    }
+    ForEachRow(rows,
+               [this](AlarmRecord& e, int)
+               {
+                   if (e.type == AlarmRecord::TypeStatus || e.state == AlarmRecord::Disabled)
+                       return;
+                   if (e.state == AlarmRecord::Active)
+                       LeaveActive(e, AlarmRecord::Disabled);
+                   else if (e.state == AlarmRecord::Acknowledged)
+                       e.state = AlarmRecord::Disabled;
+                   SendAlarm(e.code, 0);
+               });
     Rebuilt();
 }
 
 void CAlarmList::Enable(const std::vector<int>& rows)
 {
-    for (int row : rows)
-    {
-        const int index = EntryOfRow(row);
-        if (index < 0)
-            continue;
-        AlarmRecord& e = m_entries[std::size_t(index)];
-        if (e.type == AlarmRecord::TypeStatus || e.state == AlarmRecord::Acknowledged)
-            continue;
-        if (e.state == AlarmRecord::Disabled)
-            e.state = AlarmRecord::Acknowledged;
-        SendAlarm(e.code, 1);
-    }
+    ForEachRow(rows,
+               [this](AlarmRecord& e, int)
+               {
+                   if (e.type == AlarmRecord::TypeStatus || e.state == AlarmRecord::Acknowledged)
+                       return;
+                   if (e.state == AlarmRecord::Disabled)
+                       e.state = AlarmRecord::Acknowledged;
+                   SendAlarm(e.code, 1);
+               });
     Rebuilt();
 }
 

@@ -4,6 +4,7 @@
 #include "monitor/AlarmRecord.h"
 
 #include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +71,8 @@ private:
     };
     static Key KeyOf(const AlarmRecord& e) { return {e.code, e.sensorId, e.numberA, e.numberB}; }
 
+    // Runs f on the entry of each row that is in the list.
+    void ForEachRow(const std::vector<int>& rows, const std::function<void(AlarmRecord&, int index)>& f);
     void Apply(const AlarmParse& parsed);
     void Clear(const AlarmRecord& like);
     // The entry is no longer active: one lowering of the alert.

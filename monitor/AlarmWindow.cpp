@@ -95,6 +95,8 @@ CAlarmWindow::CAlarmWindow(const CDryEndConfig& config, QWidget* parent)
         m_view->setColumnWidth(c, width);
         listWidth += width;
     }
+    // The texts are as long as the PLC makes them: the info takes whatever room a wider window gives.
+    m_view->header()->setSectionResizeMode(alarms::ColumnInfo, QHeaderView::Stretch);
     const int scrollBar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view);
     m_view->setMinimumWidth(listWidth + scrollBar + 2 * m_view->frameWidth());
     m_view->setMinimumHeight(260);
