@@ -42,3 +42,5 @@ marl_add_test(test_alarm_record SOURCES tests/monitor/AlarmRecordTest.cpp LIBS m
 marl_add_test(test_alarm_list SOURCES tests/monitor/AlarmListTest.cpp LIBS marl_core)
 marl_add_test(test_alarm_window SOURCES tests/monitor/AlarmWindowTest.cpp LIBS marl_ui)
 marl_add_test(test_alarm_console SOURCES tests/monitor/AlarmConsoleTest.cpp LIBS marl_ui GUI)
+marl_add_test(test_alarm_e2e SOURCES tests/monitor/AlarmEndToEndTest.cpp LIBS marl_ui GUI)
+add_dependencies(test_alarm_e2e plcsim)
