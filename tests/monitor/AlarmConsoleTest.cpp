@@ -13,6 +13,7 @@
 #include "settings/DryEndConfig.h"
 #include "support/FakeMarlClient.h"
 #include "support/TestEnvironment.h"
+#include "tests/monitor/AlarmTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,12 +23,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {

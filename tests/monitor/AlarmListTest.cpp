@@ -9,18 +9,12 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "settings/DryEndConfig.h"
-#include "support/FakeMarlClient.h"
+#include "tests/monitor/AlarmTestSupport.h"
 
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
-#include <ostream>
 #include <random>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {
@@ -54,12 +48,10 @@ public:
 class AlarmListTest : public ::testing::Test
 {
 protected:
-    CScriptedMessageBox boxes;
-    CFakeClock clock;
-    CDryEndConfig config;
-    CFakeMarlClient* client = new CFakeMarlClient;
-    CControllerSession session{config, boxes, clock, std::unique_ptr<CMarlRemoteClient>(client)};
-    CRecordIntake intake{boxes, clock};
+    CRecordedLink link;
+    CFakeMarlClient* client = link.client;
+    CControllerSession& session = link.session;
+    CRecordIntake intake{link.boxes, link.clock};
     CAlarmAlert alert;
     CAlertView view;
     CRecorder recorder;
@@ -67,11 +59,7 @@ protected:
 
     void SetUp() override
     {
-        config.SetDefaults();
-        config.Record().queryAlarmsOnConnect = 0;
-        config.Record().autoHealthCheck = 0;
-        ASSERT_TRUE(session.Connect("127.0.0.1", 6510));
-        client->calls.clear();
+        ASSERT_TRUE(link.Connect());
         alert.SetView(&view);
         CRecordIntake::Receivers road;
         road.alarms = &list;

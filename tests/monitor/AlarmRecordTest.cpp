@@ -1,17 +1,12 @@
 // The alarm texts of the PLC parsed by their code into list entries, and the cells each entry shows.
 #include "monitor/AlarmRecord.h"
+#include "tests/monitor/AlarmTestSupport.h"
 
 #include <QString>
 #include <QStringList>
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {

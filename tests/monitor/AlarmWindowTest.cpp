@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "settings/DryEndConfig.h"
-#include "support/FakeMarlClient.h"
+#include "tests/monitor/AlarmTestSupport.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -17,23 +17,17 @@
 #include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {
 class AlarmWindowTest : public ::testing::Test
 {
 protected:
-    CScriptedMessageBox boxes;
-    CFakeClock clock;
-    CDryEndConfig config;
-    CFakeMarlClient* client = new CFakeMarlClient;
-    CControllerSession session{config, boxes, clock, std::unique_ptr<CMarlRemoteClient>(client)};
+    CRecordedLink link;
+    CScriptedMessageBox& boxes = link.boxes;
+    CDryEndConfig& config = link.config;
+    CFakeMarlClient* client = link.client;
+    CControllerSession& session = link.session;
     CAlarmAlert alert;
     CAlarmWindow window{config};
     QTreeView* view = nullptr;
@@ -41,9 +35,7 @@ protected:
     void SetUp() override
     {
         platform::SetMessageBoxes(&boxes);
-        config.SetDefaults();
-        ASSERT_TRUE(session.Connect("127.0.0.1", 6510));
-        client->calls.clear();
+        ASSERT_TRUE(link.Connect());
         window.SetReceivers({&alert, nullptr, &session});
         view = qobject_cast<QTreeView*>(window.Control(AlarmId::List));
         ASSERT_TRUE(view);
