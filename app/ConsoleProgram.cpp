@@ -83,16 +83,16 @@ void CConsoleProgram::Wire()
     report.displays = m_displaysPage;
     report.setup = m_setupPage;
     report.logging = &m_state;
-    report.viewWatcher = m_console.get();
+    report.viewWatcher = &m_console->ReportViews();
     m_report.SetReceivers(report);
 
     m_state.SetView(m_console.get());
     m_state.SetPlayback(&m_players);
     m_state.SetPages(pages);
     m_state.SetSubscriptions(m_displaysPage);
-    m_alert.SetView(m_console.get());
+    m_alert.SetView(&m_console->AlarmView());
 
-    m_displays.SetOwner(m_console.get());
+    m_displays.SetOwner(&m_console->DisplayOwner());
     if (!m_factorySet)
         m_displays.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, m_config); });
     m_console->SetReport(&m_report);

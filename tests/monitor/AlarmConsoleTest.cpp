@@ -93,7 +93,7 @@ protected:
     {
         return lamp->ColourOffset() == CLampStatic::Red && lamp->IsTimerRunning(CLampStatic::BlinkTimer);
     }
-    bool Sounding() { return Console().TimerRunning(CConsoleDlg::TimerAlarmSound); }
+    bool Sounding() { return Console().AlarmSoundPeriod() > 0; }
 };
 
 // Saves a picture into the test's folder, and into MARL_SCREENSHOT_DIR when that is set.

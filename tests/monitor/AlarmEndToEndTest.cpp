@@ -75,7 +75,7 @@ protected:
     }
 
     const CAlarmList& List() const { return window->List(); }
-    bool Sounding() { return program->Console().TimerRunning(CConsoleDlg::TimerAlarmSound); }
+    bool Sounding() { return program->Console().AlarmSoundPeriod() > 0; }
     bool Blinking() const { return lamp->IsTimerRunning(CLampStatic::BlinkTimer); }
 
     // Whether the alert shows what the list holds: as many alarms counted as entries active, the lamp
