@@ -1,37 +1,29 @@
-// The PLC simulator as a process of the test's own, on a loopback port, for the end-to-end tests.
+// plcsim as a child process on a free loopback port, for tests that talk to it over the real link.
 #pragma once
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QString>
 #include <QStringList>
 
-class CPlcSim
+class CPlcSimProcess
 {
 public:
-    // extraArgs follow the port and the data root on plcsim's command line.
-    explicit CPlcSim(QString dataRoot, QStringList extraArgs = {QStringLiteral("--no-alarms")})
-        : m_dataRoot(std::move(dataRoot)), m_extraArgs(std::move(extraArgs))
-    {
-    }
-    ~CPlcSim() { Kill(); }
+    ~CPlcSimProcess() { Stop(); }
 
-    // Starts plcsim on port (0: a free one) and waits until it listens.
-    bool Start(unsigned port = 0)
+    // Starts plcsim with --port 0 and the given options; true once it says where it listens.
+    bool Start(const QStringList& options)
     {
         m_process.setProgram(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"));
-        m_process.setArguments(QStringList{"--port", QString::number(port), "--data-root", m_dataRoot} +
-                               m_extraArgs);
+        m_process.setArguments(QStringList{"--port", "0"} + options);
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
-        QByteArray out;
         const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        for (int i = 0; i < 100; ++i)
+        QByteArray out;
+        while (m_process.waitForReadyRead(5000))
         {
-            m_process.waitForReadyRead(100);
             out += m_process.readAllStandardOutput();
-            const auto m = listening.match(QString::fromLatin1(out));
+            const QRegularExpressionMatch m = listening.match(QString::fromLatin1(out));
             if (m.hasMatch())
             {
                 m_port = m.captured(1).toUInt();
@@ -40,19 +32,20 @@ public:
         }
         return false;
     }
-    void Kill()
+    void Stop()
     {
-        if (m_process.state() != QProcess::NotRunning)
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
         {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(3000);
         }
     }
     unsigned Port() const { return m_port; }
 
 private:
-    QString m_dataRoot;
-    QStringList m_extraArgs;
     QProcess m_process;
     unsigned m_port = 0;
 };

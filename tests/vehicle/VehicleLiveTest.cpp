@@ -144,8 +144,8 @@ TEST(VehicleLive, ALineTurnThroughTheConsoleShowsInAllFiveWindows)
     const QString dataRoot = testenv::Folder() + "plc";
     QDir().mkpath(dataRoot);
     // 20 PLC seconds a second: the first line ends after about 12 s, the turn takes about 1.5 s.
-    CPlcSim plc(dataRoot, {"--no-alarms", "--rate", "20"});
-    ASSERT_TRUE(plc.Start()) << "plcsim did not start";
+    CPlcSimProcess plc;
+    ASSERT_TRUE(plc.Start({"--data-root", dataRoot, "--no-alarms", "--rate", "20"})) << "plcsim did not start";
 
     QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
     CDryEndConfig config;
