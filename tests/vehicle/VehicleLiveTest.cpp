@@ -145,7 +145,8 @@ TEST(VehicleLive, ALineTurnThroughTheConsoleShowsInAllFiveWindows)
     QDir().mkpath(dataRoot);
     // 20 PLC seconds a second: the first line ends after about 12 s, the turn takes about 1.5 s.
     CPlcSimProcess plc;
-    ASSERT_TRUE(plc.Start({"--data-root", dataRoot, "--no-alarms", "--rate", "20"})) << "plcsim did not start";
+    ASSERT_TRUE(plc.Start({"--data-root", dataRoot, "--no-alarms", "--rate", "20"}))
+        << "plcsim did not start";
 
     QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
     CDryEndConfig config;
