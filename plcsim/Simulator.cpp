@@ -94,7 +94,9 @@ void CPlcSimulator::Emit(std::vector<unsigned char> record, uint32_t device, uin
         return;
     if (m_tap)
         m_tap(record);
-    m_logger.Write(record, UnixTime(t));
+    // A file that could not be made safely stops the logging; every console shows that state.
+    if (!m_logger.Write(record, UnixTime(t)))
+        Broadcast(LoggingReport());
     if (!AnyClientWants(device, type))
         return;
     if (m_config.faults)
