@@ -57,8 +57,8 @@ int16_t CEdgeTechSonar::NextExponent(int channel)
 
 CSideScanSonar::CSideScanSonar(const CScene& scene, uint32_t device, const SideScanModel& model,
                                std::vector<std::string> pulseFiles, uint32_t seed)
-    : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed), m_model(model), m_line(SideScanSamples),
-      m_count(SideScanSamples)
+    : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed),
+      m_model(model), m_side{Side(seed * 2 + 1), Side(seed * 2 + 2)}
 {
     m_settings.range = static_cast<float>(model.defaultRange);
 }
@@ -89,8 +89,13 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
 {
     const double bin = SampleIntervalNs() * 1e-9 * EdgeTechSoundSpeed / 2.0;
     const uint32_t n = SideScanSamples;
-    std::fill(m_line.begin(), m_line.end(), 0.0);
-    std::fill(m_count.begin(), m_count.end(), 0.0);
+    // Each side has its own buffers and noise, so the two channels can be made at the same time.
+    Side& own = m_side[side > 0 ? 1 : 0];
+    std::vector<double>& line = own.line;
+    std::vector<double>& count = own.count;
+    line.assign(n, 0.0);
+    count.assign(n, 0.0);
+    auto rayleigh = [&own] { return Rayleigh(own.rng); };
 
     // Across-track unit vector to this side; roll tilts the starboard beam down and the port beam up.
     const double dx = -std::sin(v.yaw) * side, dy = std::cos(v.yaw) * side;
@@ -143,11 +148,11 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
         if (b > lastBin + 1 && lastBin >= 0)
             for (int64_t k = lastBin + 1; k < b; ++k)
             {
-                m_line[k] += 0.5 * (value + lastValue);
-                m_count[k] += 1.0;
+                line[k] += 0.5 * (value + lastValue);
+                count[k] += 1.0;
             }
-        m_line[b] += value;
-        m_count[b] += 1.0;
+        line[b] += value;
+        count[b] += 1.0;
         lastBin = std::max(lastBin, b);
         lastValue = value;
     }
@@ -157,10 +162,10 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     // Speckle: Rayleigh amplitudes, one per resolution cell, so the grain is as coarse as the sonar.
     const int cell = std::max(1, static_cast<int>(std::lround(m_model.resolution / bin)));
     smear = std::max(smear, static_cast<int>(m_model.resolution / (2.0 * bin)));
-    std::vector<double>& last = m_last[side > 0 ? 1 : 0];
+    std::vector<double>& last = own.last;
     const double blend = last.size() == n ? m_model.alongBlend : 0.0;
     last.resize(n);
-    double from = Rayleigh(), to = Rayleigh();
+    double from = rayleigh(), to = rayleigh();
     // The TVG takes out spreading only down to the altitude; past it the far range darkens slowly and
     // the amplified receiver noise shows.
     const double range = n * bin;
@@ -169,22 +174,22 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     {
         const int phase = static_cast<int>(i % static_cast<uint32_t>(cell));
         if (phase == 0)
-            from = to, to = Rayleigh();
+            from = to, to = rayleigh();
         const double speckle = 0.45 + 0.55 * (from + (to - from) * phase / cell);
         const double rho = (i + 0.5) * bin;
         // Receiver noise is low near the sonar; the TVG lifts it towards the far range, so shadows
         // there are not black.
         const double far = rho / range;
-        double value = (25.0 + 220.0 * far * far * std::sqrt(far)) * power * (0.35 + 0.65 * Rayleigh());
-        if (m_count[i] > 0.0)
+        double value = (25.0 + 220.0 * far * far * std::sqrt(far)) * power * (0.35 + 0.65 * rayleigh());
+        if (count[i] > 0.0)
         {
             const double tvg = 1.0 / std::sqrt(std::max(1.0, rho / std::max(1.0, v.altitude)));
-            value += m_line[i] / m_count[i] * power * 20000.0 * tvg * speckle;
+            value += line[i] / count[i] * power * 20000.0 * tvg * speckle;
         }
         else
         {
             // The water column before the first return: faint reverberation, and the transducer ringing.
-            value += 55.0 * power * Rayleigh();
+            value += 55.0 * power * rayleigh();
             if (rho < 0.4)
                 value += 900.0 * power * (1.0 - rho / 0.4);
         }
@@ -195,10 +200,10 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     }
 }
 
-double CSideScanSonar::Rayleigh()
+double CSideScanSonar::Rayleigh(CFastRandom& rng)
 {
     // Unit mean; the sqrt of an exponential draw.
-    return std::sqrt(-std::log(1.0 - Uniform())) * 1.1284;
+    return std::sqrt(-std::log(1.0 - rng.Uniform())) * 1.1284;
 }
 
 QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
@@ -206,8 +211,15 @@ QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
     QvSideScanPing ping;
     ping.portExponent = NextExponent(0);
     ping.starboardExponent = NextExponent(1);
-    Channel(v, -1, ping.port, ping.portExponent);
-    Channel(v, +1, ping.starboard, ping.starboardExponent);
+    const auto port = [&] { Channel(v, -1, ping.port, ping.portExponent); };
+    const auto starboard = [&] { Channel(v, +1, ping.starboard, ping.starboardExponent); };
+    if (m_sides)
+        m_sides(port, starboard);
+    else
+    {
+        port();
+        starboard();
+    }
     ping.portIntervalNs = ping.starboardIntervalNs = SampleIntervalNs();
     ++m_pings;
     return ping;

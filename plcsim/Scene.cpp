@@ -9,6 +9,16 @@ namespace plcsim
 {
 namespace
 {
+// floor() without a call into the maths library (the build targets plain x86-64, which has no rounding
+// instruction); the noise takes a few tens of them per seabed sample.
+double Floor(double v)
+{
+    if (!(std::abs(v) < 4.0e18))
+        return std::floor(v);
+    const double t = static_cast<double>(static_cast<int64_t>(v));
+    return t > v ? t - 1.0 : t;
+}
+
 double Smooth(double t)
 {
     return t * t * (3.0 - 2.0 * t);
@@ -99,7 +109,7 @@ double CScene::Hash(int64_t i, int64_t j, uint32_t salt) const
 double CScene::Noise(double x, double y, double scale, uint32_t octave) const
 {
     const double fx = x / scale, fy = y / scale;
-    const double ix = std::floor(fx), iy = std::floor(fy);
+    const double ix = Floor(fx), iy = Floor(fy);
     const double tx = Smooth(fx - ix), ty = Smooth(fy - iy);
     const auto i = static_cast<int64_t>(ix), j = static_cast<int64_t>(iy);
     const double a = Hash(i, j, octave), b = Hash(i + 1, j, octave);
