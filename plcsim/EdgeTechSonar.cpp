@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace plcsim
 {
@@ -85,9 +86,34 @@ uint32_t CSideScanSonar::SampleIntervalNs() const
         std::ceil(2.0 * m_settings.range / EdgeTechSoundSpeed / SideScanSamples * 1e9));
 }
 
+double CSideScanSonar::Bin() const
+{
+    return SampleIntervalNs() * 1e-9 * EdgeTechSoundSpeed / 2.0;
+}
+
+void CSideScanSonar::Positions(const VehicleState& v, int side)
+{
+    // Ground ranges the ray march visits: fine near the vehicle, where the shadows are cast. Past a ground
+    // range of the whole window the slant range is beyond it too, so the march stops by then.
+    Side& own = m_side[side > 0 ? 1 : 0];
+    const double bin = Bin(), step = bin * 0.5;
+    own.ground.clear();
+    for (double g = step; g / bin < SideScanSamples; g += g < 3.0 * v.altitude ? step : bin * 0.8)
+        own.ground.push_back(g);
+    own.points.resize(own.ground.size());
+}
+
+void CSideScanSonar::Survey(const VehicleState& v, int side, size_t from, size_t to)
+{
+    Side& own = m_side[side > 0 ? 1 : 0];
+    const double dx = -std::sin(v.yaw) * side, dy = std::cos(v.yaw) * side;
+    for (size_t k = from; k < to && k < own.ground.size(); ++k)
+        own.points[k] = m_scene.Sample(v.x + dx * own.ground[k], v.y + dy * own.ground[k]);
+}
+
 void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16_t>& out, int16_t exponent)
 {
-    const double bin = SampleIntervalNs() * 1e-9 * EdgeTechSoundSpeed / 2.0;
+    const double bin = Bin();
     const uint32_t n = SideScanSamples;
     // Each side has its own buffers and noise, so the two channels can be made at the same time.
     Side& own = m_side[side > 0 ? 1 : 0];
@@ -97,8 +123,7 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     count.assign(n, 0.0);
     auto rayleigh = [&own] { return Rayleigh(own.rng); };
 
-    // Across-track unit vector to this side; roll tilts the starboard beam down and the port beam up.
-    const double dx = -std::sin(v.yaw) * side, dy = std::cos(v.yaw) * side;
+    // Roll tilts the starboard beam down and the port beam up.
     const double axis = m_model.depressionDeg * Pi / 180.0 + side * v.roll;
     const double width = m_model.beamwidthDeg * Pi / 180.0;
     const double power = PowerFactor();
@@ -112,10 +137,10 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     int64_t lastBin = -1;
     double lastValue = 0.0;
     const double step = bin * 0.5;
-    for (double g = step;; g += g < 3.0 * v.altitude ? step : bin * 0.8)
+    for (size_t k = 0; k < own.ground.size(); ++k)
     {
-        const double px = v.x + dx * g, py = v.y + dy * g;
-        const SeabedPoint sp = m_scene.Sample(px, py);
+        const double g = own.ground[k];
+        const SeabedPoint& sp = own.points[k];
         const double below = std::max(0.1, sp.depth - v.depth);
         const double rho = std::hypot(g, below);
         const auto b = static_cast<int64_t>(rho / bin);
@@ -200,6 +225,15 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     }
 }
 
+void CSideScanSonar::Run(const std::vector<std::function<void()>>& jobs)
+{
+    if (m_runner)
+        m_runner(jobs);
+    else
+        for (const auto& job : jobs)
+            job();
+}
+
 double CSideScanSonar::Rayleigh(CFastRandom& rng)
 {
     // Unit mean; the sqrt of an exponential draw.
@@ -211,15 +245,15 @@ QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
     QvSideScanPing ping;
     ping.portExponent = NextExponent(0);
     ping.starboardExponent = NextExponent(1);
-    const auto port = [&] { Channel(v, -1, ping.port, ping.portExponent); };
-    const auto starboard = [&] { Channel(v, +1, ping.starboard, ping.starboardExponent); };
-    if (m_sides)
-        m_sides(port, starboard);
-    else
+    // Each side on its own: the seabed under it, then its march and line.
+    const auto side = [&](int which, std::vector<uint16_t>& out, int16_t exponent)
     {
-        port();
-        starboard();
-    }
+        Positions(v, which);
+        Survey(v, which, 0, SIZE_MAX);
+        Channel(v, which, out, exponent);
+    };
+    Run({[&] { side(-1, ping.port, ping.portExponent); },
+         [&] { side(+1, ping.starboard, ping.starboardExponent); }});
     ping.portIntervalNs = ping.starboardIntervalNs = SampleIntervalNs();
     ++m_pings;
     return ping;

@@ -98,23 +98,30 @@ public:
     QvSideScanPing Ping(const VehicleState& v);
     uint32_t SampleIntervalNs() const;
 
-    // Runs the two channels of a ping; both must have finished when it returns. Without one they are made
-    // one after the other; either way a ping comes out the same.
-    using SideRunner = std::function<void(const std::function<void()>&, const std::function<void()>&)>;
-    void RunSidesWith(SideRunner runner) { m_sides = std::move(runner); }
+    // Runs the independent parts of a ping (the two sides); all must have finished when it returns.
+    // Without one they run one after the other; either way a ping comes out the same.
+    using Runner = std::function<void(const std::vector<std::function<void()>>&)>;
+    void RunPartsWith(Runner runner) { m_runner = std::move(runner); }
 
 private:
-    struct Side
+    // A cache line of its own each: the two sides are written by two threads at once.
+    struct alignas(64) Side
     {
         explicit Side(uint64_t seed) : rng(seed) {}
+        std::vector<double> ground;      // ground ranges of the ray march
+        std::vector<SeabedPoint> points; // the seabed there
         std::vector<double> line, count, last;
         CFastRandom rng;
     };
+    double Bin() const; // m of slant range per sample
+    void Positions(const VehicleState& v, int side);
+    void Survey(const VehicleState& v, int side, size_t from, size_t to);
     void Channel(const VehicleState& v, int side, std::vector<uint16_t>& out, int16_t exponent);
+    void Run(const std::vector<std::function<void()>>& jobs);
     static double Rayleigh(CFastRandom& rng);
     SideScanModel m_model;
     Side m_side[2];
-    SideRunner m_sides;
+    Runner m_runner;
 };
 
 class CSubBottomProfiler : public CEdgeTechSonar

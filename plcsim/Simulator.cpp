@@ -124,10 +124,10 @@ private:
     const SourceContext& m_context;
 };
 
-// The two channels of a side-scan ping made at once, the second on the runner's helper.
-CSideScanSonar::SideRunner BothSides(CPairRunner& runner)
+// The parts of a side-scan ping made at once, on the worker's thread and the team's helpers.
+CSideScanSonar::Runner Together(CTeam& team)
 {
-    return [&runner](const std::function<void()>& a, const std::function<void()>& b) { runner.Run(a, b); };
+    return [&team](const std::vector<std::function<void()>>& jobs) { team.Run(jobs); };
 }
 } // namespace
 
@@ -155,10 +155,12 @@ CPlcSimulator::CPlcSimulator(const SimConfig& config, ISink* sink)
 
     m_context = std::make_unique<SourceContext>(
         SourceContext{*m_vehicle, m_demand, [this](double t) { return QvTimeFromUnix(UnixTime(t)); }});
-    m_hfSides = std::make_unique<CPairRunner>();
-    m_lfSides = std::make_unique<CPairRunner>();
-    m_hf->RunSidesWith(BothSides(*m_hfSides));
-    m_lf->RunSidesWith(BothSides(*m_lfSides));
+    // A side-scan ping is the dearest record at the highest rate: its two sides are made at once. Finer
+    // splits measured slower on four busy cores, each ping then waiting for its slowest part.
+    m_hfTeam = std::make_unique<CTeam>(1);
+    m_lfTeam = std::make_unique<CTeam>(1);
+    m_hf->RunPartsWith(Together(*m_hfTeam));
+    m_lf->RunPartsWith(Together(*m_lfTeam));
     m_sources[SrcSssHf] = std::make_unique<CEdgeTechSource>(*m_context, *m_hf, 3000, "SSS HF");
     m_sources[SrcSssLf] = std::make_unique<CEdgeTechSource>(*m_context, *m_lf, 3000, "SSS LF");
     m_sources[SrcSbp] = std::make_unique<CEdgeTechSource>(*m_context, *m_sbp, 3001, "SBP");
@@ -185,8 +187,8 @@ void CPlcSimulator::Live(std::function<double()> clock, double rate, double star
 {
     m_startUnix = startUnix;
     m_live = true;
-    m_hfSides->Background();
-    m_lfSides->Background();
+    m_hfTeam->Background();
+    m_lfTeam->Background();
     for (auto& w : m_workers)
         if (w)
             w->Live(clock, rate, wake,

@@ -148,7 +148,7 @@ private:
     CDemand m_demand;
     std::unique_ptr<SourceContext> m_context;
     // Last, so the workers stop before anything they use goes.
-    std::unique_ptr<CPairRunner> m_hfSides, m_lfSides;
+    std::unique_ptr<CTeam> m_hfTeam, m_lfTeam;
     std::unique_ptr<IStreamSource> m_sources[SourceCount];
     std::unique_ptr<CStreamWorker> m_workers[SourceCount];
 };

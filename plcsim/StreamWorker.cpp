@@ -43,45 +43,55 @@ bool CDemand::Wants(uint32_t device, uint32_t type) const
     return m_all || m_wanted.count({device, type}) > 0;
 }
 
-CPairRunner::CPairRunner() : m_thread([this] { Loop(); }) {}
+CTeam::CTeam(size_t helpers) : m_jobs(helpers, nullptr)
+{
+    for (size_t i = 0; i < helpers; ++i)
+        m_threads.emplace_back([this, i] { Loop(i); });
+}
 
-CPairRunner::~CPairRunner()
+CTeam::~CTeam()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    for (std::thread& t : m_threads)
+        t.join();
 }
 
-void CPairRunner::Run(const std::function<void()>& first, const std::function<void()>& second)
+void CTeam::Run(const std::vector<std::function<void()>>& jobs)
 {
+    if (jobs.empty())
+        return;
+    const size_t handed = std::min(jobs.size() - 1, m_jobs.size());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_job = &second;
-        m_done = false;
+        for (size_t i = 0; i < handed; ++i)
+            m_jobs[i] = &jobs[i + 1];
+        m_pending = handed;
     }
     m_changed.notify_all();
-    first();
+    jobs[0]();
+    for (size_t i = handed + 1; i < jobs.size(); ++i)
+        jobs[i]();
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_done; });
-    m_job = nullptr;
+    m_changed.wait(lock, [this] { return m_pending == 0; });
 }
 
-void CPairRunner::Background()
+void CTeam::Background()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lower = true;
 }
 
-void CPairRunner::Loop()
+void CTeam::Loop(size_t helper)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     bool lowered = false;
     for (;;)
     {
-        m_changed.wait(lock, [this] { return m_stop || (m_job && !m_done); });
+        m_changed.wait(lock, [&] { return m_stop || m_jobs[helper] != nullptr; });
         if (m_stop)
             return;
         if (m_lower && !lowered)
@@ -89,12 +99,13 @@ void CPairRunner::Loop()
             plcsim::Background();
             lowered = true;
         }
-        const std::function<void()>* job = m_job;
+        const std::function<void()>* job = m_jobs[helper];
         lock.unlock();
         (*job)();
         lock.lock();
-        m_done = true;
-        m_changed.notify_all();
+        m_jobs[helper] = nullptr;
+        if (--m_pending == 0)
+            m_changed.notify_all();
     }
 }
 
@@ -171,17 +182,20 @@ bool CStreamWorker::Ready(double& limit) const
 
 void CStreamWorker::Lagging(double due, double madeFor, double interval)
 {
-    // Called with m_mutex held, after a set was made for madeFor instead of due when it was too late.
+    // Called with m_mutex held after each set. From the first set made late on, the account counts what
+    // was skipped and what was made for a while, then says it once.
     const auto now = std::chrono::steady_clock::now();
     const uint64_t skipped = madeFor > due ? static_cast<uint64_t>((madeFor - due) / interval) : 0;
-    if (skipped > 0 && !m_behind && !m_reported)
+    if (!m_behind)
     {
+        if (skipped == 0 || m_reported)
+            return;
         m_behind = true;
         m_behindSince = now;
-        m_made = m_skipped = 0;
-    }
-    if (!m_behind)
+        m_made = 0;
+        m_skipped = skipped;
         return;
+    }
     ++m_made;
     m_skipped += skipped;
     const double wall = std::chrono::duration<double>(now - m_behindSince).count();
@@ -189,14 +203,14 @@ void CStreamWorker::Lagging(double due, double madeFor, double interval)
         return;
     m_behind = false;
     m_reported = true;
-    const double plcSeconds = wall * m_rate;
-    const double made = m_made / plcSeconds, nominal = (m_made + m_skipped) / plcSeconds;
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "plcsim: %s falls behind at --rate %g: this machine makes %.1f of %.1f %s a PLC second "
-                  "(%.0f %%); the rest are skipped to stay in time",
-                  m_source.Name(), m_rate, made, nominal, m_source.Unit(),
-                  nominal > 0.0 ? 100.0 * made / nominal : 0.0);
+    const double made = m_made / (wall * m_rate), nominal = 1.0 / interval;
+    char line[320];
+    std::snprintf(
+        line, sizeof line,
+        "plcsim: %s fell behind at --rate %g and skipped %llu %s to stay in time; over the next %.0f s "
+        "this machine made %.1f of its %.1f %s a PLC second (%.0f %%)",
+        m_source.Name(), m_rate, static_cast<unsigned long long>(m_skipped), m_source.Unit(), wall, made,
+        nominal, m_source.Unit(), 100.0 * made / nominal);
     if (m_reporter)
         m_reporter(line);
 }

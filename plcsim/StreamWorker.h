@@ -54,27 +54,28 @@ public:
     virtual void Make(double t, std::vector<MadeRecord>& out) = 0;
 };
 
-// Runs two jobs at once, the second on a helper thread of its own; returns when both have finished.
-class CPairRunner
+// Runs a few jobs at once: the first on the caller's thread, the others on helper threads of its own.
+class CTeam
 {
 public:
-    CPairRunner();
-    ~CPairRunner();
-    CPairRunner(const CPairRunner&) = delete;
-    CPairRunner& operator=(const CPairRunner&) = delete;
-    void Run(const std::function<void()>& first, const std::function<void()>& second);
-    // From its next job on, the helper yields to the threads that answer commands, as live workers do.
+    explicit CTeam(size_t helpers);
+    ~CTeam();
+    CTeam(const CTeam&) = delete;
+    CTeam& operator=(const CTeam&) = delete;
+    // Returns when every job has finished; jobs beyond the helpers run on the caller's thread.
+    void Run(const std::vector<std::function<void()>>& jobs);
+    // From their next job on, the helpers yield to the threads that answer commands, as live workers do.
     void Background();
 
 private:
-    void Loop();
+    void Loop(size_t helper);
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const std::function<void()>* m_job = nullptr;
-    bool m_done = false;
+    std::vector<const std::function<void()>*> m_jobs; // per helper; null while it is idle
+    size_t m_pending = 0;
     bool m_stop = false;
     bool m_lower = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 struct StreamPace

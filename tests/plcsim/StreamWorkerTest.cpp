@@ -44,16 +44,15 @@ public:
 };
 } // namespace
 
-TEST(StreamWorkers, SideScanChannelsMadeAtOnceGiveTheSamePingsAsOneAfterTheOther)
+TEST(StreamWorkers, SideScanPartsMadeAtOnceGiveTheSamePingsAsOneAfterTheOther)
 {
     CScene scene(1);
     CVehicle vehicle(scene);
     const SideScanModel lf{25.0, 500.0, 75.0, 12.0, 50.0, 0.003, 15.0, 0.15, 0.35}; // blends along the track
     CSideScanSonar serial(scene, 11001, lf, {"LF_120kHz_FM_8ms.spf"}, 9);
     CSideScanSonar parallel(scene, 11001, lf, {"LF_120kHz_FM_8ms.spf"}, 9);
-    CPairRunner runner;
-    parallel.RunSidesWith([&](const std::function<void()>& a, const std::function<void()>& b)
-                          { runner.Run(a, b); });
+    CTeam team(1);
+    parallel.RunPartsWith([&](const std::vector<std::function<void()>>& jobs) { team.Run(jobs); });
     for (int i = 0; i < 30; ++i)
     {
         const VehicleState v = vehicle.At(20.0 + 0.1 * i);
@@ -126,8 +125,8 @@ TEST(StreamWorkers, ALiveStreamThatCannotKeepUpStaysInTimeAndSaysSoOnce)
     EXPECT_LT(worstLag, 0.5) << "the stream fell ever further behind instead of skipping";
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("slow falls behind at --rate 1"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("pings a PLC second"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind("plcsim: slow fell behind at --rate 1 and skipped ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("of its 1000.0 pings a PLC second"), std::string::npos) << lines[0];
 }
 
 TEST(StreamWorkers, ARenumberedRecordChecksAsIfBuiltSoAndADamagedOneStaysDamaged)
