@@ -1,5 +1,6 @@
 #include "app/ConsoleApp.h"
 
+#include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
 #include "platform/MessageBox.h"
 
@@ -25,32 +26,34 @@ CConsoleApp::StartResult CConsoleApp::StartUp(const ConsoleFactory& makeConsole)
         return LockFailed;
     }
 
-    std::unique_ptr<QDialog> console = makeConsole();
-    if (!console)
+    Console console = makeConsole(m_config);
+    if (!console.window)
         return Ran;
     // Not exec(): an application-modal console would lock every display window and its dialogs.
     // The run ends when the console finishes, not when the last window happens to close.
     const bool quitOnLast = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     QEventLoop loop;
-    QObject::connect(console.get(), &QDialog::finished, &loop, &QEventLoop::quit);
-    QPointer<QDialog> guard(console.get());
-    QObject::connect(console.get(), &QObject::destroyed, &loop, &QEventLoop::quit);
-    console->show();
-    if (guard && !console->isHidden())
+    QPointer<QDialog> guard(console.window);
+    QObject::connect(console.window, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(console.window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    console.window->show();
+    if (guard && !console.window->isHidden())
         loop.exec();
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLast);
-    if (!guard)
-        (void)console.release(); // the console deleted itself
-    console.reset();
+    if (!guard && console.owner.get() == static_cast<QObject*>(console.window))
+        (void)console.owner.release(); // the console deleted itself
+    console.owner.reset();
     return Ran;
 }
 
-std::unique_ptr<QDialog> CConsoleApp::MakeConsole()
+CConsoleApp::Console CConsoleApp::MakeConsole(CDryEndConfig& config)
 {
-    auto console = std::make_unique<CConsoleDlg>();
-    CConsoleDlg* dlg = console.get();
+    auto program = std::make_unique<CConsoleProgram>(config);
+    program->Initialise();
+    CConsoleDlg* window = &program->Console();
     // A console that ends while hidden still has to end the run.
-    QObject::connect(dlg, &CConsoleDlg::Ended, dlg, [dlg] { dlg->done(QDialog::Accepted); });
-    return console;
+    QObject::connect(program.get(), &CConsoleProgram::Ended, window,
+                     [window] { window->done(QDialog::Accepted); });
+    return Console{std::move(program), window};
 }

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "platform/InstanceLock.h"
+#include "settings/DryEndConfig.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 
 class QDialog;
+class QObject;
 
-// The application object of the run: refuses a second copy on this machine, then runs the console until
-// it closes. The Qt application itself is created by main(); this object holds what lives for the run.
+// The application object of the run: holds the settings store, refuses a second copy on this machine,
+// then runs the console until it closes. The Qt application itself is created by main().
 class CConsoleApp
 {
 public:
@@ -19,7 +21,14 @@ public:
         AlreadyRunning, // another copy holds the lock; the operator was told
         LockFailed      // the lock could not be made; ended without a word
     };
-    using ConsoleFactory = std::function<std::unique_ptr<QDialog>()>;
+
+    // A console to run: its window, and whatever owns the window and the parts behind it.
+    struct Console
+    {
+        std::unique_ptr<QObject> owner;
+        QDialog* window = nullptr;
+    };
+    using ConsoleFactory = std::function<Console(CDryEndConfig& config)>;
 
     static const char* const MutexName;      // "Marl Tav Mutex"
     static const QString AlreadyRunningText; // "The Tav is already running on this machine!!!"
@@ -27,10 +36,13 @@ public:
     // Takes the single-instance lock and, if it is ours, makes the console, shows it and runs the event
     // loop until the console finishes. Other top-level windows stay usable while it runs.
     StartResult StartUp(const ConsoleFactory& makeConsole);
-    // The system's console, wired so that its end ends the run.
-    static std::unique_ptr<QDialog> MakeConsole();
+    // The system's console, put together and initialised.
+    static Console MakeConsole(CDryEndConfig& config);
+
+    CDryEndConfig& Config() { return m_config; }
 
 private:
+    CDryEndConfig m_config;
     // Held for the whole run and let go with the process, so a new copy can start once this one ends.
     CInstanceLock m_lock;
 };

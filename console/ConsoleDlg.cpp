@@ -1,21 +1,19 @@
 #include "console/ConsoleDlg.h"
 
-#include "app/AboutDlg.h"
-#include "settings/DryEndConfig.h"
-#include "playback/PlaybackPage.h"
-#include "control/ConnectionPage.h"
-#include "control/DisplaySetupPage.h"
-#include "platform/ColourRef.h"
+#include "console/AboutDlg.h"
 #include "controls/ColourStatic.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/ForwardingListCtrl.h"
 #include "controls/LampStatic.h"
 #include "controls/ShadeButton.h"
+#include "displays/DisplayManager.h"
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
+#include "platform/ColourRef.h"
 #include "platform/MessageBox.h"
 #include "platform/MoveResizeWatcher.h"
 #include "platform/Sound.h"
+#include "settings/DryEndConfig.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -31,38 +29,25 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimerEvent>
+#include <QTimer>
 #include <QWindow>
-#include <climits>
+#include <algorithm>
 
 namespace
 {
-CConsoleDlg* g_console = nullptr;
-
 // Display index -> its button on the console.
-constexpr int DisplayButtonId[CDisplayManager::DisplayCount] = {
+constexpr int DisplayButtonId[CDisplayButtons::Count] = {
     ConsoleId::ViewSssHf, ConsoleId::ViewSssLf,   ConsoleId::ViewSbp,        ConsoleId::ViewAttitudes,
     ConsoleId::ViewDepth, ConsoleId::ViewHeading, ConsoleId::ViewNavigation, ConsoleId::ViewDataTable,
     ConsoleId::ViewBathy, ConsoleId::ViewWedge};
 
-// The order in which stored display flags are applied at start-up.
-constexpr int RestoreOrder[CDisplayManager::DisplayCount] = {0, 1, 2, 8, 3, 4, 5, 6, 7, 9};
-
-struct ReportView
-{
-    int button;
-    int lamp;
-    int view;
-    bool needsLink;
-};
-constexpr ReportView ReportViews[] = {{ConsoleId::ReportGeneral, ConsoleId::LampGeneral, 1, false},
-                                      {ConsoleId::ReportRunlist, ConsoleId::LampRunlist, 4, true},
-                                      {ConsoleId::ReportModules, ConsoleId::LampModules, 3, true},
-                                      {ConsoleId::ReportHealth, ConsoleId::LampHealth, 7, true}};
-
-constexpr int LampRed = CLampStatic::Red, LampGreen = CLampStatic::Green, LampYellow = CLampStatic::Yellow;
-constexpr int LampLit = CLampStatic::Lit, LampDark = CLampStatic::Dark;
-constexpr int LampRound = CLampStatic::Circular, LampSquare = CLampStatic::Square;
+// The report's view buttons, with their captions.
+constexpr std::pair<int, const char*> ReportButtons[] = {{ConsoleId::ReportGeneral, "General"},
+                                                         {ConsoleId::ReportRunlist, "Runlist"},
+                                                         {ConsoleId::ReportModules, "Modules"},
+                                                         {ConsoleId::ReportHealth, "Health"}};
+constexpr int ReportLamps[] = {ConsoleId::LampGeneral, ConsoleId::LampRunlist, ConsoleId::LampModules,
+                               ConsoleId::LampHealth};
 
 // The console's fixed layout, in pixels. The size steps cut the window at the heights of the two
 // frames: step 2 keeps the command strip, step 1 adds the system report, step 0 the settings pages.
@@ -71,46 +56,9 @@ constexpr int Step2Height = 178;
 constexpr int Step1Height = 392;
 constexpr int Step0Height = 776;
 
-QWidget* MakePage(CConsoleDlg& console, int index)
-{
-    // The settings pages join here, each by its index; the tab control fills a missing page with
-    // an empty area that drops what is sent to it.
-    switch (index)
-    {
-    case ConsolePage::Setup:
-        return new CConnectionPage(&console.Session(), &console);
-    case ConsolePage::Displays:
-        return new CDisplaySetupPage(&console.Session(),
-                                     {&console.Scaler(0), &console.Scaler(1), &console.Scaler(2),
-                                      &console.Scaler(3), &console.Scaler(4)});
-    case ConsolePage::Playback:
-        return new CPlaybackPage(console);
-    default:
-        return nullptr;
-    }
-}
-
-QWidget* MakeAlarmDisplay()
-{
-    // The alarm display joins here; without it "View" has nothing to show.
-    return nullptr;
-}
-
-// The shaded look of a button; the values are kept on the button so that its look can be checked.
 void Shade(QWidget* w, int type, int granularity, int highlight, int colouring, int r, int g, int b)
 {
-    auto* button = qobject_cast<CShadeButton*>(w);
-    if (!button)
-        return;
-    button->setProperty("shade", QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
-                                     .arg(type)
-                                     .arg(granularity)
-                                     .arg(highlight)
-                                     .arg(colouring)
-                                     .arg(r)
-                                     .arg(g)
-                                     .arg(b));
-    button->SetShade(type, granularity, highlight, colouring, colour::Rgb(r, g, b));
+    ShadeLook(w, type, granularity, highlight, colouring, r, g, b);
 }
 
 void SetLamp(QWidget* w, int colour, int state, int shape)
@@ -126,33 +74,34 @@ QString Hms(int h, int m, int s)
 } // namespace
 
 const char* const CConsoleDlg::QuitQuestion = "    Are you absolutely sure you want to quit?";
-const char* const CConsoleDlg::IdleTitle = "Marl Tav - SYSTEM IDLE";
-const char* const CConsoleDlg::RecordingTitle = "Marl Tav - SYSTEM RECORDING";
 
-CConsoleDlg* TheConsole()
+CConsoleDlg::CConsoleDlg(CDryEndConfig& config, CConsoleState& state, CAlarmAlert& alert,
+                         CDisplayManager& displays, QWidget* parent)
+    : QDialog(parent), m_config(config), m_state(state), m_displays(displays), m_sizes(*this, config)
 {
-    return g_console;
-}
-
-CConsoleDlg::CConsoleDlg(QWidget* parent) : QDialog(parent)
-{
-    g_console = this;
     setModal(false);
     BuildControls();
+    std::array<QWidget*, CDisplayButtons::Count> buttons{};
+    for (int i = 0; i < CDisplayButtons::Count; ++i)
+        buttons[size_t(i)] = Control(DisplayButtonId[i]);
+    m_displayButtons = std::make_unique<CDisplayButtons>(config, displays, buttons);
+    m_reportViews = std::make_unique<CReportViewButtons>([this](int id) { return Control(id); }, state);
+    m_alarm = new CAlarmPanel(*this, *static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp)),
+                              *Control(ConsoleId::AlarmView));
+    connect(static_cast<QPushButton*>(Control(ConsoleId::Mute)), &QPushButton::clicked, this,
+            [&alert] { alert.Mute(); });
+    connect(static_cast<QPushButton*>(Control(ConsoleId::AlarmView)), &QPushButton::clicked, this,
+            [this] { m_alarm->ToggleAlarmDisplay(); });
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, [this] { UpdateClock(); });
 }
 
-CConsoleDlg::~CConsoleDlg()
+CConsoleDlg::~CConsoleDlg() = default;
+
+void CConsoleDlg::SetReport(CSystemReport* report)
 {
-    for (auto it = m_timerIds.cbegin(); it != m_timerIds.cend(); ++it)
-        killTimer(it.value());
-    m_timerIds.clear();
-    m_displays.DestroyDisplays();
-    delete m_alarmDisplay;
-    // The pages hold on to the session and the intake, members that go before the child widgets would.
-    if (m_tabs)
-        m_tabs->DestroyPages();
-    if (g_console == this)
-        g_console = nullptr;
+    m_reportViews->SetReport(report);
 }
 
 void CConsoleDlg::BuildControls()
@@ -197,16 +146,14 @@ void CConsoleDlg::BuildControls()
 
     // Logging / playback.
     connect(button(ConsoleId::Record, QStringLiteral("Record"), 10, 12, 100, 36), &QPushButton::clicked, this,
-            [this] { OnRecord(); });
+            [this] { m_state.Record(); });
     connect(button(ConsoleId::Stop, QStringLiteral("Stop"), 10, 54, 100, 36), &QPushButton::clicked, this,
-            [this] { OnStop(); });
+            [this] { m_state.Stop(); });
 
     group(QStringLiteral("Alarm/Status"), 120, 4, 172, 88);
     lamp(ConsoleId::AlarmLamp, 136, 40);
-    connect(button(ConsoleId::AlarmView, QStringLiteral("View"), 166, 24, 114, 28), &QPushButton::clicked,
-            this, [this] { OnAlarmView(); });
-    connect(button(ConsoleId::Mute, QStringLiteral("Mute"), 166, 56, 114, 28), &QPushButton::clicked, this,
-            [this] { StopTimer(TimerAlarmSound); });
+    button(ConsoleId::AlarmView, QStringLiteral("View"), 166, 24, 114, 28);
+    button(ConsoleId::Mute, QStringLiteral("Mute"), 166, 56, 114, 28);
 
     group(QStringLiteral("Mode"), 302, 4, 136, 88);
     m_modeBox = new QComboBox(this);
@@ -228,15 +175,15 @@ void CConsoleDlg::BuildControls()
     add(ConsoleId::PlaybackTime, playTime, 450, 60, 186, 30);
 
     connect(button(ConsoleId::ViewAll, QStringLiteral("View All"), 648, 12, 162, 36), &QPushButton::clicked,
-            this, [this] { OnViewAll(); });
+            this, [this] { m_displays.BringDisplaysToTop(); });
     auto* smaller = button(ConsoleId::Smaller, QString(), 648, 54, 40, 36);
     smaller->SetIcon(183, CShadeButton::IconAbove);
     smaller->setToolTip(QStringLiteral("Smaller"));
-    connect(smaller, &QPushButton::clicked, this, [this] { OnSmaller(); });
+    connect(smaller, &QPushButton::clicked, this, [this] { m_sizes.Smaller(); });
     auto* larger = button(ConsoleId::Larger, QString(), 692, 54, 40, 36);
     larger->SetIcon(184, CShadeButton::IconAbove);
     larger->setToolTip(QStringLiteral("Larger"));
-    connect(larger, &QPushButton::clicked, this, [this] { OnLarger(); });
+    connect(larger, &QPushButton::clicked, this, [this] { m_sizes.Larger(); });
     connect(button(ConsoleId::Quit, QStringLiteral("QUIT"), 736, 54, 74, 36), &QPushButton::clicked, this,
             [this] { AskQuit(); });
 
@@ -259,7 +206,7 @@ void CConsoleDlg::BuildControls()
             auto* b = button(DisplayButtonId[d.index], QString::fromLatin1(d.caption),
                              18 + side * 404 + i * 77, 122, 72, 38);
             const int index = d.index;
-            connect(b, &QPushButton::clicked, this, [this, index] { ToggleDisplay(index); });
+            connect(b, &QPushButton::clicked, this, [this, index] { m_displayButtons->Toggle(index); });
         }
     }
 
@@ -269,18 +216,16 @@ void CConsoleDlg::BuildControls()
     list->setRootIsDecorated(false);
     list->SetOwner(this);
     add(ConsoleId::ReportList, list, 20, 200, 650, 174);
-    const char* viewCaptions[] = {"General", "Runlist", "Modules", "Health"};
     for (int i = 0; i < 4; ++i)
     {
-        const ReportView& v = ReportViews[i];
-        lamp(v.lamp, 682, 206 + i * 34);
-        const int id = v.button;
-        connect(button(id, QString::fromLatin1(viewCaptions[i]), 704, 200 + i * 34, 96, 28),
-                &QPushButton::clicked, this, [this, id] { OnReportView(id); });
+        lamp(ReportLamps[i], 682, 206 + i * 34);
+        const int id = ReportButtons[i].first;
+        connect(button(id, QString::fromLatin1(ReportButtons[i].second), 704, 200 + i * 34, 96, 28),
+                &QPushButton::clicked, this, [this, id] { m_reportViews->Press(id); });
     }
     lamp(ConsoleId::LampRefresh, 682, 348)->hide();
     connect(button(ConsoleId::RefreshReport, QStringLiteral("Refresh"), 704, 342, 96, 28),
-            &QPushButton::clicked, this, [this] { RefreshReport(); });
+            &QPushButton::clicked, this, [this] { m_state.RefreshReport(); });
 
     // Settings pages.
     m_tabs = new CConsoleTabCtrl(this);
@@ -297,24 +242,12 @@ void CConsoleDlg::BuildControls()
     auto* hidden = button(ConsoleId::Hidden, QString(), 0, 0, 1, 1);
     hidden->hide();
 
-    connect(m_modeBox, &QComboBox::currentIndexChanged, this, [this](int index) { OnModeChanged(index); });
+    connect(m_modeBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_state.ChangeMode(index); });
 }
 
-void CConsoleDlg::showEvent(QShowEvent* e)
+void CConsoleDlg::PrepareWindow()
 {
-    Initialise();
-    QDialog::showEvent(e);
-}
-
-void CConsoleDlg::Initialise()
-{
-    if (m_initialised)
-        return;
-    m_initialised = true;
-
-    m_players.Init();
-    if (!m_playback)
-        SetPlayback(&m_players);
     // The About item lives in the context menu of the console's free area.
     setWindowIcon(QIcon(QStringLiteral(":/res/128.png")));
 
@@ -337,57 +270,42 @@ void CConsoleDlg::Initialise()
     playTime->hide();
     {
         const QSignalBlocker block(m_modeBox);
-        m_modeBox->setCurrentIndex(m_mode);
+        m_modeBox->setCurrentIndex(m_state.ConsoleMode());
     }
+}
 
+void CConsoleDlg::PrepareTabs()
+{
     const char* tabNames[] = {"Setup", "Displays", "SSS HF", "SSS LF", "SBP", "QV System", "Playback"};
-    const int tabCount = m_mode == ModePlayback ? ConsolePage::Count : ConsolePage::Playback;
+    const int tabCount =
+        m_state.ConsoleMode() == CConsoleState::ModePlayback ? ConsolePage::Count : ConsolePage::Playback;
     for (int i = 0; i < tabCount; ++i)
         m_tabs->AddTab(QString::fromLatin1(tabNames[i]));
-    for (int i = 0; i < ConsolePage::Count; ++i)
-        if (QWidget* page = MakePage(*this, i))
-            m_tabs->SetPage(i, page);
-    m_tabs->CreatePages();
+}
 
-    m_consoleRect = QRect(pos(), size());
-    m_frame1Rect = Control(ConsoleId::FrameStep1)->geometry();
-    m_frame2Rect = Control(ConsoleId::FrameStep2)->geometry();
+void CConsoleDlg::StartClock()
+{
+    m_sizes.Take(QRect(pos(), size()), Control(ConsoleId::FrameStep1)->geometry(),
+                 Control(ConsoleId::FrameStep2)->geometry());
 
-    SetLamp(Control(ConsoleId::AlarmLamp), LampGreen, LampDark, LampSquare);
+    SetLamp(Control(ConsoleId::AlarmLamp), CLampStatic::Green, CLampStatic::Dark, CLampStatic::Square);
     for (int id : {ConsoleId::LampGeneral, ConsoleId::LampRunlist, ConsoleId::LampModules,
                    ConsoleId::LampHealth, ConsoleId::LampRefresh})
-        SetLamp(Control(id), LampYellow, LampDark, LampRound);
+        SetLamp(Control(id), CLampStatic::Yellow, CLampStatic::Dark, CLampStatic::Circular);
 
     StyleButtons();
-    static_cast<QPushButton*>(Control(ConsoleId::Record))
-        ->setText(m_mode == ModePlayback ? QStringLiteral("Play") : QStringLiteral("Record"));
+    ShowMode(m_state.ConsoleMode());
+    m_reportViews->Press(ConsoleId::ReportGeneral);
 
-    m_systemReport.InitReport(static_cast<QTreeWidget*>(Control(ConsoleId::ReportList)), &m_reportTargets,
-                              this);
-    SetReport(&m_systemReport);
-    m_targets.SetSystemReport(&m_systemReport);
-    OnReportView(ConsoleId::ReportGeneral);
-    m_systemReport.ShowNotSynchronised();
-
-    m_displays.CreateDisplays();
-
-    if (!m_alarmDisplay)
-        m_alarmDisplay = MakeAlarmDisplay();
-    if (m_alarmDisplay)
-        m_alarmDisplay->hide();
-
-    StartTimer(TimerClock, 1000);
+    m_clock->start();
     UpdateClock(); // the right time from the first paint, not after the first tick
-
-    m_recordingTitle = QString::fromLatin1(RecordingTitle);
-    m_idleTitle = QString::fromLatin1(IdleTitle);
-    setWindowTitle(m_idleTitle);
-
+    ShowTitle(m_state.Title());
     setFixedSize(ConsoleWidth, StepHeight(0));
-    ApplySettings();
-    m_alarmCount = 0;
+}
 
-    m_moveWatcher = new CMoveResizeWatcher(this, [this] { OnMoveResizeEnd(); });
+int CConsoleDlg::ClockPeriod() const
+{
+    return m_clock->isActive() ? m_clock->interval() : 0;
 }
 
 void CConsoleDlg::StyleButtons()
@@ -399,8 +317,8 @@ void CConsoleDlg::StyleButtons()
     Shade(Control(ConsoleId::ViewAll), 7, 8, 40, 12, 55, 55, 55);
     Shade(Control(ConsoleId::Smaller), 8, 8, 40, 38, 55, 55, 55);
     Shade(Control(ConsoleId::Larger), 8, 8, 40, 38, 55, 55, 55);
-    for (const ReportView& v : ReportViews)
-        Shade(Control(v.button), 8, 8, 40, 4, 55, 55, 255);
+    for (auto [id, caption] : ReportButtons)
+        Shade(Control(id), 8, 8, 40, 4, 55, 55, 255);
     Shade(Control(ConsoleId::RefreshReport), 8, 8, 60, 8, 155, 155, 0);
     for (int id : DisplayButtonId)
         Shade(Control(id), 7, 8, 40, 4, 55, 55, 255);
@@ -409,24 +327,11 @@ void CConsoleDlg::StyleButtons()
 
 void CConsoleDlg::ApplySettings()
 {
-    CDryEndConfig& config = AppConfig();
-    config.Load();
-    const ConfigRecord& r = config.Record();
-
-    // The size step by shrinking from the step above.
-    if (r.consoleSize == 1)
-    {
-        m_sizeStep = 0;
-        OnSmaller();
-    }
-    else if (r.consoleSize == 2)
-    {
-        m_sizeStep = 1;
-        OnSmaller();
-    }
+    m_config.Load();
+    m_sizes.Restore(m_config.Record().consoleSize);
 
     // Only where the stored place lies on a screen: a console restored beyond every screen would be lost.
-    const QPoint place(config.Record().consoleLeft, config.Record().consoleTop);
+    const QPoint place(m_config.Record().consoleLeft, m_config.Record().consoleTop);
     bool onScreen = false;
     for (QScreen* screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableGeometry().adjusted(0, 0, -40, -40).contains(place);
@@ -434,489 +339,94 @@ void CConsoleDlg::ApplySettings()
         move(place);
     raise();
 
-    for (int i : RestoreOrder)
-        if (config.Record().displayShown[i] == 1)
-            ToggleDisplay(i);
-}
-
-void CConsoleDlg::SaveSettings()
-{
-    AppConfig().Save();
-}
-
-void CConsoleDlg::StyleDisplayButton(int index, bool shown)
-{
-    QWidget* b = Control(DisplayButtonId[index]);
-    if (shown)
-        Shade(b, 7, 8, 20, 14, 0, 80, 244);
-    else
-        Shade(b, 7, 8, 20, 4, 55, 55, 255);
-    b->update();
-}
-
-void CConsoleDlg::ToggleDisplay(int index)
-{
-    if (index < 0 || index >= CDisplayManager::DisplayCount)
-        return;
-    if (m_shown[index])
-        m_displays.HideDisplay(index);
-    else
-        m_displays.ShowDisplay(index);
-    m_shown[index] = !m_shown[index];
-    StyleDisplayButton(index, m_shown[index]);
-    AppConfig().Record().displayShown[index] = m_shown[index] ? 1 : 0;
-    SaveSettings();
-}
-
-bool CConsoleDlg::DisplayShown(int index) const
-{
-    return index >= 0 && index < CDisplayManager::DisplayCount && m_shown[index];
-}
-
-int CConsoleDlg::StepHeight(int step) const
-{
-    switch (step)
-    {
-    case 0:
-        return m_consoleRect.height();
-    case 1:
-        return m_frame1Rect.height();
-    case 2:
-        return m_frame2Rect.height();
-    default:
-        return 0;
-    }
-}
-
-void CConsoleDlg::SetSize(int step)
-{
-    m_sizeStep = step;
-    setFixedSize(m_consoleRect.width(), StepHeight(step));
-    AppConfig().Record().consoleSize = uint32_t(step);
-    SaveSettings();
-    update();
-}
-
-void CConsoleDlg::OnSmaller()
-{
-    if (m_sizeStep < 2)
-        SetSize(m_sizeStep + 1);
-}
-
-void CConsoleDlg::OnLarger()
-{
-    if (m_sizeStep > 0)
-        SetSize(m_sizeStep - 1);
-}
-
-void CConsoleDlg::OnViewAll()
-{
-    m_displays.BringDisplaysToTop();
+    m_displayButtons->Restore();
+    if (!m_moveWatcher)
+        m_moveWatcher = new CMoveResizeWatcher(this, [this] { OnMoveResizeEnd(); });
 }
 
 void CConsoleDlg::OnMoveResizeEnd()
 {
-    AppConfig().Record().consoleLeft = pos().x();
-    AppConfig().Record().consoleTop = pos().y();
-    SaveSettings();
+    m_config.Record().consoleLeft = pos().x();
+    m_config.Record().consoleTop = pos().y();
+    m_config.Save();
 }
 
-// --- Logging and playback ---
+// --- The state shown ---
 
-void CConsoleDlg::LinkUp()
+void CConsoleDlg::ShowTitle(const QString& title)
 {
-    m_systemReport.NewConnection();
-    // The PLC may have stopped logging while the link was down, and "Record" does nothing while the
-    // console believes it logs: the PLC's next logging report decides.
-    if (m_recording && m_link && AppConfig().Record().queryReportOnConnect == 0)
-        m_link->Report();
+    setWindowTitle(title);
 }
 
-void CConsoleDlg::OnRecord()
+void CConsoleDlg::ShowMode(int mode)
 {
-    if (m_mode == ModeCollect)
-    {
-        if (!m_link || !m_link->IsConnected() || m_recording)
-            return;
-        if (!m_link->Logging(true))
-            return;
-        m_link->Report();
-        m_recording = true;
-        setWindowTitle(m_recordingTitle);
-        return;
-    }
-
-    if (m_playing || !m_playback || m_playback->ChosenKind() == IConsolePlayback::None)
-        return;
-    if (m_multiFile && m_allFilesDone)
-    {
-        PostToPage(ConsolePage::Playback, AppMsg::PlaybackRestart);
-        m_allFilesDone = false;
-        return;
-    }
-    m_playbackStart = platform::Clock().Now();
-    m_playing = true;
-    if (m_playback->ChosenKind() == IConsolePlayback::Xtf)
-    {
-        StartTimer(TimerXtf, std::max(1, m_playback->Period()));
-        setWindowTitle(QStringLiteral("Playing XTF File..."));
-    }
-    else
-    {
-        m_playback->StartQv(m_playback->Period());
-        setWindowTitle(QStringLiteral("Playing QV File..."));
-    }
-}
-
-void CConsoleDlg::OnStop()
-{
-    if (m_mode == ModePlayback)
-    {
-        if (m_playing)
-            StopPlayback();
-        return;
-    }
-    if (!m_recording || !m_link || !m_link->IsConnected())
-        return;
-    if (platform::MessageBox(this, QStringLiteral("Really stop logging?"), MsgButtons::YesNo) !=
-        MsgAnswer::Yes)
-        return;
-    if (!m_link->Logging(false))
-        return;
-    m_recording = false;
-    setWindowTitle(m_idleTitle);
-    m_link->Report();
-}
-
-void CConsoleDlg::StopPlayback()
-{
-    m_playing = false;
-    StopTimer(TimerXtf);
-    if (m_playback)
-        m_playback->Stop();
-    setWindowTitle(m_idleTitle);
-}
-
-void CConsoleDlg::RestartPlaybackTimer(int periodMs)
-{
-    if (TimerRunning(TimerXtf))
-        StartTimer(TimerXtf, std::max(1, periodMs));
-}
-
-void CConsoleDlg::OnPlaybackFileDone()
-{
-    if (m_playback)
-        m_playback->MarkEnd();
-    OnStop();
-    if (m_multiFile)
-        PostToPage(ConsolePage::Playback, AppMsg::PlaybackFileDone);
-    else
-        platform::MessageBox(this, QStringLiteral("Playback Completed"));
-}
-
-void CConsoleDlg::OnModeChanged(int index)
-{
-    if (index < 0)
-        return;
-    AppConfig().Record().consoleMode = uint32_t(index);
-    SaveSettings();
-    if (index == m_mode)
-        return;
-    m_mode = index;
     auto* record = static_cast<QPushButton*>(Control(ConsoleId::Record));
-    if (m_mode == ModeCollect)
-    {
-        if (m_playing)
-            StopPlayback();
-        Control(ConsoleId::PlaybackTime)->hide();
-        if (m_tabs->TabCount() > ConsolePage::Playback)
-            m_tabs->RemoveTab(ConsolePage::Playback);
-        m_tabs->ShowPageAfterPlayback();
-        record->setText(QStringLiteral("Record"));
-        m_tabs->ResumeSubscriptions();
-    }
-    else
+    if (mode == CConsoleState::ModePlayback)
     {
         Control(ConsoleId::PlaybackTime)->show();
         if (m_tabs->TabCount() == ConsolePage::Playback)
             m_tabs->InsertTab(ConsolePage::Playback, QStringLiteral("Playback"));
         record->setText(QStringLiteral("Play"));
-        m_tabs->SuspendSubscriptions();
-    }
-    RefreshReport();
-}
-
-// --- System report ---
-
-void CConsoleDlg::OnReportView(int buttonId)
-{
-    for (const ReportView& v : ReportViews)
-    {
-        if (v.button != buttonId)
-            continue;
-        if (v.needsLink && !(m_link && m_link->IsConnected()))
-            return;
-        if (m_currentViewLamp == v.lamp)
-            return;
-        SetLamp(Control(v.lamp), LampYellow, LampLit, LampRound);
-        if (m_currentViewLamp)
-            SetLamp(Control(m_currentViewLamp), LampYellow, LampDark, LampRound);
-        if (m_report)
-            m_report->ShowView(v.view);
-        m_currentViewLamp = v.lamp;
-        return;
-    }
-}
-
-void CConsoleDlg::ReportBackToGeneral()
-{
-    if (m_currentViewLamp == ConsoleId::LampGeneral)
-        return;
-    if (m_currentViewLamp)
-        SetLamp(Control(m_currentViewLamp), LampYellow, LampDark, LampRound);
-    SetLamp(Control(ConsoleId::LampGeneral), LampYellow, LampLit, LampRound);
-    m_currentViewLamp = ConsoleId::LampGeneral;
-}
-
-void CConsoleDlg::RefreshReport()
-{
-    if (!m_link)
-        return;
-    m_link->Report();
-    m_link->RunList();
-    m_link->Modules();
-    m_link->CheckHealth();
-}
-
-void CConsoleDlg::SetReportRefresh(int on, int seconds)
-{
-    StopTimer(TimerReport);
-    if (on != 1)
-        return;
-    // A zero or negative interval would refresh on every pass of the event loop and flood the link.
-    const int period = std::clamp(seconds, 1, INT_MAX / 1000) * 1000;
-    StartTimer(TimerReport, period);
-}
-
-// --- Alarm alert ---
-
-void CConsoleDlg::SetAlarmLamp(int colour, bool lit, bool round, bool blink)
-{
-    auto* lamp = static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp));
-    if (blink)
-        lamp->StartBlink(50);
-    else
-        lamp->StopBlink();
-    lamp->SetLamp(colour, lit ? LampLit : LampDark, round ? LampRound : LampSquare);
-}
-
-void CConsoleDlg::RaiseAlarmAlert()
-{
-    if (m_alarmCount == 0)
-    {
-        StartTimer(TimerAlarmSound, 2000);
-        SetAlarmLamp(LampRed, true, false, true);
-    }
-    if (isMinimized())
-        showNormal();
-    ++m_alarmCount;
-}
-
-void CConsoleDlg::LowerAlarmAlert()
-{
-    if (m_alarmCount == 0)
-    {
-        SetAlarmLamp(LampGreen, true, false, false);
-        return;
-    }
-    if (--m_alarmCount == 0)
-    {
-        StopTimer(TimerAlarmSound);
-        SetAlarmLamp(LampGreen, true, false, false);
-    }
-}
-
-void CConsoleDlg::ClearAlarmAlert()
-{
-    if (m_alarmCount == 0)
-    {
-        SetAlarmLamp(LampGreen, true, false, false);
-        return;
-    }
-    StopTimer(TimerAlarmSound);
-    SetAlarmLamp(LampGreen, true, true, false);
-}
-
-void CConsoleDlg::OnAlarmView()
-{
-    QWidget* b = Control(ConsoleId::AlarmView);
-    if (!m_alarmDisplay)
-        return;
-    if (m_alarmDisplay->isHidden())
-    {
-        m_alarmDisplay->show();
-        m_alarmDisplay->update();
-        Shade(b, 8, 8, 20, 14, 0, 80, 244);
     }
     else
     {
-        m_alarmDisplay->hide();
-        Shade(b, 8, 8, 20, 4, 55, 55, 255);
-    }
-}
-
-// --- Timers ---
-
-void CConsoleDlg::StartTimer(Timer t, int periodMs)
-{
-    StopTimer(t);
-    m_timerIds.insert(t, startTimer(periodMs));
-    m_timerPeriods.insert(t, periodMs);
-}
-
-void CConsoleDlg::StopTimer(Timer t)
-{
-    auto it = m_timerIds.find(t);
-    if (it == m_timerIds.end())
-        return;
-    killTimer(it.value());
-    m_timerIds.erase(it);
-}
-
-void CConsoleDlg::timerEvent(QTimerEvent* e)
-{
-    for (auto it = m_timerIds.cbegin(); it != m_timerIds.cend(); ++it)
-    {
-        if (it.value() == e->timerId())
+        Control(ConsoleId::PlaybackTime)->hide();
+        if (m_tabs->TabCount() > ConsolePage::Playback)
         {
-            OnTimer(it.key());
-            return;
+            m_tabs->RemoveTab(ConsolePage::Playback);
+            m_tabs->ShowPageAfterPlayback();
         }
+        record->setText(QStringLiteral("Record"));
     }
-    QDialog::timerEvent(e);
 }
 
-void CConsoleDlg::OnTimer(int t)
+void CConsoleDlg::EnableModeBox(bool enabled)
 {
-    switch (t)
-    {
-    case TimerClock:
-        UpdateClock();
-        break;
-    case TimerXtf:
-        if (m_playing && m_playback)
-            m_playback->XtfStep();
-        break;
-    case TimerAlarmSound:
-        platform::Sound().PlayWave(AlarmSoundId);
-        break;
-    case TimerReport:
-        RefreshReport();
-        break;
-    default:
-        break;
-    }
-    Control(ConsoleId::Clock)->update();
-    Control(ConsoleId::PlaybackTime)->update();
+    m_modeBox->setEnabled(enabled);
 }
 
 void CConsoleDlg::UpdateClock()
 {
     const SystemTime now = platform::Clock().LocalNow();
     static_cast<CColourStatic*>(Control(ConsoleId::Clock))->setText(Hms(now.hour, now.minute, now.second));
-    if (m_playing)
+    if (m_state.Playing())
     {
-        const int64_t elapsed = std::max<int64_t>(0, platform::Clock().Now() - m_playbackStart);
+        const int64_t elapsed = std::max<int64_t>(0, platform::Clock().Now() - m_state.PlaybackStart());
         static_cast<CColourStatic*>(Control(ConsoleId::PlaybackTime))
             ->setText(Hms(int((elapsed / 3600) % 24), int((elapsed / 60) % 60), int(elapsed % 60)));
     }
-}
-
-// --- Messages ---
-
-void CConsoleDlg::OnDataReady()
-{
-    // A replayed record carries the time it was recorded, not the time now: it must not set the clock.
-    m_intake.SetTimeSync(m_timeSync && m_mode != ModePlayback);
-    m_intake.OnDataReady();
-}
-
-void CConsoleDlg::OnStatusReady()
-{
-    m_intake.OnStatusReady();
+    Control(ConsoleId::Clock)->update();
+    Control(ConsoleId::PlaybackTime)->update();
 }
 
 bool CConsoleDlg::event(QEvent* e)
 {
-    if (e->type() != CAppMessageEvent::EventType())
-        return QDialog::event(e);
-    auto* m = static_cast<CAppMessageEvent*>(e);
-    switch (m->Message())
+    // A press in the report list moves the console as a press on its caption would.
+    if (e->type() == CAppMessageEvent::EventType() &&
+        static_cast<CAppMessageEvent*>(e)->Message() == AppMsg::ListPress)
     {
-    case AppMsg::PlaybackFileDone:
-        OnPlaybackFileDone();
-        return true;
-    case AppMsg::PlaybackAllDone:
-        m_allFilesDone = true;
-        platform::MessageBox(this, QStringLiteral("Playback Completed - All Files"));
-        return true;
-    case AppMsg::DataReady:
-        OnDataReady();
-        return true;
-    case AppMsg::StatusReady:
-        OnStatusReady();
-        return true;
-    case AppMsg::LoggingOn:
-        if (m_playing)
-            return false;
-        setWindowTitle(m_recordingTitle);
-        PostToPage(ConsolePage::Setup, AppMsg::LoggingOn);
-        m_recording = true;
-        return true;
-    case AppMsg::LoggingOff:
-        if (m_playing)
-            return false;
-        setWindowTitle(m_idleTitle);
-        PostToPage(ConsolePage::Setup, AppMsg::LoggingOff);
-        m_recording = false;
-        return true;
-    case AppMsg::ListPress:
-        // A press in the report list moves the console as a press on its caption would.
         if (windowHandle())
             windowHandle()->startSystemMove();
         return true;
-    default:
-        return false;
     }
+    return QDialog::event(e);
 }
 
 // --- Quitting ---
 
 bool CConsoleDlg::AskQuit()
 {
+    if (m_closing)
+        return true;
     if (platform::MessageBox(this, QString::fromLatin1(QuitQuestion), MsgButtons::YesNo) != MsgAnswer::Yes)
         return false;
-    CloseConsole();
-    return true;
-}
-
-void CConsoleDlg::CloseConsole()
-{
-    if (m_closing)
-        return;
     m_closing = true;
-    if (m_playing)
-        StopPlayback();
-    if (m_playback)
-        m_playback->CloseFiles();
-    delete m_alarmDisplay;
-    m_alarmDisplay = nullptr;
-    SaveSettings();
-    m_displays.DestroyDisplays();
-    m_tabs->DestroyPages();
-    emit Ended();
+    m_clock->stop();
+    m_alarm->SoundAlarm(false);
+    emit QuitConfirmed();
     if (isVisible())
         done(QDialog::Accepted);
+    return true;
 }
 
 void CConsoleDlg::keyPressEvent(QKeyEvent* e)
@@ -966,7 +476,7 @@ void CConsoleDlg::reject() {}
 void CConsoleDlg::paintEvent(QPaintEvent* e)
 {
     QDialog::paintEvent(e);
-    if (m_sizeStep != 0 || m_bitmap186.isNull())
+    if (m_sizes.Step() != 0 || m_bitmap186.isNull())
         return;
     QPainter p(this);
     p.drawImage(QPoint(width() - 100, height() - 40), m_bitmap186);
@@ -994,14 +504,10 @@ void CConsoleDlg::contextMenuEvent(QContextMenuEvent* e)
     {
         m_contextMenu = new QMenu(this);
         m_contextMenu->setFont(font()); // popups do not take their parent's font
-        m_contextMenu->addAction(QStringLiteral("&About Marl Tav..."), this, [this] { ShowAbout(); });
+        m_contextMenu->addAction(QStringLiteral("&About Marl Tav..."), this,
+                                 [this] { CAboutDlg::Show(this); });
     }
     m_contextMenu->popup(e->globalPos());
-}
-
-void CConsoleDlg::ShowAbout()
-{
-    CAboutDlg::Show(this);
 }
 
 void CConsoleDlg::changeEvent(QEvent* e)
@@ -1021,12 +527,6 @@ void CConsoleDlg::changeEvent(QEvent* e)
 QWidget* CConsoleDlg::Page(int index) const
 {
     return m_tabs->Page(index);
-}
-
-void CConsoleDlg::PostToPage(int index, unsigned msg, std::uintptr_t wParam, std::intptr_t lParam)
-{
-    if (QWidget* page = Page(index))
-        PostAppMessage(page, msg, wParam, lParam);
 }
 
 QWidget* CConsoleDlg::Control(int id) const

@@ -1,13 +1,13 @@
 #include "control/ConnectionPage.h"
 
-#include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
-#include "platform/ColourRef.h"
 #include "controls/LampStatic.h"
 #include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"
+#include "link/ControllerSession.h"
 #include "platform/AppMessage.h"
+#include "platform/ColourRef.h"
 #include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -80,11 +80,12 @@ const char* const CConnectionPage::LocalSyncDisableQuestion =
 const char* const CConnectionPage::LocalSyncContinueQuestion =
     "Enabling Time-Sync while PLC and Tav run on same machine could lead to corrupt system time.  Continue?";
 
-CConnectionPage::CConnectionPage(CControllerSession* session, IConnectionConsole* console, QWidget* parent)
-    : QWidget(parent), m_session(session), m_console(console)
+CConnectionPage::CConnectionPage(CDryEndConfig& config, CControllerSession* session,
+                                 IConnectionConsole* console, QWidget* parent)
+    : QWidget(parent), m_config(config), m_session(session), m_console(console)
 {
-    AppConfig().Load();
-    const ConfigRecord& r = AppConfig().Record();
+    m_config.Load();
+    const ConfigRecord& r = m_config.Record();
     m_plcAddress = r.plcAddress;
     m_plcPort = r.plcPort;
     m_syncTime = r.syncTime;
@@ -103,7 +104,7 @@ CConnectionPage::CConnectionPage(CControllerSession* session, IConnectionConsole
 
 CConnectionPage::~CConnectionPage()
 {
-    AppConfig().Save();
+    m_config.Save();
 }
 
 void CConnectionPage::BuildControls()
@@ -294,16 +295,13 @@ void CConnectionPage::OnConnect()
     }
     m_lamp->SetLamp(CLampStatic::Green, CLampStatic::Lit, CLampStatic::Circular);
     if (m_console)
-    {
-        m_console->LinkUp();
         m_console->SetReportRefresh(int(m_syncIntervalOn), int(m_syncInterval));
-    }
     EnableLoggingControls(true);
     m_plcAddress = address;
     m_plcPort = port;
-    AppConfig().Record().plcAddress = address;
-    AppConfig().Record().plcPort = port;
-    AppConfig().Save();
+    m_config.Record().plcAddress = address;
+    m_config.Record().plcPort = port;
+    m_config.Save();
 }
 
 void CConnectionPage::OnDisconnect()
@@ -331,15 +329,15 @@ void CConnectionPage::OnSyncTime(bool checked)
     m_syncTime = checked ? 1 : 0;
     if (m_console)
         m_console->SetTimeSync(checked);
-    AppConfig().Record().syncTime = m_syncTime;
-    AppConfig().Save();
+    m_config.Record().syncTime = m_syncTime;
+    m_config.Save();
 }
 
 void CConnectionPage::OnAutoSync(bool checked)
 {
     m_queryReportOnConnect = checked ? 1 : 0;
-    AppConfig().Record().queryReportOnConnect = m_queryReportOnConnect;
-    AppConfig().Save();
+    m_config.Record().queryReportOnConnect = m_queryReportOnConnect;
+    m_config.Save();
 }
 
 void CConnectionPage::OnSyncInterval(bool checked)
@@ -353,8 +351,8 @@ void CConnectionPage::OnSyncInterval(bool checked)
     }
     if (m_console)
         m_console->SetReportRefresh(checked ? 1 : 0, int(m_syncInterval));
-    AppConfig().Record().syncIntervalOn = m_syncIntervalOn;
-    AppConfig().Save();
+    m_config.Record().syncIntervalOn = m_syncIntervalOn;
+    m_config.Save();
 }
 
 void CConnectionPage::OnIntervalChanged()
@@ -367,8 +365,8 @@ void CConnectionPage::OnIntervalChanged()
         return;
     }
     m_syncInterval = EditValue(m_interval);
-    AppConfig().Record().syncInterval = m_syncInterval;
-    AppConfig().Save();
+    m_config.Record().syncInterval = m_syncInterval;
+    m_config.Save();
     if (m_syncIntervalOn && m_console)
         m_console->SetReportRefresh(1, int(m_syncInterval));
 }
@@ -391,7 +389,7 @@ void CConnectionPage::OnUpdate()
         m_size->setText(QStringLiteral("4000"));
         return;
     }
-    ConfigRecord& r = AppConfig().Record();
+    ConfigRecord& r = m_config.Record();
     m_maxFileSize = size;
     r.maxFileSize = size;
     m_maxLoggingOverlap = EditValue(m_overlap);
@@ -406,7 +404,7 @@ void CConnectionPage::OnUpdate()
     m_session->LoggingSetup(m_maxFileSize, m_maxLoggingOverlap);
     if (!m_session->SetPath(folder))
         m_folder->setText(QString::fromStdString(RecordFolderText(r)));
-    AppConfig().Save();
+    m_config.Save();
 }
 
 void CConnectionPage::OnShutdown()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/ConnectionConsole.h"
 #include "controls/ConsolePages.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 #include <cstdint>
 
 class CControllerSession;
+class CDryEndConfig;
 class CLampStatic;
 class CShadeButton;
 class QCheckBox;
@@ -32,17 +34,6 @@ constexpr int SyncInterval = 1118;
 constexpr int AutoSync = 1146;
 } // namespace ConnectionId
 
-// What the page asks of the console: time synchronisation and the report-refresh timer.
-class IConnectionConsole
-{
-public:
-    virtual ~IConnectionConsole() = default;
-    virtual void SetTimeSync(bool on) = 0;
-    virtual void SetReportRefresh(int on, int seconds) = 0;
-    // A link has just come up, by the operator's connect or by the reconnect after a lost link.
-    virtual void LinkUp() {}
-};
-
 // The "Setup" page: the PLC link, the time-sync and report-refresh options, the controller's logging
 // limits and record folder, and the controller shutdown.
 class CConnectionPage : public QWidget, public IConnectionPageCalls
@@ -53,7 +44,8 @@ public:
     static const char* const LocalSyncContinueQuestion;
 
     // The page reads the settings file when it is made; console may be null (no timers, no clock).
-    CConnectionPage(CControllerSession* session, IConnectionConsole* console, QWidget* parent = nullptr);
+    CConnectionPage(CDryEndConfig& config, CControllerSession* session, IConnectionConsole* console,
+                    QWidget* parent = nullptr);
     ~CConnectionPage() override;
 
     QWidget* Control(int id) const;
@@ -85,6 +77,7 @@ private:
     void EnableLoggingControls(bool on);
     bool Connected() const;
 
+    CDryEndConfig& m_config;
     CControllerSession* m_session;
     IConnectionConsole* m_console;
     bool m_building = true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ConsoleSeams.h"
 #include "controls/ConsolePages.h"
+#include "link/ControllerSession.h"
 
 #include <QWidget>
 #include <array>
@@ -30,7 +30,7 @@ constexpr int ResetSbp = 1095;
 
 // The "Displays" page: which sensors' data streams the controller sends, and the EdgeTech scaling
 // switches. The streams asked for are remembered and subscribed again when the link comes back.
-class CDisplaySetupPage : public QWidget, public IDisplaySetupPageCalls, public ISubscriptionPage
+class CDisplaySetupPage : public QWidget, public IDisplaySetupPageCalls, public ISubscriptions
 {
     Q_OBJECT
 public:

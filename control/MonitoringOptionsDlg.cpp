@@ -1,9 +1,9 @@
 #include "control/MonitoringOptionsDlg.h"
 
-#include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
-#include "platform/ColourRef.h"
 #include "controls/ShadeButton.h"
+#include "link/ControllerSession.h"
+#include "platform/ColourRef.h"
+#include "settings/DryEndConfig.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -13,13 +13,14 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-CMonitoringOptionsDlg::CMonitoringOptionsDlg(CControllerSession* session, QWidget* parent)
-    : QDialog(parent), m_session(session)
+CMonitoringOptionsDlg::CMonitoringOptionsDlg(CDryEndConfig& config, CControllerSession* session,
+                                             QWidget* parent)
+    : QDialog(parent), m_config(config), m_session(session)
 {
     setWindowTitle(QStringLiteral("System Monitoring Options"));
     setWindowIcon(QIcon(QStringLiteral(":/res/128.png")));
-    AppConfig().Load();
-    const ConfigRecord& r = AppConfig().Record();
+    m_config.Load();
+    const ConfigRecord& r = m_config.Record();
 
     auto* grid = new QGridLayout(this);
     m_queryAll = new QCheckBox(QStringLiteral("Query All Messages On Connect"), this);
@@ -58,16 +59,16 @@ CMonitoringOptionsDlg::CMonitoringOptionsDlg(CControllerSession* session, QWidge
     m_interval->setText(QString::asprintf("%d", int(r.healthCheckInterval)));
 
     connect(m_queryAll, &QCheckBox::clicked, this,
-            [](bool on)
+            [this](bool on)
             {
-                AppConfig().Record().queryAlarmsOnConnect = on ? 1 : 0;
-                AppConfig().Save();
+                m_config.Record().queryAlarmsOnConnect = on ? 1 : 0;
+                m_config.Save();
             });
     connect(m_autoHealth, &QCheckBox::clicked, this,
-            [](bool on)
+            [this](bool on)
             {
-                AppConfig().Record().autoHealthCheck = on ? 1 : 0;
-                AppConfig().Save();
+                m_config.Record().autoHealthCheck = on ? 1 : 0;
+                m_config.Save();
             });
     connect(ok, &QPushButton::clicked, this, &CMonitoringOptionsDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CMonitoringOptionsDlg::reject);
@@ -80,9 +81,9 @@ QWidget* CMonitoringOptionsDlg::Control(int id) const
 
 void CMonitoringOptionsDlg::accept()
 {
-    ConfigRecord& r = AppConfig().Record();
+    ConfigRecord& r = m_config.Record();
     r.healthCheckInterval = m_interval->text().toUInt();
-    AppConfig().Save();
+    m_config.Save();
     if (m_session)
         m_session->AutoHealthCheck(r.autoHealthCheck != 0, r.healthCheckInterval);
     QDialog::accept();

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class CControllerSession;
+class CDryEndConfig;
 class CShadeButton;
 class QCheckBox;
 class QLineEdit;
@@ -22,13 +23,14 @@ class CMonitoringOptionsDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CMonitoringOptionsDlg(CControllerSession* session, QWidget* parent = nullptr);
+    CMonitoringOptionsDlg(CDryEndConfig& config, CControllerSession* session, QWidget* parent = nullptr);
 
     QWidget* Control(int id) const;
 
     void accept() override;
 
 private:
+    CDryEndConfig& m_config;
     CControllerSession* m_session;
     QCheckBox* m_queryAll = nullptr;
     QCheckBox* m_autoHealth = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ConsolePages.h"
+#include "platform/AppMessage.h"
 
 #include <QWidget>
 #include <array>
@@ -11,7 +12,7 @@ class QFrame;
 // The console's tab strip with its seven settings pages. The tab index is the page index; the pages
 // exist for the whole run, whether their tab is present or not (page 6 "Playback" has a tab only in
 // mode Playback). Other parts reach a page through the forwarders, so they need not know the pages.
-class CConsoleTabCtrl : public QWidget
+class CConsoleTabCtrl : public QWidget, public IPageMessages
 {
     Q_OBJECT
 public:
@@ -61,7 +62,7 @@ public:
     static int EdgeTechPage(int kind);
 
     // Posts app message msg (parameters 0) to page index, if that page exists.
-    bool PostToPage(int index, unsigned msg);
+    bool PostToPage(int index, unsigned msg) override;
 
     // Calls f(interface) on page index when that page implements the interface; returns whether it did.
     template <class Calls, class F> bool ForwardTo(int index, F&& f) const

@@ -1,36 +1,6 @@
 #include "displays/DisplayManager.h"
 
 #include "displays/DisplayWindow.h"
-#include "waterfall/SbpDisplay.h"
-#include "waterfall/WaterfallDisplay.h"
-
-#include <cstring>
-#include <vector>
-
-namespace
-{
-// The window of each slot. A display's window joins here with one case; a slot without a case is empty.
-CDisplayWindow* MakeProgramWindow(int index)
-{
-    switch (index)
-    {
-    case 0:
-    case 1:
-        return new CWaterfallDisplay(index);
-    case 2:
-        return new CSbpDisplay;
-    default:
-        return nullptr;
-    }
-}
-
-template <typename T> T ReadAt(const unsigned char* p, int offset)
-{
-    T v;
-    std::memcpy(&v, p + offset, sizeof v);
-    return v;
-}
-} // namespace
 
 CDisplayManager::CDisplayManager() = default;
 
@@ -67,9 +37,10 @@ void CDisplayManager::CreateDisplays()
         return;
     for (int i = 0; i < DisplayCount; ++i)
     {
-        m_windows[i] = m_factory ? m_factory(i) : MakeProgramWindow(i);
+        m_windows[i] = m_factory ? m_factory(i) : nullptr;
         if (!m_windows[i])
             continue;
+        m_windows[i]->SetOwner(m_owner);
         // Each window uses its index for its settings slot and to tell the console which display
         // to toggle when it is closed.
         m_windows[i]->SetDisplayIndex(i);
@@ -124,7 +95,7 @@ void CDisplayManager::BringDisplaysToTop()
             w->raise();
 }
 
-int CDisplayManager::AddSonarLine(int index, const unsigned char* samples, int count)
+int CDisplayManager::AddLine(int index, const unsigned char* samples, int count)
 {
     if (index >= 0 && index <= 2 && samples && count > 0)
         if (CDisplayWindow* w = m_windows[index])
@@ -132,6 +103,17 @@ int CDisplayManager::AddSonarLine(int index, const unsigned char* samples, int c
     return 1;
 }
 
+void CDisplayManager::AddSonarLine(int index, const unsigned char* samples, int count)
+{
+    AddLine(index, samples, count);
+}
+
+void CDisplayManager::ShowSonarRange(int index, int metres)
+{
+    SonarStatusValues v{};
+    v.range = metres;
+    ShowSonarStatus(index, v);
+}
 void CDisplayManager::ShowSonarStatus(int index, const SonarStatusValues& v)
 {
     CDisplayWindow* w = Display(index);
@@ -155,32 +137,26 @@ void CDisplayManager::ShowSonarStatus(int index, const SonarStatusValues& v)
     }
 }
 
-void CDisplayManager::OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
-                                   const unsigned char* navBlock)
+void CDisplayManager::OnNavigation(const QvNavigation& nav)
 {
-    if (!record || size <= 0)
-        return;
     // Attitude, depth, navigation info, heading, text display: the system's order.
     for (int i : {3, 4, 6, 5, 7})
         if (m_windows[i])
-            m_windows[i]->OnNavigation(record, size, timeBlock, navBlock);
+            m_windows[i]->OnNavigation(nav);
 }
 
 double CDisplayManager::SoundSpeed() const
 {
-    return double(ReadAt<float>(m_settings, 146));
+    return double(m_settings.soundSpeed);
 }
 
-void CDisplayManager::OnSonarSettings(const unsigned char* body, int size)
+void CDisplayManager::OnSonarSettings(const QvSonarSettings& settings)
 {
-    // The two values read from it lie within the kept copy; a shorter record is not a settings record.
-    if (!body || size < SettingsCopySize)
-        return;
-    std::memcpy(m_settings, body, SettingsCopySize);
+    m_settings = settings;
     if (m_windows[8])
         m_windows[8]->SetSoundSpeed(SoundSpeed());
     if (m_windows[9])
-        m_windows[9]->SetDisplayRange(double(ReadAt<float>(m_settings, 54)));
+        m_windows[9]->SetDisplayRange(double(m_settings.displayRange));
 }
 
 void CDisplayManager::SetBeamSpacing(double degrees)
@@ -189,69 +165,45 @@ void CDisplayManager::SetBeamSpacing(double degrees)
         m_windows[8]->SetBeamSpacing(degrees);
 }
 
-void CDisplayManager::OnBeamAngles(const unsigned char* body, int size)
+void CDisplayManager::OnBeamAngles(const float* angles, uint32_t n)
 {
     CDisplayWindow* wedge = m_windows[9];
-    if (!wedge || !body || size < 12)
+    if (!wedge || !angles || n == 0)
         return;
-    const uint32_t n = ReadAt<uint32_t>(body, 8);
-    // Two arrays of n floats from byte 12 must be there.
-    if (n == 0 || uint64_t(n) * 8 > uint64_t(size - 12))
-        return;
-    // The floats sit at any byte offset of the record: hand the window an aligned copy.
-    m_floats.resize(n);
-    std::memcpy(m_floats.data(), body + 12 + 4 * size_t(n), 4 * size_t(n));
-    const float* angles = m_floats.data();
-    auto angle = [&](uint32_t i) { return ReadAt<float>(body, int(12 + 4 * (n + i))); };
-
-    if (angle(0) != 0.0f)
+    if (angles[0] != 0.0f)
     {
-        wedge->SetBeamAngles(n, angle(0), angle(n - 1), angles, 0);
+        wedge->SetBeamAngles(n, angles[0], angles[n - 1], angles, 0);
         return;
     }
     uint32_t first = 0;
-    while (first < n && angle(first) == 0.0f)
+    while (first < n && angles[first] == 0.0f)
         ++first;
     if (first == n)
         return; // no beam in use
     uint32_t last = n - 1;
     for (uint32_t i = first + 1; i < n; ++i)
     {
-        if (angle(i) == 0.0f && i > n / 2 + 2)
+        if (angles[i] == 0.0f && i > n / 2 + 2)
         {
             last = i - 1;
             break;
         }
     }
-    wedge->SetBeamAngles(n, angle(first), angle(last), angles, last - first + 1);
+    wedge->SetBeamAngles(n, angles[first], angles[last], angles, last - first + 1);
 }
 
-void CDisplayManager::OnBeamRanges(const unsigned char* body, int size)
+void CDisplayManager::OnBeamRanges(const float* times, uint32_t count)
 {
-    if (!body || size < 18)
-        return;
-    const uint32_t n = ReadAt<uint32_t>(body, 14);
-    if (uint64_t(n) * 4 > uint64_t(size - 18))
+    if (!times && count)
         return;
     if (m_windows[8])
-        m_windows[8]->OnBeamRanges(body, size);
+        m_windows[8]->OnBeamRanges(times, count);
     if (m_windows[9])
-    {
-        // Byte 18 is never float-aligned.
-        m_floats.resize(n);
-        if (n)
-            std::memcpy(m_floats.data(), body + 18, 4 * size_t(n));
-        m_windows[9]->OnBeamTimes(m_floats.data(), n, SoundSpeed());
-    }
+        m_windows[9]->OnBeamTimes(times, count, SoundSpeed());
 }
 
-void CDisplayManager::OnImageData(const unsigned char* body, int size)
+void CDisplayManager::OnImageData(const unsigned char* data, uint32_t beams, uint32_t samples)
 {
-    if (!m_windows[9] || !body || size < 20)
-        return;
-    const uint32_t beams = ReadAt<uint32_t>(body, 6);
-    const uint32_t samples = ReadAt<uint32_t>(body, 10);
-    if (uint64_t(beams) * samples > uint64_t(size - 20))
-        return;
-    m_windows[9]->OnImageData(body + 20, beams, samples);
+    if (m_windows[9] && data)
+        m_windows[9]->OnImageData(data, beams, samples);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "intake/RecordTargets.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 class CDisplayWindow;
+class IDisplayOwner;
 
 // The sonar status values of ShowSonarStatus, laid out as they travel.
 #pragma pack(push, 1)
@@ -23,25 +25,26 @@ static_assert(sizeof(SonarStatusValues) == 20);
 
 // Owns the ten display windows, by display index (0 HF side-scan, 1 LF side-scan, 2 sub-bottom,
 // 3 attitude, 4 depth, 5 heading, 6 navigation info, 7 text display, 8 2D bathymetry, 9 imagery).
-// A slot without a window is empty: whatever is sent to it is dropped.
-// Record operations take the record's size so that nothing is read past its end.
-class CDisplayManager
+// A slot without a window is empty: whatever is sent to it is dropped. The records come decoded and
+// checked by the record road.
+class CDisplayManager : public IDisplayRecords
 {
 public:
     static constexpr int DisplayCount = 10;
-    static constexpr int SettingsCopySize = 156;
 
     // Makes the window of a slot, or null for an empty slot.
     using WindowFactory = std::function<CDisplayWindow*(int index)>;
 
     CDisplayManager();
-    virtual ~CDisplayManager();
+    ~CDisplayManager() override;
 
     CDisplayManager(const CDisplayManager&) = delete;
     CDisplayManager& operator=(const CDisplayManager&) = delete;
 
-    // Tests hand in their own windows; null restores the windows the program has.
+    // The windows the program has (or a test's own); set before CreateDisplays.
     void SetWindowFactory(WindowFactory factory);
+    // Told when the operator closes a window.
+    void SetOwner(IDisplayOwner* owner) { m_owner = owner; }
 
     void CreateDisplays();
     void DestroyDisplays();
@@ -52,15 +55,19 @@ public:
     void BringDisplaysToTop();
     CDisplayWindow* Display(int index) const;
 
-    int AddSonarLine(int index, const unsigned char* samples, int count);
+    // Returns 1, as the system's operation does.
+    int AddLine(int index, const unsigned char* samples, int count);
     void ShowSonarStatus(int index, const SonarStatusValues& values);
-    void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
-                      const unsigned char* navBlock);
-    void OnSonarSettings(const unsigned char* body, int size);
-    void SetBeamSpacing(double degrees);
-    void OnBeamAngles(const unsigned char* body, int size);
-    void OnBeamRanges(const unsigned char* body, int size);
-    void OnImageData(const unsigned char* body, int size);
+
+    // The record road.
+    void AddSonarLine(int index, const unsigned char* samples, int count) override;
+    void ShowSonarRange(int index, int metres) override;
+    void OnNavigation(const QvNavigation& nav) override;
+    void OnSonarSettings(const QvSonarSettings& settings) override;
+    void SetBeamSpacing(double degrees) override;
+    void OnBeamAngles(const float* across, uint32_t count) override;
+    void OnBeamRanges(const float* times, uint32_t count) override;
+    void OnImageData(const unsigned char* data, uint32_t beams, uint32_t samples) override;
 
     // The sound speed of the last multibeam settings record, 0 before the first.
     double SoundSpeed() const;
@@ -70,9 +77,9 @@ public:
 
 private:
     std::array<CDisplayWindow*, DisplayCount> m_windows{};
-    unsigned char m_settings[SettingsCopySize]{};
-    // Aligned copy of a record's float array, reused so that records do not allocate once it has grown.
-    std::vector<float> m_floats;
+    // The last multibeam settings, zero until the first arrives.
+    QvSonarSettings m_settings;
     uint32_t m_ready = 0;
     WindowFactory m_factory;
+    IDisplayOwner* m_owner = nullptr;
 };

@@ -1,7 +1,5 @@
 #include "displays/DisplayWindow.h"
 
-#include "console/ConsoleDlg.h"
-
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,10 +13,10 @@ CDisplayWindow::CDisplayWindow(int index, QWidget* parent) : QDialog(parent), m_
 CDisplayWindow::~CDisplayWindow() = default;
 
 void CDisplayWindow::AddLine(const unsigned char*, int) {}
-void CDisplayWindow::OnNavigation(const unsigned char*, int, const unsigned char*, const unsigned char*) {}
+void CDisplayWindow::OnNavigation(const QvNavigation&) {}
 void CDisplayWindow::SetSoundSpeed(double) {}
 void CDisplayWindow::SetBeamSpacing(double) {}
-void CDisplayWindow::OnBeamRanges(const unsigned char*, int) {}
+void CDisplayWindow::OnBeamRanges(const float*, unsigned) {}
 void CDisplayWindow::SetDisplayRange(double) {}
 void CDisplayWindow::SetBeamAngles(unsigned, double, double, const float*, unsigned) {}
 void CDisplayWindow::OnBeamTimes(const float*, unsigned, double) {}
@@ -27,13 +25,12 @@ void CDisplayWindow::ReleaseImages() {}
 
 void CDisplayWindow::closeEvent(QCloseEvent* event)
 {
-    // The console hides the window and keeps its button and flag in step; the window lives on.
+    // The owner hides the window and keeps its button and flag in step; the window lives on.
     event->ignore();
-    CConsoleDlg* console = TheConsole();
-    if (console && console->DisplayShown(m_index))
-        console->ToggleDisplay(m_index);
-    else
-        hide(); // shown behind the console's back: its button and flag already say hidden
+    if (m_owner)
+        m_owner->DisplayClosed(m_index);
+    if (isVisible())
+        hide(); // shown behind the owner's back: its button and flag already say hidden
 }
 
 void CDisplayWindow::keyPressEvent(QKeyEvent* event)

@@ -1,13 +1,23 @@
 #pragma once
 
+#include "netutils/QvPayloads.h"
+
 #include <QDialog>
+
+// Who shows and hides the display windows (the console): told when the operator closes one.
+class IDisplayOwner
+{
+public:
+    virtual ~IDisplayOwner() = default;
+    virtual void DisplayClosed(int index) = 0;
+};
 
 // The base of the ten display windows. The display manager knows a window only through this class:
 // its display index and the operations a slot may receive. Every operation drops its input unless
 // the window overrides it, so a window implements only what it shows.
 //
-// Closing the window asks the console to toggle its display (which hides it); Escape is swallowed;
-// a left press in the client area moves the window as if its caption had been grabbed.
+// Closing the window tells its owner (which hides it and keeps its button in step); Escape is
+// swallowed; a left press in the client area moves the window as if its caption had been grabbed.
 class CDisplayWindow : public QDialog
 {
     Q_OBJECT
@@ -17,20 +27,19 @@ public:
 
     int DisplayIndex() const { return m_index; }
     void SetDisplayIndex(int index) { m_index = index; }
+    void SetOwner(IDisplayOwner* owner) { m_owner = owner; }
 
     // Side-scan and sub-bottom windows (0, 1, 2): one ping of 8-bit samples.
     virtual void AddLine(const unsigned char* samples, int count);
 
-    // Vehicle windows (3..7): the navigation record (size bytes) with pointers to its time block
-    // (byte 32) and its navigation block (byte 64).
-    virtual void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
-                              const unsigned char* navBlock);
+    // Vehicle windows (3..7): a navigation record of subtype 0.
+    virtual void OnNavigation(const QvNavigation& nav);
 
     // Bathymetry display (8).
     virtual void SetSoundSpeed(double speed);
     virtual void SetBeamSpacing(double degrees);
-    // The whole body of a bathymetry record (size bytes).
-    virtual void OnBeamRanges(const unsigned char* body, int size);
+    // One ping: the two-way travel time of each of count beams, seconds.
+    virtual void OnBeamRanges(const float* times, unsigned count);
 
     // Imagery display (9).
     virtual void SetDisplayRange(double range);
@@ -51,4 +60,5 @@ protected:
 
 private:
     int m_index;
+    IDisplayOwner* m_owner = nullptr;
 };

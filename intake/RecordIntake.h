@@ -1,98 +1,29 @@
 #pragma once
 
+#include "intake/DataScaler.h"
 #include "intake/RecordQueue.h"
+#include "intake/RecordTargets.h"
 #include "netutils/QvAcknowlege.h"
 #include "netutils/QvProtocol.h"
 #include "netutils/QvStatus.h"
-#include "intake/DataScaler.h"
 
-#include <QString>
+#include <QObject>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string_view>
 
-class QObject;
-class QWidget;
-
-// Everything the dispatcher hands records to: the display manager, the sonar description, the
-// sonar settings host, the tab pages, the system report, the alarm display, the console's alert
-// and the session. The console implements it; a target that does not exist yet keeps the default,
-// which drops what it gets.
-class IIntakeTargets
-{
-public:
-    virtual ~IIntakeTargets() = default;
-
-    // Display manager. Record operations get the payload and its size in bytes.
-    virtual void AddSonarLine(int index, const unsigned char* samples, int count)
-    {
-        (void)index, (void)samples, (void)count;
-    }
-    // The range read-out of side-scan window index.
-    virtual void ShowSonarRange(int index, int metres) { (void)index, (void)metres; }
-    virtual void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
-                              const unsigned char* navBlock)
-    {
-        (void)record, (void)size, (void)timeBlock, (void)navBlock;
-    }
-    virtual void OnSonarSettings(const unsigned char* body, int size) { (void)body, (void)size; }
-    virtual void SetBeamSpacing(double degrees) { (void)degrees; }
-    virtual void OnBeamAngles(const unsigned char* body, int size) { (void)body, (void)size; }
-    virtual void OnBeamRanges(const unsigned char* body, int size) { (void)body, (void)size; }
-    virtual void OnImageData(const unsigned char* body, int size) { (void)body, (void)size; }
-
-    // Sonar description: text is length bytes, not NUL-terminated.
-    virtual void LoadSonarDescription(const char* text, size_t length) { (void)text, (void)length; }
-    // The receive-beam spacing in radians; false when the description has none.
-    virtual bool RxBeamSpacing(float& radians)
-    {
-        (void)radians;
-        return false;
-    }
-
-    // Sonar settings host (tab page 5).
-    virtual void ShowRange(float v) { (void)v; }
-    virtual void ShowPower(float v) { (void)v; }
-    virtual void ShowPulseWidth(float v) { (void)v; }
-    virtual void ShowMaxPingRate(float v) { (void)v; }
-    virtual void ShowGain(float v) { (void)v; }
-    virtual void ShowFilters(float minRange, float maxRange, float minDepth, float maxDepth, int on)
-    {
-        (void)minRange, (void)maxRange, (void)minDepth, (void)maxDepth, (void)on;
-    }
-    virtual void ShowPingEnable(uint32_t state) { (void)state; }
-
-    // Posts the application message msg to tab page index.
-    virtual void PostToPage(int page, unsigned msg) { (void)page, (void)msg; }
-
-    // System report: the PLC's 8-bit text as it came.
-    virtual void AddReportText(int category, std::string_view text) { (void)category, (void)text; }
-    virtual void AddPulseFileList(int kind, std::string_view text) { (void)kind, (void)text; }
-    // Alarm display.
-    // stamp: the 10 bytes of the record time.
-    virtual void AddAlarmMessage(const QString& text, int source, int mode, int code,
-                                 const unsigned char* stamp)
-    {
-        (void)text, (void)source, (void)mode, (void)code, (void)stamp;
-    }
-    virtual void RaiseAlarmAlert() {}
-
-    // Controller session: the link is gone.
-    virtual void MarkDisconnected() {}
-
-    virtual QWidget* MessageParent() { return nullptr; }
-    // Blocks the GUI thread for ms milliseconds.
-    virtual void Wait(int ms);
-};
+class IClock;
+class IMessageBoxService;
+class IPageMessages;
 
 // The road of every record into the system: two fixed-slot queues under one lock, fed by the client
-// library's callbacks (and the file player), and the dispatch of one record per posted message on
-// the GUI thread. Every count and offset a record carries is checked against the bytes it really has;
-// a record that does not fit its own layout is dropped.
-class CRecordIntake
+// library's callbacks (and the file player), and the dispatch of one record per posted message on the
+// GUI thread, to the receivers the program gave it. Every count and offset a record carries is checked
+// (by the payload views) against the bytes it really has; a record that does not fit its own layout is
+// dropped.
+class CRecordIntake : public QObject
 {
 public:
     static constexpr uint32_t SlotSize = 2097380;
@@ -109,26 +40,40 @@ public:
         ScalerCount = 5
     };
 
-    // notify receives 0x8004 and 0x8005; targets receive the records (both may be null).
-    explicit CRecordIntake(QObject* notify = nullptr, IIntakeTargets* targets = nullptr);
-    virtual ~CRecordIntake();
+    // Where the road delivers; any of them may be absent.
+    struct Receivers
+    {
+        IDisplayRecords* displays = nullptr;
+        ISonarDescriptionTarget* description = nullptr;
+        ISonarSettingsValues* sonarSettings = nullptr;
+        IReportTexts* report = nullptr;
+        IAlarmMessages* alarms = nullptr;
+        IAlarmAlert* alert = nullptr;
+        ILinkState* link = nullptr;
+        IPageMessages* pages = nullptr;
+    };
+
+    // boxes tells the operator of a lost link; clock is set while time sync is on and waits.
+    CRecordIntake(IMessageBoxService& boxes, IClock& clock, QObject* parent = nullptr);
+    ~CRecordIntake() override;
 
     CRecordIntake(const CRecordIntake&) = delete;
     CRecordIntake& operator=(const CRecordIntake&) = delete;
 
     // False when the queues or buffers could not be had; the callbacks then drop everything.
     bool IsReady() const { return m_ready; }
-    void SetNotify(QObject* notify) { m_notify = notify; }
-    void SetTargets(IIntakeTargets* targets) { m_targets = targets ? targets : &m_noTargets; }
+    void SetReceivers(const Receivers& receivers) { m_to = receivers; }
+    const Receivers& GetReceivers() const { return m_to; }
 
     // The library's callbacks; context is the intake. One copy and one post, under the lock.
     static void StatusCallback(void* context, unsigned char* bytes, unsigned long length);
     static void DataCallback(void* context, unsigned char* bytes, unsigned long length);
 
-    // One record each, from the GUI thread.
+    // One record each, on the GUI thread; run by the posted 0x8004 and 0x8005.
     void OnDataReady();
     void OnStatusReady();
 
+    // Every data record sets the workstation clock from its header while on.
     void SetTimeSync(bool on) { m_timeSync = on; }
     bool TimeSync() const { return m_timeSync; }
 
@@ -136,24 +81,29 @@ public:
     uint32_t DataWaiting();
     uint32_t StatusWaiting();
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     void Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length);
     bool Take(CRecordQueue& queue);
+    void PostToPage(int page, unsigned msg);
 
     void SyncClock(const tagRECORDHEADERQVVERSION4& header);
-    void SideScan(uint32_t device, unsigned char* p, size_t n);
-    void SubBottom(unsigned char* p, size_t n);
-    void Navigation(unsigned char* p, size_t n);
-    void SonarConfig(unsigned char* p, size_t n);
-    void BeamGeometry(unsigned char* p, size_t n);
+    void SideScan(uint32_t device, const unsigned char* p, size_t n);
+    void SubBottom(const unsigned char* p, size_t n);
+    void Navigation(const unsigned char* p, size_t n);
+    void SonarConfig(const unsigned char* p, size_t n);
+    void BeamGeometry(const unsigned char* p, size_t n);
+    void Bathymetry(const unsigned char* p, size_t n);
     void RemoteControl(const unsigned char* p, size_t n);
     void RemoteSettings(const unsigned char* p, size_t n);
     void Acknowledge();
     void StatusMessage();
 
-    QObject* m_notify;
-    IIntakeTargets m_noTargets;
-    IIntakeTargets* m_targets;
+    IMessageBoxService& m_boxes;
+    IClock& m_clock;
+    Receivers m_to;
 
     std::mutex m_lock; // the one intake lock: both queues
     CRecordQueue m_dataQueue;
@@ -164,6 +114,8 @@ private:
     uint32_t m_workLength = 0;
     std::unique_ptr<uint16_t[]> m_line16;
     std::unique_ptr<unsigned char[]> m_line8;
+    // Aligned copies of a record's float arrays (angles, travel times); a record holds at most a slot.
+    std::unique_ptr<float[]> m_floats;
 
     std::array<CDataScaler, ScalerCount> m_scalers;
     int m_hfPings = 0;

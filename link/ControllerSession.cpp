@@ -1,20 +1,21 @@
 #include "link/ControllerSession.h"
 
-#include "settings/DryEndConfig.h"
 #include "intake/RecordIntake.h"
 #include "platform/AppMessage.h"
-#include "platform/MessageBox.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
+#include "settings/DryEndConfig.h"
 
-#include <chrono>
-#include <thread>
-
-void ISessionHost::Wait(int ms)
+namespace
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+constexpr int SetupPage = 0;
+constexpr int DisplaysPage = 1;
+} // namespace
 
-CControllerSession::CControllerSession(ISessionHost* host, std::unique_ptr<CMarlRemoteClient> client)
-    : m_host(host), m_client(client ? std::move(client) : std::make_unique<CMarlRemoteClient>())
+CControllerSession::CControllerSession(const CDryEndConfig& config, IMessageBoxService& boxes, IClock& clock,
+                                       std::unique_ptr<CMarlRemoteClient> client)
+    : m_config(config), m_boxes(boxes), m_clock(clock),
+      m_client(client ? std::move(client) : std::make_unique<CMarlRemoteClient>())
 {
 }
 
@@ -27,12 +28,17 @@ void CControllerSession::SetClient(std::unique_ptr<CMarlRemoteClient> client)
     m_client = client ? std::move(client) : std::make_unique<CMarlRemoteClient>();
 }
 
+void CControllerSession::PostToPage(int page, unsigned msg)
+{
+    if (m_to.pages)
+        m_to.pages->PostToPage(page, msg);
+}
+
 bool CControllerSession::Connect(const QString& ipText, unsigned port)
 {
-    ISessionHost& host = m_host ? *m_host : m_noHost;
     if (m_connected)
     {
-        platform::MessageBox(host.MessageParent(), QStringLiteral("You're Already Connected."));
+        m_boxes.Show(nullptr, QStringLiteral("You're Already Connected."));
         return false;
     }
     const QByteArray ip = ipText.toLatin1();
@@ -42,10 +48,13 @@ bool CControllerSession::Connect(const QString& ipText, unsigned port)
     if (!m_client->Connect(status, m_intake, data, m_intake, ip.constData(), p))
         return false;
     m_connected = 1;
-    host.ResumeSubscriptions();
+    if (m_to.report)
+        m_to.report->NewConnection();
+    if (m_to.subscriptions)
+        m_to.subscriptions->ResumeSubscriptions();
 
     // Answers come back later as status messages and fill the report.
-    const ConfigRecord& cfg = AppConfig().Record();
+    const ConfigRecord& cfg = m_config.Record();
     if (cfg.queryAlarmsOnConnect != 0)
         ReportAlarms();
     if (cfg.queryReportOnConnect != 0)
@@ -59,38 +68,42 @@ bool CControllerSession::Connect(const QString& ipText, unsigned port)
     if (cfg.autoHealthCheck != 0)
         AutoHealthCheck(true, cfg.healthCheckInterval);
     // A link already lost during the queries above has given the mode box back.
-    if (m_connected)
-        host.SetModeBoxEnabled(false);
+    if (m_connected && m_to.watcher)
+        m_to.watcher->LinkUp();
     return true;
 }
 
 bool CControllerSession::Disconnect()
 {
-    ISessionHost& host = m_host ? *m_host : m_noHost;
     if (!m_connected)
         return false;
     if (!m_client->Disconnect())
     {
-        platform::MessageBox(host.MessageParent(), QStringLiteral("Failed to Disconnect!"));
+        m_boxes.Show(nullptr, QStringLiteral("Failed to Disconnect!"));
         return false;
     }
-    host.SetModeBoxEnabled(true);
     m_connected = 0;
+    if (m_to.watcher)
+        m_to.watcher->LinkClosed();
     // Its unsubscriptions now meet a closed link and are dropped by the wrappers.
-    host.SuspendSubscriptions();
-    host.ResetReport();
-    host.PostToPage(1, AppMsg::LinkLost);
-    host.SetIdleTitle();
+    if (m_to.subscriptions)
+        m_to.subscriptions->SuspendSubscriptions();
+    if (m_to.report)
+        m_to.report->ResetReport();
+    PostToPage(DisplaysPage, AppMsg::LinkLost);
     return true;
 }
 
 void CControllerSession::MarkDisconnected()
 {
-    ISessionHost& host = m_host ? *m_host : m_noHost;
     m_connected = 0;
+    // The library may still hold a socket the peer keeps open (a status-0 acknowledgement on a live
+    // link): close it, or the reconnect would meet "already connected" and the old subscriptions.
+    m_client->Disconnect();
     // The mode box is locked only while a link is up; a lost link must not leave the operator unable to
     // switch to playback when the reconnect fails.
-    host.SetModeBoxEnabled(true);
+    if (m_to.watcher)
+        m_to.watcher->LinkLost();
 }
 
 int CControllerSession::CheckHealth()
@@ -108,14 +121,13 @@ int CControllerSession::CheckHealth()
 
 void CControllerSession::LinkLost()
 {
-    ISessionHost& host = m_host ? *m_host : m_noHost;
-    platform::MessageBox(host.MessageParent(), QStringLiteral("PLC Connection Lost!  Trying Reconnect...."));
+    m_boxes.Show(nullptr, QStringLiteral("PLC Connection Lost!  Trying Reconnect...."));
     MarkDisconnected();
-    host.PostToPage(0, AppMsg::LinkLost);
-    host.PostToPage(1, AppMsg::LinkLost);
-    host.Wait(150);
+    PostToPage(SetupPage, AppMsg::LinkLost);
+    PostToPage(DisplaysPage, AppMsg::LinkLost);
+    m_clock.Sleep(150);
     // The "Setup" page connects once more, with its own checks.
-    host.PostToPage(0, AppMsg::Reconnect);
+    PostToPage(SetupPage, AppMsg::Reconnect);
 }
 
 bool CControllerSession::Subscribe(int device, unsigned long recordType)

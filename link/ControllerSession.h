@@ -1,49 +1,74 @@
 #pragma once
 
+#include "intake/RecordTargets.h"
 #include "remotemarl/MarlRemoteClient.h"
 
 #include <QString>
 #include <memory>
 
-class QWidget;
 class CRecordIntake;
 
-// What the session does to the console around it: the mode box, the tab pages, the system report,
-// the title. The console implements it; every operation does nothing until overridden, so a
-// session can run (and be tested) without a console.
-class ISessionHost
+class CDryEndConfig;
+class IClock;
+class IMessageBoxService;
+class IPageMessages;
+
+// The "Displays" page's streams: dropped while no link is up or in mode Playback, asked for again after.
+class ISubscriptions
 {
 public:
-    virtual ~ISessionHost() = default;
-    // Parent of the session's message boxes.
-    virtual QWidget* MessageParent() { return nullptr; }
-    virtual void SetModeBoxEnabled(bool enabled) { (void)enabled; }
-    // Posts the application message msg to tab page index (0 "Setup", 1 "Displays", ...).
-    virtual void PostToPage(int page, unsigned msg) { (void)page, (void)msg; }
-    // The "Displays" page (tab page 1).
-    virtual void ResumeSubscriptions() {}
-    virtual void SuspendSubscriptions() {}
-    // Clear the system report, show its "General" view, put it into "Not Synchronised".
-    virtual void ResetReport() {}
-    virtual void SetIdleTitle() {}
-    // Blocks the GUI thread for ms milliseconds.
-    virtual void Wait(int ms);
+    virtual ~ISubscriptions() = default;
+    virtual void SuspendSubscriptions() = 0;
+    virtual void ResumeSubscriptions() = 0;
+};
+
+// The system report's side of the link: fresh at every new link, reset after a disconnect.
+class ISessionReport
+{
+public:
+    virtual ~ISessionReport() = default;
+    // A new link: its first run list hands the modules to the pages again.
+    virtual void NewConnection() = 0;
+    // Cleared, its "General" view shown, "Not Synchronised".
+    virtual void ResetReport() = 0;
+};
+
+// Who follows the link's state: the console locks its mode box while a link is up.
+class ISessionWatcher
+{
+public:
+    virtual ~ISessionWatcher() = default;
+    virtual void LinkUp() = 0;
+    // Found lost (health check or an acknowledgement of status 0).
+    virtual void LinkLost() = 0;
+    // Closed by the operator's "Disconnect".
+    virtual void LinkClosed() = 0;
 };
 
 // The one way to the PLC: owns the single client, the connected flag, the start-of-link queries
 // and the link-loss handling. Every wrapper drops its command silently (false) while no link is up.
-class CControllerSession
+class CControllerSession : public ILinkState
 {
 public:
-    // A null client makes the real one; tests hand in a recording fake.
-    explicit CControllerSession(ISessionHost* host = nullptr,
-                                std::unique_ptr<CMarlRemoteClient> client = nullptr);
-    virtual ~CControllerSession();
+    // Who the session tells; any may be absent.
+    struct Receivers
+    {
+        IPageMessages* pages = nullptr;
+        ISubscriptions* subscriptions = nullptr;
+        ISessionReport* report = nullptr;
+        ISessionWatcher* watcher = nullptr;
+    };
+
+    // config: the settings record whose link options a connect reads (from memory). boxes tells the
+    // operator; clock waits. A null client makes the real one; tests hand in a recording fake.
+    CControllerSession(const CDryEndConfig& config, IMessageBoxService& boxes, IClock& clock,
+                       std::unique_ptr<CMarlRemoteClient> client = nullptr);
+    ~CControllerSession() override;
 
     CControllerSession(const CControllerSession&) = delete;
     CControllerSession& operator=(const CControllerSession&) = delete;
 
-    void SetHost(ISessionHost* host) { m_host = host; }
+    void SetReceivers(const Receivers& receivers) { m_to = receivers; }
     // The intake whose callbacks the link feeds; without one the link delivers nowhere.
     void SetIntake(CRecordIntake* intake) { m_intake = intake; }
     // Replaces the client (only while no link is up); null makes a real one.
@@ -52,7 +77,7 @@ public:
 
     bool IsConnected() const { return m_connected != 0; }
     // Link loss found elsewhere (an acknowledgement with status 0).
-    void MarkDisconnected();
+    void MarkDisconnected() override;
 
     bool Connect(const QString& ipText, unsigned port);
     bool Disconnect();
@@ -94,9 +119,12 @@ public:
 
 private:
     void LinkLost();
+    void PostToPage(int page, unsigned msg);
 
-    ISessionHost* m_host;
-    ISessionHost m_noHost;
+    const CDryEndConfig& m_config;
+    IMessageBoxService& m_boxes;
+    IClock& m_clock;
+    Receivers m_to;
     CRecordIntake* m_intake = nullptr;
     std::unique_ptr<CMarlRemoteClient> m_client;
     int32_t m_connected = 0;

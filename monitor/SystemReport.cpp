@@ -1,7 +1,6 @@
 #include "monitor/SystemReport.h"
 
 #include "controls/ConsolePages.h"
-#include "controls/ConsoleTabCtrl.h"
 #include "platform/AppMessage.h"
 
 #include <QHeaderView>
@@ -52,41 +51,11 @@ QString HealthText(int health)
     }
 }
 
-template <class Calls, class F> void Forward(const std::function<QWidget*(int)>& page, int index, F&& f)
-{
-    if (auto* calls = dynamic_cast<Calls*>(page ? page(index) : nullptr))
-        f(*calls);
-}
 } // namespace
 
-void CPageReportTargets::ModuleFound(int kind, int device)
-{
-    Forward<IDisplaySetupPageCalls>(m_page, CConsoleTabCtrl::PageDisplays,
-                                    [&](auto& p) { p.AttachSensor(kind, device); });
-    if (const int page = CConsoleTabCtrl::EdgeTechPage(kind); page >= 0)
-        Forward<IEdgeTechPageCalls>(m_page, page, [&](auto& p) { p.AttachDevice(device); });
-    else if (kind == KindMultibeam)
-        Forward<ISonarSettingsPageCalls>(m_page, CConsoleTabCtrl::PageQvSystem,
-                                         [&](auto& p) { p.AttachSonar(device); });
-}
-
-void CPageReportTargets::SetRecordFolderText(const QString& folder)
-{
-    Forward<IConnectionPageCalls>(m_page, CConsoleTabCtrl::PageSetup,
-                                  [&](auto& p) { p.SetRecordFolderText(folder); });
-}
-
-void CPageReportTargets::AddPulseFile(int kind, const QString& name)
-{
-    if (const int page = CConsoleTabCtrl::EdgeTechPage(kind); page >= 0)
-        Forward<IEdgeTechPageCalls>(m_page, page, [&](auto& p) { p.AddPulseFile(name); });
-}
-
-void CSystemReport::InitReport(QTreeWidget* list, IReportTargets* targets, QObject* console)
+void CSystemReport::InitReport(QTreeWidget* list)
 {
     m_list = list;
-    m_targets = targets;
-    m_console = console;
     m_currentView = ViewNone;
     if (!m_list)
         return;
@@ -130,9 +99,9 @@ void CSystemReport::AddReportText(int category, std::string_view text)
             return;
         m_logging = state;
         m_haveLogging = true;
-        if (m_logging.logging != 0 && m_targets)
-            m_targets->SetRecordFolderText(Text(report::FolderOf(m_logging.fileName)));
-        PostAppMessage(m_console, m_logging.logging != 0 ? AppMsg::LoggingOn : AppMsg::LoggingOff);
+        if (m_logging.logging != 0 && m_to.setup)
+            m_to.setup->SetRecordFolderText(Text(report::FolderOf(m_logging.fileName)));
+        PostAppMessage(m_to.logging, m_logging.logging != 0 ? AppMsg::LoggingOn : AppMsg::LoggingOff);
         RefreshIfShown(ViewGeneral);
         break;
     }
@@ -157,18 +126,27 @@ void CSystemReport::AddPulseFileList(int kind, std::string_view text)
     if (kind < 0 || kind > 2)
         return;
     m_pulseFiles[kind] = report::ParsePulseFiles(text);
-    if (m_targets)
+    if (IEdgeTechPageCalls* page = m_to.edgeTech[size_t(kind)])
         for (const auto& name : m_pulseFiles[kind])
-            m_targets->AddPulseFile(kind, Text(name));
+            page->AddPulseFile(Text(name));
 }
 
 void CSystemReport::AttachModules()
 {
-    if (!m_targets)
-        return;
     for (const auto& r : m_runList)
-        if (r.kind != KindNone)
-            m_targets->ModuleFound(r.kind, r.index);
+    {
+        if (r.kind == KindNone)
+            continue;
+        if (m_to.displays)
+            m_to.displays->AttachSensor(r.kind, r.index);
+        if (r.kind >= KindSbp && r.kind <= KindSssHf)
+        {
+            if (IEdgeTechPageCalls* page = m_to.edgeTech[size_t(r.kind)])
+                page->AttachDevice(r.index);
+        }
+        else if (r.kind == KindMultibeam && m_to.multibeam)
+            m_to.multibeam->AttachSonar(r.index);
+    }
 }
 
 void CSystemReport::RefreshIfShown(int view)
@@ -193,6 +171,8 @@ void CSystemReport::ShowView(int view)
     if (view != m_currentView)
     {
         m_currentView = view;
+        if (m_to.viewWatcher)
+            m_to.viewWatcher->ReportViewShown(view);
         const auto columns = ColumnsOf(view);
         m_list->setColumnCount(int(columns.size()));
         QStringList titles;
@@ -242,6 +222,13 @@ void CSystemReport::ClearReports()
     for (auto& files : m_pulseFiles)
         files.clear();
     m_pagesAttached = false;
+    ShowView(ViewGeneral);
+    ShowNotSynchronised();
+}
+
+void CSystemReport::ResetReport()
+{
+    ClearReports();
     ShowView(ViewGeneral);
     ShowNotSynchronised();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/ConsoleSeams.h"
+#include "intake/RecordTargets.h"
+#include "link/ControllerSession.h"
 #include "monitor/ReportParsers.h"
 
 #include <QString>
 #include <array>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -13,37 +13,37 @@ class QObject;
 class QTreeWidget;
 class QWidget;
 
-// What the report hands on to the console's pages; the console routes each call through its tab control.
-class IReportTargets
+class IConnectionPageCalls;
+class IDisplaySetupPageCalls;
+class IEdgeTechPageCalls;
+class ISonarSettingsPageCalls;
+
+// Who follows the report's view (the console's view lamps).
+class IReportViewWatcher
 {
 public:
-    virtual ~IReportTargets() = default;
-    // A run-list module with a kind: the "Displays" page, then the page of its kind.
-    virtual void ModuleFound(int kind, int device) = 0;
-    // The controller's record folder, for the "Setup" page's folder edit.
-    virtual void SetRecordFolderText(const QString& folder) = 0;
-    // One pulse file of an EdgeTech sonar (0 SBP, 1 SSS LF, 2 SSS HF).
-    virtual void AddPulseFile(int kind, const QString& name) = 0;
-};
-
-// The targets as the console's tab pages: each call goes to the page that implements it; a page that
-// does not (a placeholder) drops it.
-class CPageReportTargets : public IReportTargets
-{
-public:
-    explicit CPageReportTargets(std::function<QWidget*(int)> page) : m_page(std::move(page)) {}
-    void ModuleFound(int kind, int device) override;
-    void SetRecordFolderText(const QString& folder) override;
-    void AddPulseFile(int kind, const QString& name) override;
-
-private:
-    std::function<QWidget*(int)> m_page;
+    virtual ~IReportViewWatcher() = default;
+    virtual void ReportViewShown(int view) = 0;
 };
 
 // The PLC's system report: parses its report texts and shows one view at a time in the console's list.
-class CSystemReport : public IConsoleReport
+class CSystemReport : public IReportTexts, public ISessionReport
 {
 public:
+    // Who the report hands its findings to; any may be absent.
+    struct Receivers
+    {
+        // Every run-list module with a kind, then the page of its kind; the record folder; pulse files.
+        IDisplaySetupPageCalls* displays = nullptr;
+        IConnectionPageCalls* setup = nullptr;
+        // By EdgeTech kind: 0 SBP, 1 SSS LF, 2 SSS HF.
+        std::array<IEdgeTechPageCalls*, 3> edgeTech{};
+        ISonarSettingsPageCalls* multibeam = nullptr;
+        // Gets 0x8008 / 0x8009 as the controller's logging report says.
+        QObject* logging = nullptr;
+        IReportViewWatcher* viewWatcher = nullptr;
+    };
+
     enum View
     {
         ViewNone = 0,
@@ -53,18 +53,21 @@ public:
         ViewHealth = 7
     };
 
-    void InitReport(QTreeWidget* list, IReportTargets* targets, QObject* console);
+    void InitReport(QTreeWidget* list);
+    void SetReceivers(const Receivers& receivers) { m_to = receivers; }
 
     // category 1 version, 3 module report, 4 run list, 5 logging report, 7 health report.
-    void AddReportText(int category, std::string_view text);
+    void AddReportText(int category, std::string_view text) override;
     // kind 0 SBP, 1 SSS LF, 2 SSS HF.
-    void AddPulseFileList(int kind, std::string_view text);
-    void ShowView(int view) override;
+    void AddPulseFileList(int kind, std::string_view text) override;
+    void ShowView(int view);
     void ClearReports();
     void ShowNotSynchronised();
+    // After a disconnect: cleared, "General", "Not Synchronised".
+    void ResetReport() override;
     // A new link: its first run list hands the modules to the pages again, also after a lost link,
     // which clears no report.
-    void NewConnection() { m_pagesAttached = false; }
+    void NewConnection() override { m_pagesAttached = false; }
 
     int CurrentView() const { return m_currentView; }
     bool PagesAttached() const { return m_pagesAttached; }
@@ -83,8 +86,7 @@ private:
     int m_currentView = ViewNone;
     bool m_pagesAttached = false;
     QTreeWidget* m_list = nullptr;
-    IReportTargets* m_targets = nullptr;
-    QObject* m_console = nullptr;
+    Receivers m_to;
     QString m_versionText = QStringLiteral("No Version Loaded");
     LoggingState m_logging;
     bool m_haveLogging = false;

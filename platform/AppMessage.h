@@ -52,3 +52,12 @@ void PostAppMessage(QObject* target, unsigned msg, std::uintptr_t wParam = 0, st
 
 // Delivers msg to target at once, on the calling (GUI) thread; returns whether it was handled.
 bool SendAppMessage(QObject* target, unsigned msg, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
+
+// The console's settings pages as the system addresses its messages to them: by page index (0 "Setup",
+// 1 "Displays", ... 6 "Playback"). A page that does not exist drops the message (false).
+class IPageMessages
+{
+public:
+    virtual ~IPageMessages() = default;
+    virtual bool PostToPage(int page, unsigned msg) = 0;
+};

@@ -1,5 +1,8 @@
 #include "platform/Clock.h"
 
+#include <chrono>
+#include <thread>
+
 #include <time.h>
 
 bool operator==(const SystemTime& a, const SystemTime& b)
@@ -99,3 +102,8 @@ void SetClock(IClock* c)
     g_clock = c;
 }
 } // namespace platform
+
+void CSystemClock::Sleep(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
 
 // The workstation clock as the system sees it: read and set in UTC, read in local time.
 struct SystemTime
@@ -28,6 +29,8 @@ public:
     virtual std::time_t Now() = 0;
     // Fails silently (false) without the right to set the clock.
     virtual bool SetUtc(const SystemTime& t) = 0;
+    // Blocks the calling thread.
+    virtual void Sleep(int ms) = 0;
 };
 
 // clock_gettime / clock_settime.
@@ -38,9 +41,11 @@ public:
     SystemTime LocalNow() override;
     std::time_t Now() override;
     bool SetUtc(const SystemTime& t) override;
+    void Sleep(int ms) override;
 };
 
-// For tests: a clock that stands still until told, and remembers every SetUtc.
+// For tests: a clock that stands still until told, and remembers every SetUtc and every sleep
+// (which returns at once).
 class CFakeClock : public IClock
 {
 public:
@@ -49,6 +54,9 @@ public:
     std::time_t now = 1797588000;
     int setCount = 0;
     SystemTime lastSet{};
+    std::vector<int> sleeps;
+
+    void Sleep(int ms) override { sleeps.push_back(ms); }
 
     SystemTime UtcNow() override { return utc; }
     SystemTime LocalNow() override { return local; }

@@ -1,11 +1,12 @@
 #include "platform/MessageBox.h"
 
 #include <QMessageBox>
-#include <QStringList>
+#include <QWidget>
 
-MsgAnswer CQtMessageBox::Show(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon)
+MsgAnswer CQtMessageBox::Show(QObject* parent, const QString& text, MsgButtons buttons, MsgIcon icon)
 {
-    QMessageBox box(parent);
+    QWidget* owner = qobject_cast<QWidget*>(parent);
+    QMessageBox box(owner ? owner : m_mainWindow.data());
     box.setWindowTitle(QStringLiteral("Marl Tav"));
     box.setText(text);
     switch (icon)
@@ -56,28 +57,6 @@ MsgAnswer CQtMessageBox::Show(QWidget* parent, const QString& text, MsgButtons b
     return MsgAnswer::Ok;
 }
 
-MsgAnswer CScriptedMessageBox::Show(QWidget*, const QString& text, MsgButtons buttons, MsgIcon icon)
-{
-    shown.push_back({text, buttons, icon});
-    if (!script.empty())
-    {
-        const MsgAnswer a = script.front();
-        script.pop_front();
-        return a;
-    }
-    if (hasDefault)
-        return defaultAnswer;
-    return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
-}
-
-QStringList CScriptedMessageBox::Texts() const
-{
-    QStringList l;
-    for (const auto& s : shown)
-        l << s.text;
-    return l;
-}
-
 namespace platform
 {
 namespace
@@ -85,6 +64,11 @@ namespace
 CQtMessageBox g_qtBoxes;
 IMessageBoxService* g_boxes = nullptr;
 } // namespace
+
+CQtMessageBox& QtMessageBoxes()
+{
+    return g_qtBoxes;
+}
 
 IMessageBoxService& MessageBoxes()
 {

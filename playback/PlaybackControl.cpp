@@ -1,7 +1,7 @@
 #include "playback/PlaybackControl.h"
 
-#include "console/ConsoleDlg.h"
-#include "platform/MessageBox.h"
+#include "intake/RecordIntake.h"
+#include "platform/MessageBoxService.h"
 
 #include <QFile>
 
@@ -13,32 +13,36 @@ std::string LocalPath(const QString& path)
 }
 } // namespace
 
-CPlaybackControl::CPlaybackControl(CConsoleDlg& console) : m_console(console) {}
+CPlaybackControl::CPlaybackControl(CConsoleState& state, CRecordIntake& intake, IDisplayRecords& displays,
+                                   IMessageBoxService& boxes)
+    : m_state(state), m_intake(intake), m_displays(displays), m_boxes(boxes)
+{
+}
 
 void CPlaybackControl::Init()
 {
-    m_player.Init(&m_console.Intake(), &CRecordIntake::DataCallback);
-    m_player.SetNotifyWindow(&m_console);
+    m_player.Init(&m_intake, &CRecordIntake::DataCallback);
+    m_player.SetNotifyWindow(&m_state);
 }
 
 void CPlaybackControl::OpenPlaybackFile(bool multiFile, const QString& path, int periodMs)
 {
-    m_console.SetMultiFile(multiFile);
+    m_state.SetMultiFile(multiFile);
     // A list that ran to its end is over once another file is chosen: "Play" must start this one,
     // not open the old list's first file again.
-    m_console.ClearAllFilesDone();
+    m_state.ClearAllFilesDone();
     const QString upper = path.toUpper();
     if (upper.contains(QLatin1String("XTF")))
     {
         m_player.Close();
-        if (m_reader.Open(LocalPath(path), &m_console))
+        if (m_reader.Open(LocalPath(path), &m_state))
         {
             m_kind = Xtf;
             m_period = periodMs;
             return;
         }
         m_kind = None;
-        platform::MessageBox(&m_console, QStringLiteral("File could not be opened for reading"));
+        m_boxes.Show(nullptr, QStringLiteral("File could not be opened for reading"));
     }
     else if (upper.contains(QLatin1String("SQV")))
     {
@@ -51,21 +55,21 @@ void CPlaybackControl::OpenPlaybackFile(bool multiFile, const QString& path, int
             return;
         }
         m_kind = None;
-        platform::MessageBox(&m_console, QStringLiteral("Error opening QV file"));
+        m_boxes.Show(nullptr, QStringLiteral("Error opening QV file"));
     }
     else
     {
-        platform::MessageBox(&m_console, QStringLiteral("File Type Not Recognized"));
+        m_boxes.Show(nullptr, QStringLiteral("File Type Not Recognized"));
     }
 }
 
 void CPlaybackControl::SetPlaybackPeriod(int periodMs)
 {
     m_period = periodMs;
-    if (m_kind == None || !m_console.Playing())
+    if (m_kind == None || !m_state.Playing())
         return;
     if (m_kind == Xtf)
-        m_console.RestartPlaybackTimer(periodMs);
+        m_state.RestartPlaybackTimer(periodMs);
     else
         m_player.SetPeriod(periodMs);
 }
@@ -73,8 +77,8 @@ void CPlaybackControl::SetPlaybackPeriod(int periodMs)
 void CPlaybackControl::ClosePlaybackFiles()
 {
     // A playback must not run on into a closed file: it would end at once with a false "completed".
-    if (m_console.Playing())
-        m_console.StopPlayback();
+    if (m_state.Playing())
+        m_state.StopPlayback();
     if (m_kind == Qv)
         m_player.Close();
     if (m_kind == Xtf)
@@ -98,14 +102,14 @@ void CPlaybackControl::StartQv(int periodMs)
 void CPlaybackControl::XtfStep()
 {
     if (const unsigned char* line = m_reader.ReadPing())
-        m_console.DisplayManager().AddSonarLine(0, line, m_reader.SamplesPerLine());
+        m_displays.AddSonarLine(0, line, m_reader.SamplesPerLine());
 }
 
 void CPlaybackControl::MarkEnd()
 {
     m_endSeen = true;
     // Stopped by the operator while the end was on its way: no later stop would rewind the file.
-    if (!m_console.Playing())
+    if (!m_state.Playing())
         Stop();
 }
 

@@ -1,22 +1,27 @@
 #pragma once
 
-#include "app/ConsoleSeams.h"
+#include "console/ConsoleState.h"
 #include "playback/QvFilePlayer.h"
 #include "playback/XtfReader.h"
 
 #include <QString>
 
-class CConsoleDlg;
+class CRecordIntake;
+class IDisplayRecords;
+class IMessageBoxService;
 
 // The console's two file players and the playback operations that choose and drive them: which
-// reader a path goes to, the period of the chosen speed, stopping and rewinding.
+// reader a path goes to, the period of the chosen speed, stopping and rewinding. The console's state
+// decides when; this decides how.
 class CPlaybackControl : public IConsolePlayback
 {
 public:
-    explicit CPlaybackControl(CConsoleDlg& console);
+    // QV records go the live road through intake; XTF pings straight to the high-frequency window.
+    CPlaybackControl(CConsoleState& state, CRecordIntake& intake, IDisplayRecords& displays,
+                     IMessageBoxService& boxes);
 
-    // Gives the QV player the data callback of the console's intake and the console as the window
-    // it tells of the end of a file.
+    // Gives the QV player the intake's data callback and the state as the one it tells of the end of a
+    // file.
     void Init();
 
     // Chooses the reader by the path, opens the file and keeps the period.
@@ -35,9 +40,13 @@ public:
     void CloseFiles() override { ClosePlaybackFiles(); }
 
     CQvFilePlayer& Player() { return m_player; }
+    CConsoleState& State() { return m_state; }
 
 private:
-    CConsoleDlg& m_console;
+    CConsoleState& m_state;
+    CRecordIntake& m_intake;
+    IDisplayRecords& m_displays;
+    IMessageBoxService& m_boxes;
     CQvFilePlayer m_player;
     CXtfReader m_reader;
     FileKind m_kind = None;

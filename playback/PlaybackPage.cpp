@@ -1,12 +1,12 @@
 #include "playback/PlaybackPage.h"
 
-#include "console/ConsoleDlg.h"
-#include "platform/ColourRef.h"
 #include "controls/ColourStatic.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
+#include "platform/ColourRef.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
+#include "playback/PlaybackControl.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -19,7 +19,7 @@
 // The file-open dialog's filter, "QV Files (*.sqv)|*.sqv|XTF Files (*.xtf)|*.xtf||" in Qt's form.
 const char* const CPlaybackPage::Filter = "QV Files (*.sqv);;XTF Files (*.xtf)";
 
-CPlaybackPage::CPlaybackPage(CConsoleDlg& console, QWidget* parent) : QWidget(parent), m_console(console)
+CPlaybackPage::CPlaybackPage(CPlaybackControl& players, QWidget* parent) : QWidget(parent), m_players(players)
 {
     BuildControls();
 }
@@ -121,7 +121,7 @@ void CPlaybackPage::ShowFile(const QString& path, qint64 size, int count)
 
 void CPlaybackPage::OnOpenFile()
 {
-    m_console.ClosePlaybackFiles();
+    m_players.ClosePlaybackFiles();
     const QString path = platform::FileDialogs().OpenFileName(this, QString(), QString::fromLatin1(Filter));
     if (path.isEmpty())
         return;
@@ -134,7 +134,7 @@ void CPlaybackPage::OnOpenFile()
     ShowFile(path, file.size(), 1);
     file.close();
     m_multiFile = false;
-    m_console.OpenPlaybackFile(false, path, SelectedPeriod());
+    m_players.OpenPlaybackFile(false, path, SelectedPeriod());
 }
 
 void CPlaybackPage::OnOpenMultipleFiles()
@@ -145,7 +145,7 @@ void CPlaybackPage::OnOpenMultipleFiles()
     if (chosen.isEmpty())
         return;
     chosen.removeAll(QString());
-    m_console.ClosePlaybackFiles();
+    m_players.ClosePlaybackFiles();
     m_files.clear();
     if (chosen.isEmpty())
     {
@@ -167,10 +167,10 @@ void CPlaybackPage::PlayNextFile()
 {
     if (m_next >= int(m_files.size()))
     {
-        PostAppMessage(&m_console, AppMsg::PlaybackAllDone);
+        PostAppMessage(&m_players.State(), AppMsg::PlaybackAllDone);
         return;
     }
-    m_console.ClosePlaybackFiles();
+    m_players.ClosePlaybackFiles();
     const QString path = m_files[m_next];
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -181,13 +181,13 @@ void CPlaybackPage::PlayNextFile()
     ShowFile(path, file.size(), int(m_files.size()) - m_next);
     file.close();
     ++m_next;
-    m_console.OpenPlaybackFile(true, path, SelectedPeriod());
+    m_players.OpenPlaybackFile(true, path, SelectedPeriod());
 }
 
 void CPlaybackPage::OnSpeedChanged(int index)
 {
     if (index >= 0 && index < SpeedCount)
-        m_console.SetPlaybackPeriod(Periods[index]);
+        m_players.SetPlaybackPeriod(Periods[index]);
 }
 
 bool CPlaybackPage::event(QEvent* e)

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class CConsoleDlg;
+class CPlaybackControl;
 class QComboBox;
 class CColourStatic;
 
@@ -31,7 +31,7 @@ public:
     static constexpr int Periods[SpeedCount] = {10, 25, 40, 65, 100};
     static const char* const Filter;
 
-    explicit CPlaybackPage(CConsoleDlg& console, QWidget* parent = nullptr);
+    explicit CPlaybackPage(CPlaybackControl& players, QWidget* parent = nullptr);
 
     QWidget* Control(int id) const;
 
@@ -58,7 +58,7 @@ private:
     void BuildControls();
     void ShowFile(const QString& path, qint64 size, int count);
 
-    CConsoleDlg& m_console;
+    CPlaybackControl& m_players;
     QComboBox* m_speed = nullptr;
     CColourStatic* m_path = nullptr;
     CColourStatic* m_name = nullptr;

@@ -250,9 +250,3 @@ void CDryEndConfig::Save()
         Close();
     }
 }
-
-CDryEndConfig& AppConfig()
-{
-    static CDryEndConfig config;
-    return config;
-}

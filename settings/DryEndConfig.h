@@ -273,6 +273,3 @@ private:
     ConfigRecord m_record{};
     std::FILE* m_file = nullptr;
 };
-
-// The store of the run.
-CDryEndConfig& AppConfig();

@@ -23,4 +23,7 @@ CWaterfallDisplay::Layout CSbpDisplay::SbpLayout()
                   false};
 }
 
-CSbpDisplay::CSbpDisplay(QWidget* parent) : CWaterfallDisplay(SbpIndex, SbpLayout(), parent) {}
+CSbpDisplay::CSbpDisplay(CDryEndConfig& config, QWidget* parent)
+    : CWaterfallDisplay(SbpIndex, config, SbpLayout(), parent)
+{
+}

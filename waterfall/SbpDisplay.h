@@ -25,7 +25,7 @@ public:
     static constexpr int SbpMenuResource = 173;
     static constexpr int SbpIndex = 2;
 
-    explicit CSbpDisplay(QWidget* parent = nullptr);
+    explicit CSbpDisplay(CDryEndConfig& config, QWidget* parent = nullptr);
 
 private:
     static Layout SbpLayout();

@@ -1,8 +1,8 @@
 #include "waterfall/WaterfallDisplay.h"
 
-#include "settings/DryEndConfig.h"
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
+#include "settings/DryEndConfig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,13 +44,13 @@ CWaterfallDisplay::Layout CWaterfallDisplay::SideScanLayout()
                   true};
 }
 
-CWaterfallDisplay::CWaterfallDisplay(int index, QWidget* parent)
-    : CWaterfallDisplay(index, SideScanLayout(), parent)
+CWaterfallDisplay::CWaterfallDisplay(int index, CDryEndConfig& config, QWidget* parent)
+    : CWaterfallDisplay(index, config, SideScanLayout(), parent)
 {
 }
 
-CWaterfallDisplay::CWaterfallDisplay(int index, const Layout& layout, QWidget* parent)
-    : CDisplayWindow(index, parent), m_layout(layout), m_canvas(new CWaterfallCanvas(this)),
+CWaterfallDisplay::CWaterfallDisplay(int index, CDryEndConfig& config, const Layout& layout, QWidget* parent)
+    : CDisplayWindow(index, parent), m_config(config), m_layout(layout), m_canvas(new CWaterfallCanvas(this)),
       m_surface(m_canvas), m_properties(this)
 {
     // The template's size, 302 x 257 dialog units, until a stored place says otherwise.
@@ -78,7 +78,7 @@ CWaterfallDisplay::~CWaterfallDisplay()
 
 CWaterfallDisplay::Slot CWaterfallDisplay::SettingsSlot() const
 {
-    ConfigRecord& r = AppConfig().Record();
+    ConfigRecord& r = m_config.Record();
     switch (DisplayIndex())
     {
     case 1:
@@ -97,7 +97,7 @@ void CWaterfallDisplay::Open()
 
     // The fields are taken even when the file could not be opened: the record in memory then holds them.
     if (m_layout.loadsSettings)
-        AppConfig().Load();
+        m_config.Load();
     const Slot slot = SettingsSlot();
     const ConfigRect stored = *slot.rect;
     // An empty rectangle (never saved) keeps the template's size.
@@ -295,5 +295,5 @@ void CWaterfallDisplay::SaveSettings()
     *slot.palette = uint32_t(m_paletteCode);
     *slot.brightness = uint32_t(m_brightnessPercent);
     *slot.contrast = uint32_t(m_contrastPercent);
-    AppConfig().Save();
+    m_config.Save();
 }

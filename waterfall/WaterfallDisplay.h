@@ -13,6 +13,7 @@ class QAction;
 class QMenuBar;
 class CMoveResizeWatcher;
 struct ConfigRect;
+class CDryEndConfig;
 
 // The side-scan waterfall (display 0 high frequency, 1 low frequency): each ping one line across, port far
 // range at the left, starboard far range at the right, the newest ping at the top. Its menu chooses the
@@ -40,7 +41,7 @@ public:
     };
     static constexpr int MenuResource = 151;
 
-    explicit CWaterfallDisplay(int index, QWidget* parent = nullptr);
+    CWaterfallDisplay(int index, CDryEndConfig& config, QWidget* parent = nullptr);
     ~CWaterfallDisplay() override;
 
     void AddLine(const unsigned char* samples, int count) override;
@@ -84,7 +85,7 @@ protected:
         bool loadsSettings;       // the side-scan windows load the file; the last window takes memory
         bool slidersRecordAtOnce; // the side-scan windows record a released slider; the other waits for OK
     };
-    CWaterfallDisplay(int index, const Layout& layout, QWidget* parent);
+    CWaterfallDisplay(int index, CDryEndConfig& config, const Layout& layout, QWidget* parent);
 
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -111,6 +112,7 @@ private:
     void CloseProperties(int brightness, int contrast);
     void SaveSettings();
 
+    CDryEndConfig& m_config;
     Layout m_layout;
     QMenuBar* m_menuBar = nullptr;
     CWaterfallCanvas* m_canvas = nullptr;

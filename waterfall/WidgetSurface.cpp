@@ -32,10 +32,11 @@ bool CWidgetSurface::Present(const CDibBuffer& picture, int orientation, const I
         Paint(*m_painter, picture, orientation, target);
         return true;
     }
-    // A hidden window has nothing on screen to update.
+    // A hidden window has nothing on screen to update. A new line only asks for a paint: the picture is
+    // put on screen in the paint event, at most once a frame however fast lines come.
     if (!m_window->isVisible())
         return false;
-    m_window->repaint(target);
+    m_window->update(target);
     return true;
 }
 

@@ -13,7 +13,7 @@ class QPainter;
 
 // A waterfall image's window on Qt: the drawing area is the widget's rectangle (or an area control's
 // rectangle in the widget's coordinates). Qt paints only inside a paint event, so a draw outside one
-// repaints the area at once, and the widget's paint handler draws again with its painter.
+// asks for a paint of the area, and the widget's paint handler draws again with its painter.
 class CWidgetSurface : public CWaterfallSurface
 {
 public:

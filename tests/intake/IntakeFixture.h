@@ -4,7 +4,8 @@
 #include "netutils/QvProtocol.h"
 #include "netutils/QvRecord.h"
 #include "platform/AppMessage.h"
-#include "platform/MessageBox.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -19,17 +20,41 @@ inline void PrintTo(const QString& s, std::ostream* os)
     *os << '"' << s.toStdString() << '"';
 }
 
-// Records every call the dispatcher makes, in order, as text; keeps the last sonar line.
-class CRecordingTargets : public IIntakeTargets
+// Records every call the dispatcher makes to any receiver, in order, as text; keeps the last sonar line.
+class CRecordingTargets : public IDisplayRecords,
+                          public ISonarDescriptionTarget,
+                          public ISonarSettingsValues,
+                          public IReportTexts,
+                          public IAlarmMessages,
+                          public IAlarmAlert,
+                          public ILinkState,
+                          public IPageMessages
 {
 public:
     QStringList calls;
     std::vector<unsigned char> lastLine;
     int lastLineIndex = -1;
     std::string lastDescription;
-    float spacing = 0.0f;
+    double spacing = 0.0;
     std::vector<float> lastAcross;
-    unsigned char lastStamp[10]{};
+    std::vector<float> lastTimes;
+    QvNavigation lastNavigation;
+    tagQVTIME lastStamp{};
+
+    // Every receiver is this object.
+    CRecordIntake::Receivers All()
+    {
+        CRecordIntake::Receivers r;
+        r.displays = this;
+        r.description = this;
+        r.sonarSettings = this;
+        r.report = this;
+        r.alarms = this;
+        r.alert = this;
+        r.link = this;
+        r.pages = this;
+        return r;
+    }
 
     void AddSonarLine(int index, const unsigned char* samples, int count) override
     {
@@ -41,45 +66,40 @@ public:
     {
         calls << QStringLiteral("ShowSonarRange(%1,%2)").arg(index).arg(metres);
     }
-    void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
-                      const unsigned char* navBlock) override
+    void OnNavigation(const QvNavigation& nav) override
     {
-        calls << QStringLiteral("OnNavigation(%1,%2,%3)")
-                     .arg(size)
-                     .arg(timeBlock - record)
-                     .arg(navBlock - record);
+        lastNavigation = nav;
+        calls << QStringLiteral("OnNavigation(%1)").arg(nav.depth);
     }
-    void OnSonarSettings(const unsigned char*, int size) override
+    void OnSonarSettings(const QvSonarSettings& s) override
     {
-        calls << QStringLiteral("OnSonarSettings(%1)").arg(size);
+        calls << QStringLiteral("OnSonarSettings(%1,%2)").arg(s.displayRange).arg(s.soundSpeed);
     }
     void SetBeamSpacing(double degrees) override
     {
         calls << QStringLiteral("SetBeamSpacing(%1)").arg(degrees, 0, 'f', 3);
     }
-    void OnBeamAngles(const unsigned char* body, int size) override
+    void OnBeamAngles(const float* across, uint32_t n) override
     {
-        calls << QStringLiteral("OnBeamAngles(%1)").arg(size);
-        uint32_t n;
-        std::memcpy(&n, body + 8, 4);
-        lastAcross.resize(n);
-        std::memcpy(lastAcross.data(), body + 12 + 4 * n, 4 * n);
+        calls << QStringLiteral("OnBeamAngles(%1)").arg(n);
+        lastAcross.assign(across, across + n);
     }
-    void OnBeamRanges(const unsigned char*, int size) override
+    void OnBeamRanges(const float* times, uint32_t n) override
     {
-        calls << QStringLiteral("OnBeamRanges(%1)").arg(size);
+        calls << QStringLiteral("OnBeamRanges(%1)").arg(n);
+        lastTimes.assign(times, times + n);
     }
-    void OnImageData(const unsigned char*, int size) override
+    void OnImageData(const unsigned char*, uint32_t beams, uint32_t samples) override
     {
-        calls << QStringLiteral("OnImageData(%1)").arg(size);
+        calls << QStringLiteral("OnImageData(%1,%2)").arg(beams).arg(samples);
     }
-    void LoadSonarDescription(const char* text, size_t length) override
+    void LoadText(const char* text, size_t length) override
     {
         lastDescription.assign(text, length);
-        calls << QStringLiteral("LoadSonarDescription(%1)").arg(length);
+        calls << QStringLiteral("LoadText(%1)").arg(length);
     }
     bool hasSpacing = true;
-    bool RxBeamSpacing(float& radians) override
+    bool RxBeamSpacing(double& radians) const override
     {
         if (hasSpacing)
             radians = spacing;
@@ -94,10 +114,11 @@ public:
     {
         calls << QStringLiteral("ShowFilters(%1,%2,%3,%4,%5)").arg(a).arg(b).arg(c).arg(d).arg(on);
     }
-    void ShowPingEnable(uint32_t s) override { calls << QStringLiteral("ShowPingEnable(%1)").arg(s); }
-    void PostToPage(int page, unsigned msg) override
+    void ShowPingEnable(int s) override { calls << QStringLiteral("ShowPingEnable(%1)").arg(s); }
+    bool PostToPage(int page, unsigned msg) override
     {
         calls << QStringLiteral("PostToPage(%1,0x%2)").arg(page).arg(msg, 0, 16);
+        return true;
     }
     void AddReportText(int category, std::string_view text) override
     {
@@ -111,15 +132,30 @@ public:
                      .arg(kind)
                      .arg(QString::fromLatin1(text.data(), text.size()));
     }
-    void AddAlarmMessage(const QString& text, int source, int mode, int code,
-                         const unsigned char* stamp) override
+    void AddMessage(const QString& text, int source, int mode, int code, const tagQVTIME& stamp) override
     {
-        calls << QStringLiteral("AddAlarmMessage(%1,%2,%3,%4)").arg(text).arg(source).arg(mode).arg(code);
-        std::memcpy(lastStamp, stamp, 10);
+        calls << QStringLiteral("AddMessage(%1,%2,%3,%4)").arg(text).arg(source).arg(mode).arg(code);
+        lastStamp = stamp;
     }
     void RaiseAlarmAlert() override { calls << QStringLiteral("RaiseAlarmAlert"); }
+    void LowerAlarmAlert() override { calls << QStringLiteral("LowerAlarmAlert"); }
+    void ClearAlarmAlert() override { calls << QStringLiteral("ClearAlarmAlert"); }
     void MarkDisconnected() override { calls << QStringLiteral("MarkDisconnected"); }
-    void Wait(int ms) override { calls << QStringLiteral("Wait(%1)").arg(ms); }
+};
+
+// A clock that stands still and writes its sleeps into the same log as the targets.
+class CLoggingClock : public CFakeClock
+{
+public:
+    explicit CLoggingClock(QStringList& log) : m_log(log) {}
+    void Sleep(int ms) override
+    {
+        CFakeClock::Sleep(ms);
+        m_log << QStringLiteral("Wait(%1)").arg(ms);
+    }
+
+private:
+    QStringList& m_log;
 };
 
 // Message boxes that write into the same log as the targets, so their order shows.
@@ -127,7 +163,7 @@ class CLoggingMessageBox : public CScriptedMessageBox
 {
 public:
     explicit CLoggingMessageBox(QStringList& log) : m_log(log) {}
-    MsgAnswer Show(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon) override
+    MsgAnswer Show(QObject* parent, const QString& text, MsgButtons buttons, MsgIcon icon) override
     {
         m_log << QStringLiteral("MessageBox(%1)").arg(text);
         return CScriptedMessageBox::Show(parent, text, buttons, icon);

@@ -113,16 +113,16 @@ std::vector<Case> Cases()
         {"7500 short", 7500, 7, control, CutBy(1), {}},
         {"7503 short", 7503, 7, remote, CutBy(1), {}},
         // Counted arrays.
-        {"7004 sound", 7004, 7, geometry, none, {"OnBeamAngles(28)"}},
+        {"7004 sound", 7004, 7, geometry, none, {"OnBeamAngles(2)"}},
         {"7004 no count", 7004, 7, geometry, CutTo(11), {}},
         {"7004 n one too many", 7004, 7, geometry, SetU32(8, 3), {}},
         {"7004 8n wraps 32 bits", 7004, 7, geometry, SetU32(8, 0x20000000), {}},
         {"7004 n huge", 7004, 7, geometry, SetU32(8, 0xFFFFFFFF), {}},
-        {"7006 sound", 7006, 7, bathy, none, {"OnBeamRanges(26)"}},
+        {"7006 sound", 7006, 7, bathy, none, {"OnBeamRanges(2)"}},
         {"7006 no count", 7006, 7, bathy, CutTo(17), {}},
         {"7006 n one too many", 7006, 7, bathy, SetU32(14, 3), {}},
         {"7006 4n wraps 32 bits", 7006, 7, bathy, SetU32(14, 0x40000000), {}},
-        {"7011 sound", 7011, 7, image, none, {"OnImageData(26)"}},
+        {"7011 sound", 7011, 7, image, none, {"OnImageData(2,3)"}},
         {"7011 no counts", 7011, 7, image, CutTo(19), {}},
         {"7011 one sample too many", 7011, 7, image, SetU32(10, 4), {}},
         {"7011 beams x samples wraps 32 bits",
@@ -143,10 +143,10 @@ class MalformedRecordTest : public ::testing::Test
 {
 protected:
     CRecordingTargets targets;
-    CRecordIntake intake{nullptr, &targets};
     CLoggingMessageBox boxes{targets.calls};
-    void SetUp() override { platform::SetMessageBoxes(&boxes); }
-    void TearDown() override { platform::SetMessageBoxes(nullptr); }
+    CLoggingClock clock{targets.calls};
+    CRecordIntake intake{boxes, clock};
+    void SetUp() override { intake.SetReceivers(targets.All()); }
 
     void Feed(std::vector<unsigned char> r)
     {
@@ -202,7 +202,7 @@ TEST_F(MalformedRecordTest, DamagedRecordsAreDropped)
     }
     EXPECT_TRUE(targets.calls.isEmpty());
     Feed(good);
-    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(144,32,64)"});
+    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(0)"});
 }
 
 TEST_F(MalformedRecordTest, StatusRecordsThatLieAreDropped)

@@ -13,20 +13,36 @@ namespace
 {
 constexpr uint32_t HF = 11002, LF = 11001, SBP = 11000;
 
+// An intake that notes the messages posted to it instead of dispatching them.
+class CCountingIntake : public CRecordIntake
+{
+public:
+    using CRecordIntake::CRecordIntake;
+    std::vector<unsigned> received;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != CAppMessageEvent::EventType())
+            return CRecordIntake::event(e);
+        received.push_back(static_cast<CAppMessageEvent*>(e)->Message());
+        return true;
+    }
+};
+
 class RecordIntakeTest : public ::testing::Test
 {
 protected:
     CRecordingTargets targets;
-    CMessageCounter counter;
-    CRecordIntake intake{&counter, &targets};
     CLoggingMessageBox boxes{targets.calls};
+    CLoggingClock clock{targets.calls};
+    CCountingIntake intake{boxes, clock};
 
     void SetUp() override
     {
         ASSERT_TRUE(intake.IsReady());
-        platform::SetMessageBoxes(&boxes);
+        intake.SetReceivers(targets.All());
     }
-    void TearDown() override { platform::SetMessageBoxes(nullptr); }
 
     void Feed(std::vector<unsigned char> record)
     {
@@ -76,8 +92,8 @@ TEST_F(RecordIntakeTest, EachCallbackPostsOneMessagePerStoredRecord)
     CRecordIntake::DataCallback(&intake, tooLong.data(), (unsigned long)tooLong.size());
     CRecordIntake::DataCallback(nullptr, data.data(), (unsigned long)data.size());
 
-    QCoreApplication::sendPostedEvents(&counter);
-    EXPECT_EQ(counter.received, (std::vector<unsigned>{0x8004, 0x8004, 0x8004, 0x8005}));
+    QCoreApplication::sendPostedEvents(&intake);
+    EXPECT_EQ(intake.received, (std::vector<unsigned>{0x8004, 0x8004, 0x8004, 0x8005}));
     EXPECT_EQ(intake.DataWaiting(), 3u);
     EXPECT_EQ(intake.StatusWaiting(), 1u);
     EXPECT_TRUE(targets.calls.isEmpty());
@@ -171,17 +187,22 @@ TEST_F(RecordIntakeTest, SubBottomIsScaledBeforeTheMagnitude)
 TEST_F(RecordIntakeTest, NavigationOnlySubtypeZero)
 {
     QvNavigation nav;
+    nav.depth = 12.5;
+    nav.stamp.year = 2026;
+    nav.stamp.minutes = 7;
+    nav.yawRate = -0.25f;
     Feed(QvBuildNavigation(7, {}, nav));
     nav.subtype = 1;
     Feed(QvBuildNavigation(7, {}, nav));
-    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(144,32,64)"});
+    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(12.5)"});
+    EXPECT_EQ(targets.lastNavigation.stamp.year, 2026);
+    EXPECT_EQ(targets.lastNavigation.stamp.minutes, 7);
+    EXPECT_FLOAT_EQ(targets.lastNavigation.yawRate, -0.25f);
 }
 
 TEST_F(RecordIntakeTest, ClockSyncKeepsDateAndMilliseconds)
 {
-    CFakeClock clock;
     clock.utc = SystemTime{2026, 12, 5, 18, 10, 11, 4, 321};
-    platform::SetClock(&clock);
     QvTime stamp;
     stamp.hours = 13;
     stamp.minutes = 5;
@@ -211,22 +232,24 @@ TEST_F(RecordIntakeTest, ClockSyncKeepsDateAndMilliseconds)
         Feed(QvBuildNavigation(7, t, QvNavigation{}));
     }
     EXPECT_EQ(clock.setCount, 1);
-    EXPECT_EQ(targets.calls.count("OnNavigation(144,32,64)"), 5);
-    platform::SetClock(nullptr);
+    EXPECT_EQ(targets.calls.count("OnNavigation(0)"), 5);
 }
 
 TEST_F(RecordIntakeTest, MultibeamRecordsReachTheirTargets)
 {
     QvSonarSettings settings;
+    settings.displayRange = 75;
+    settings.soundSpeed = 1500;
     Feed(QvBuildSonarSettings(7, {}, settings));
     targets.spacing = 0.01f;
     Feed(QvBuildSonarConfig(7, {}, "<Sonar/>"));
     Feed(QvBuildBeamGeometry(7, {}, {0.1f, 0.2f}, {0.0f, 1.0f}));
     Feed(QvBuildBathymetry(7, {}, {0.1f, 0.2f, 0.3f}));
     Feed(QvBuildImagery(7, {}, 2, 3, std::vector<uint8_t>(6, 9)));
-    EXPECT_EQ(targets.calls, (QStringList{"OnSonarSettings(156)", "LoadSonarDescription(8)",
-                                          "SetBeamSpacing(0.573)", "PostToPage(5,0x800e)", "OnBeamAngles(28)",
-                                          "OnBeamRanges(30)", "OnImageData(26)"}));
+    EXPECT_EQ(targets.calls, (QStringList{"OnSonarSettings(75,1500)", "LoadText(8)", "SetBeamSpacing(0.573)",
+                                          "PostToPage(5,0x800e)", "OnBeamAngles(2)", "OnBeamRanges(3)",
+                                          "OnImageData(2,3)"}));
+    EXPECT_EQ(targets.lastTimes, (std::vector<float>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(targets.lastDescription, "<Sonar/>");
     ASSERT_EQ(targets.lastAcross.size(), 2u);
     EXPECT_FLOAT_EQ(targets.lastAcross[0], 4.71238898f);
@@ -237,7 +260,7 @@ TEST_F(RecordIntakeTest, DescriptionWithoutSpacingStillTellsTheSonarPage)
 {
     targets.hasSpacing = false;
     Feed(QvBuildSonarConfig(7, {}, "<Sonar/>"));
-    EXPECT_EQ(targets.calls, (QStringList{"LoadSonarDescription(8)", "PostToPage(5,0x800e)"}));
+    EXPECT_EQ(targets.calls, (QStringList{"LoadText(8)", "PostToPage(5,0x800e)"}));
 }
 
 TEST_F(RecordIntakeTest, DescriptionWithoutNulStopsAtThePayloadEnd)
@@ -344,7 +367,7 @@ TEST_F(RecordIntakeTest, AlarmsReachTheDisplayAndRaiseTheAlert)
         bool raises;
     };
     for (const Case c : {Case{"Leak", 1, 3, true}, Case{"Leak", 0, 3, false}, Case{"", 1, 0, false},
-                         Case{"", 1, 4, true}, Case{"x", 1, 0, true}})
+                         Case{"", 1, 4, true}, Case{"x", 1, 0, false}})
     {
         SCOPED_TRACE(c.text);
         targets.calls.clear();
@@ -353,43 +376,33 @@ TEST_F(RecordIntakeTest, AlarmsReachTheDisplayAndRaiseTheAlert)
         FeedStatus(QvBuildStatus(0, t, 1, c.mode, c.code, c.text));
         ASSERT_GE(targets.calls.size(), 1);
         EXPECT_EQ(targets.calls[0],
-                  QStringLiteral("AddAlarmMessage(%1,1,%2,%3)").arg(c.text).arg(c.mode).arg(c.code));
+                  QStringLiteral("AddMessage(%1,1,%2,%3)").arg(c.text).arg(c.mode).arg(c.code));
         EXPECT_EQ(targets.calls.contains("RaiseAlarmAlert"), c.raises);
         EXPECT_EQ(targets.calls.size(), c.raises ? 2 : 1);
-        EXPECT_EQ(std::memcmp(targets.lastStamp, &t, 10), 0);
+        EXPECT_EQ(std::memcmp(&targets.lastStamp, &t, 10), 0);
     }
 }
 
 TEST_F(RecordIntakeTest, DegreeSignReachesTheAlarmDisplayAsUnicode)
 {
     FeedStatus(QvBuildStatus(0, {}, 1, 0, 3, "12\xB0"));
-    EXPECT_EQ(targets.calls, QStringList{QStringLiteral("AddAlarmMessage(12\u00B0,1,0,3)")});
+    EXPECT_EQ(targets.calls, QStringList{QStringLiteral("AddMessage(12\u00B0,1,0,3)")});
 }
 
 // The library's thread pushes while the GUI thread dispatches: records come out in arrival order, an
 // overwritten one is lost whole, the newest one always arrives, and a message may find its queue empty.
 TEST(RecordIntakeThreads, RecordsFromAnotherThreadArriveInOrder)
 {
-    class CRanges : public IIntakeTargets
+    class CRanges : public CRecordingTargets
     {
     public:
         std::vector<float> values;
         void ShowRange(float v) override { values.push_back(v); }
     } targets;
-    class CDispatcher : public QObject
-    {
-    public:
-        CRecordIntake* intake = nullptr;
-        bool event(QEvent* e) override
-        {
-            if (e->type() != CAppMessageEvent::EventType())
-                return QObject::event(e);
-            intake->OnDataReady();
-            return true;
-        }
-    } dispatcher;
-    CRecordIntake intake(&dispatcher, &targets);
-    dispatcher.intake = &intake;
+    CScriptedMessageBox boxes;
+    CFakeClock clock;
+    CRecordIntake intake(boxes, clock);
+    intake.SetReceivers(targets.All());
 
     constexpr int Count = 3000;
     std::vector<std::vector<unsigned char>> records;
@@ -406,7 +419,7 @@ TEST(RecordIntakeThreads, RecordsFromAnotherThreadArriveInOrder)
     while (!done || intake.DataWaiting() > 0)
         QCoreApplication::processEvents();
     library.join();
-    QCoreApplication::sendPostedEvents(&dispatcher);
+    QCoreApplication::sendPostedEvents(&intake);
 
     ASSERT_FALSE(targets.values.empty());
     for (size_t i = 1; i < targets.values.size(); ++i)

@@ -1,5 +1,5 @@
-#include "tests/intake/IntakeFixture.h"
 #include "support/FakeMarlClient.h"
+#include "tests/intake/IntakeFixture.h"
 
 #include "link/ControllerSession.h"
 #include "settings/DryEndConfig.h"
@@ -9,17 +9,30 @@
 
 namespace
 {
-// Logs what the session does to the console, with the connected flag at the time where it matters.
-class CRecordingHost : public ISessionHost
+// Logs what the session tells its receivers, with the connected flag at the time where it matters.
+class CRecordingReceivers : public ISubscriptions,
+                            public ISessionReport,
+                            public ISessionWatcher,
+                            public IPageMessages
 {
 public:
-    explicit CRecordingHost(QStringList& log) : m_log(log) {}
+    explicit CRecordingReceivers(QStringList& log) : m_log(log) {}
     CControllerSession* session = nullptr;
 
-    void SetModeBoxEnabled(bool on) override { m_log << QStringLiteral("ModeBox(%1)").arg(on ? 1 : 0); }
-    void PostToPage(int page, unsigned msg) override
+    CControllerSession::Receivers All()
+    {
+        CControllerSession::Receivers r;
+        r.pages = this;
+        r.subscriptions = this;
+        r.report = this;
+        r.watcher = this;
+        return r;
+    }
+
+    bool PostToPage(int page, unsigned msg) override
     {
         m_log << QStringLiteral("PostToPage(%1,0x%2)").arg(page).arg(msg, 0, 16);
+        return true;
     }
     void ResumeSubscriptions() override
     {
@@ -29,9 +42,11 @@ public:
     {
         m_log << QStringLiteral("SuspendSubscriptions(connected=%1)").arg(session->IsConnected());
     }
+    void NewConnection() override { m_log << "NewConnection"; }
     void ResetReport() override { m_log << "ResetReport"; }
-    void SetIdleTitle() override { m_log << "SetIdleTitle"; }
-    void Wait(int ms) override { m_log << QStringLiteral("Wait(%1)").arg(ms); }
+    void LinkUp() override { m_log << "LinkUp"; }
+    void LinkLost() override { m_log << "LinkLost"; }
+    void LinkClosed() override { m_log << "LinkClosed"; }
 
 private:
     QStringList& m_log;
@@ -61,27 +76,22 @@ class ControllerSessionTest : public ::testing::Test
 {
 protected:
     QStringList log;
-    CRecordingHost host{log};
+    CRecordingReceivers receivers{log};
     CLoggedClient* client = new CLoggedClient(log);
-    CControllerSession session{&host, std::unique_ptr<CMarlRemoteClient>(client)};
     CLoggingMessageBox boxes{log};
-    ConfigRecord saved{};
+    CLoggingClock clock{log};
+    CDryEndConfig config;
+    CControllerSession session{config, boxes, clock, std::unique_ptr<CMarlRemoteClient>(client)};
 
     void SetUp() override
     {
-        host.session = &session;
-        platform::SetMessageBoxes(&boxes);
-        saved = AppConfig().Record();
+        receivers.session = &session;
+        session.SetReceivers(receivers.All());
         Options(0, 0, 0, 10);
     }
-    void TearDown() override
+    void Options(uint32_t alarms, uint32_t report, uint8_t autoHealth, uint32_t interval)
     {
-        platform::SetMessageBoxes(nullptr);
-        AppConfig().Record() = saved;
-    }
-    static void Options(uint32_t alarms, uint32_t report, uint8_t autoHealth, uint32_t interval)
-    {
-        ConfigRecord& r = AppConfig().Record();
+        ConfigRecord& r = config.Record();
         r.queryAlarmsOnConnect = alarms;
         r.queryReportOnConnect = report;
         r.autoHealthCheck = autoHealth;
@@ -124,18 +134,19 @@ TEST_F(ControllerSessionTest, ConnectAsksInOrderWithTheMonitoringOptions)
         ASSERT_TRUE(session.Connect("127.0.0.1", 6510));
         EXPECT_TRUE(session.IsConnected());
         EXPECT_EQ(client->calls, c.calls);
-        // Subscriptions resume first, on a link already marked up; the mode box goes last.
-        ASSERT_FALSE(log.isEmpty());
-        EXPECT_EQ(log.first(), "ResumeSubscriptions(connected=1)");
-        EXPECT_EQ(log.last(), "ModeBox(0)");
+        // A fresh report, then subscriptions resume, on a link already marked up; the console locks its
+        // mode box last.
+        ASSERT_GE(log.size(), 2);
+        EXPECT_EQ(log[0], "NewConnection");
+        EXPECT_EQ(log[1], "ResumeSubscriptions(connected=1)");
+        EXPECT_EQ(log.last(), "LinkUp");
         ASSERT_TRUE(session.Disconnect());
     }
 }
 
 TEST_F(ControllerSessionTest, ConnectHandsTheLibraryTheIntakeCallbacks)
 {
-    CMessageCounter counter;
-    CRecordIntake intake(&counter);
+    CRecordIntake intake(boxes, clock);
     session.SetIntake(&intake);
     ASSERT_TRUE(session.Connect("10.0.0.2", 7000));
     EXPECT_EQ(client->connectedIp, "10.0.0.2");
@@ -235,8 +246,8 @@ TEST_F(ControllerSessionTest, DisconnectSteps)
     client->disconnectResult = true;
     EXPECT_TRUE(session.Disconnect());
     EXPECT_FALSE(session.IsConnected());
-    EXPECT_EQ(log, (QStringList{"Disconnect", "ModeBox(1)", "SuspendSubscriptions(connected=0)",
-                                "ResetReport", "PostToPage(1,0x800c)", "SetIdleTitle"}));
+    EXPECT_EQ(log, (QStringList{"Disconnect", "LinkClosed", "SuspendSubscriptions(connected=0)",
+                                "ResetReport", "PostToPage(1,0x800c)"}));
 }
 
 TEST_F(ControllerSessionTest, HealthCheck)
@@ -258,8 +269,8 @@ TEST_F(ControllerSessionTest, HealthCheck)
     EXPECT_EQ(session.CheckHealth(), 2);
     EXPECT_FALSE(session.IsConnected());
     EXPECT_EQ(log, (QStringList{"Health", "MessageBox(PLC Connection Lost!  Trying Reconnect....)",
-                                "ModeBox(1)", "PostToPage(0,0x800c)", "PostToPage(1,0x800c)", "Wait(150)",
-                                "PostToPage(0,0x800d)"}));
+                                "Disconnect", "LinkLost", "PostToPage(0,0x800c)", "PostToPage(1,0x800c)",
+                                "Wait(150)", "PostToPage(0,0x800d)"}));
 }
 
 TEST_F(ControllerSessionTest, ALostLinkGivesTheModeBoxBack)
@@ -268,7 +279,8 @@ TEST_F(ControllerSessionTest, ALostLinkGivesTheModeBoxBack)
     Connected();
     session.MarkDisconnected();
     EXPECT_FALSE(session.IsConnected());
-    EXPECT_EQ(log, QStringList{"ModeBox(1)"});
+    // The library's link is closed too, or a peer that keeps the socket open would wedge the reconnect.
+    EXPECT_EQ(log, (QStringList{"Disconnect", "LinkLost"}));
 
     // Lost during the start-of-link queries: the connect's own locking must not take the box away again.
     Options(0, 1, 0, 10);
@@ -277,8 +289,8 @@ TEST_F(ControllerSessionTest, ALostLinkGivesTheModeBoxBack)
     log.clear();
     EXPECT_TRUE(session.Connect("127.0.0.1", 6510));
     EXPECT_FALSE(session.IsConnected());
-    EXPECT_TRUE(log.contains("ModeBox(1)"));
-    EXPECT_FALSE(log.contains("ModeBox(0)"));
+    EXPECT_TRUE(log.contains("LinkLost"));
+    EXPECT_FALSE(log.contains("LinkUp"));
 }
 
 TEST_F(ControllerSessionTest, LinkLostDuringTheConnectQueries)

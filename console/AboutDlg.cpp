@@ -1,4 +1,4 @@
-#include "app/AboutDlg.h"
+#include "console/AboutDlg.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

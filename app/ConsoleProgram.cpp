@@ -1,0 +1,168 @@
+#include "app/ConsoleProgram.h"
+
+#include "app/ProgramDisplays.h"
+#include "console/ConsoleDlg.h"
+#include "control/ConnectionPage.h"
+#include "control/DisplaySetupPage.h"
+#include "control/MonitoringOptionsDlg.h"
+#include "controls/ConsoleTabCtrl.h"
+#include "monitor/AlarmWindow.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "playback/PlaybackPage.h"
+#include "settings/DryEndConfig.h"
+
+#include <QTreeWidget>
+
+CConsoleProgram::CConsoleProgram(CDryEndConfig& config, std::unique_ptr<CMarlRemoteClient> client,
+                                 IMessageBoxService* boxes, IClock* clock)
+    : m_config(config), m_boxes(boxes ? *boxes : platform::MessageBoxes()),
+      m_clock(clock ? *clock : platform::Clock()), m_intake(m_boxes, m_clock),
+      m_session(config, m_boxes, m_clock, std::move(client)),
+      m_state(config, m_session, m_intake, m_boxes, m_clock),
+      m_players(m_state, m_intake, m_displays, m_boxes),
+      m_console(std::make_unique<CConsoleDlg>(config, m_state, m_alert, m_displays))
+{
+    connect(m_console.get(), &CConsoleDlg::QuitConfirmed, this, &CConsoleProgram::Close);
+}
+
+CConsoleProgram::~CConsoleProgram()
+{
+    // The windows and pages hold on to the parts below; they go first.
+    m_displays.DestroyDisplays();
+    DropAlarmDisplay();
+    if (m_console->TabCtrl())
+        m_console->TabCtrl()->DestroyPages();
+}
+
+void CConsoleProgram::SetWindowFactory(CDisplayManager::WindowFactory factory)
+{
+    m_displays.SetWindowFactory(std::move(factory));
+    m_factorySet = true;
+}
+
+void CConsoleProgram::MakePages()
+{
+    CConsoleTabCtrl& tabs = *m_console->TabCtrl();
+    // The settings pages join here, each by its index; the tab control fills a missing page with an
+    // empty area that drops what is sent to it.
+    m_setupPage = new CConnectionPage(m_config, &m_session, &m_state);
+    tabs.SetPage(CConsoleTabCtrl::PageSetup, m_setupPage);
+    m_displaysPage = new CDisplaySetupPage(
+        &m_session, {&m_intake.Scaler(CRecordIntake::HfPort), &m_intake.Scaler(CRecordIntake::HfStarboard),
+                     &m_intake.Scaler(CRecordIntake::LfPort), &m_intake.Scaler(CRecordIntake::LfStarboard),
+                     &m_intake.Scaler(CRecordIntake::Sbp)});
+    tabs.SetPage(CConsoleTabCtrl::PageDisplays, m_displaysPage);
+    m_playbackPage = new CPlaybackPage(m_players);
+    tabs.SetPage(CConsoleTabCtrl::PagePlayback, m_playbackPage);
+    tabs.CreatePages();
+}
+
+// Each part gets the receivers it delivers to; an absent receiver drops what would have gone to it.
+void CConsoleProgram::Wire()
+{
+    CConsoleTabCtrl* pages = m_console->TabCtrl();
+
+    CRecordIntake::Receivers road;
+    road.displays = &m_displays;
+    road.report = &m_report;
+    road.alert = &m_alert;
+    road.link = &m_session;
+    road.pages = pages;
+    m_intake.SetReceivers(road);
+
+    CControllerSession::Receivers link;
+    link.pages = pages;
+    link.subscriptions = m_displaysPage;
+    link.report = &m_report;
+    link.watcher = &m_state;
+    m_session.SetReceivers(link);
+    m_session.SetIntake(&m_intake);
+
+    CSystemReport::Receivers report;
+    report.displays = m_displaysPage;
+    report.setup = m_setupPage;
+    report.logging = &m_state;
+    report.viewWatcher = &m_console->ReportViews();
+    m_report.SetReceivers(report);
+
+    m_state.SetView(m_console.get());
+    m_state.SetPlayback(&m_players);
+    m_state.SetPages(pages);
+    m_state.SetSubscriptions(m_displaysPage);
+    m_alert.SetView(&m_console->AlarmView());
+
+    m_displays.SetOwner(&m_console->DisplayOwner());
+    if (!m_factorySet)
+        m_displays.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, m_config); });
+    m_console->SetReport(&m_report);
+}
+
+// Made hidden, without a parent, after the display windows; from then on the road's alarm messages go
+// to it and "View" shows it.
+void CConsoleProgram::MakeAlarmDisplay()
+{
+    m_alarmDisplay = new CAlarmWindow(m_config);
+    CAlarmList::Receivers to;
+    to.alert = &m_alert;
+    to.pages = m_console->TabCtrl();
+    to.session = &m_session;
+    m_alarmDisplay->SetReceivers(to);
+    m_alarmDisplay->SetOptionsDialog(
+        [this](QWidget* parent)
+        {
+            CMonitoringOptionsDlg options(m_config, &m_session, parent);
+            return options.exec() == QDialog::Accepted;
+        });
+    m_alarmDisplay->hide();
+    CRecordIntake::Receivers road = m_intake.GetReceivers();
+    road.alarms = m_alarmDisplay;
+    m_intake.SetReceivers(road);
+    m_console->SetAlarmDisplay(m_alarmDisplay);
+}
+
+void CConsoleProgram::DropAlarmDisplay()
+{
+    CRecordIntake::Receivers road = m_intake.GetReceivers();
+    road.alarms = nullptr;
+    m_intake.SetReceivers(road);
+    m_console->SetAlarmDisplay(nullptr);
+    delete m_alarmDisplay;
+    m_alarmDisplay = nullptr;
+}
+
+void CConsoleProgram::Initialise()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+    CConsoleDlg& console = *m_console;
+    platform::QtMessageBoxes().SetMainWindow(&console);
+
+    m_players.Init();
+    console.PrepareWindow();
+    console.PrepareTabs();
+    MakePages();
+    Wire();
+    m_report.InitReport(static_cast<QTreeWidget*>(console.Control(ConsoleId::ReportList)));
+    console.StartClock();
+    m_displays.CreateDisplays();
+    MakeAlarmDisplay();
+    console.ApplySettings();
+}
+
+void CConsoleProgram::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_state.Close();
+    DropAlarmDisplay();
+    m_config.Save();
+    m_displays.DestroyDisplays();
+    m_console->TabCtrl()->DestroyPages();
+    m_setupPage = nullptr;
+    m_displaysPage = nullptr;
+    m_playbackPage = nullptr;
+    emit Ended();
+}

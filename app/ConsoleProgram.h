@@ -1,0 +1,85 @@
+#pragma once
+
+#include "console/AlarmAlert.h"
+#include "console/ConsoleState.h"
+#include "displays/DisplayManager.h"
+#include "intake/RecordIntake.h"
+#include "link/ControllerSession.h"
+#include "monitor/SystemReport.h"
+#include "playback/PlaybackControl.h"
+
+#include <QObject>
+#include <memory>
+
+class CAlarmWindow;
+class CConsoleDlg;
+class CConnectionPage;
+class CDisplaySetupPage;
+class CDryEndConfig;
+class CMarlRemoteClient;
+class CPlaybackPage;
+class IClock;
+class IMessageBoxService;
+
+// The program put together: the record road, the link, the displays, the report, the players, the
+// console's state and its window, each handed the receivers it delivers to. Nothing else knows them
+// all. The parts live as long as this object; QUIT closes them in the system's order.
+class CConsoleProgram : public QObject
+{
+    Q_OBJECT
+public:
+    // client: null for the real controller client. boxes and clock: the platform's unless a test
+    // hands in its own.
+    explicit CConsoleProgram(CDryEndConfig& config, std::unique_ptr<CMarlRemoteClient> client = nullptr,
+                             IMessageBoxService* boxes = nullptr, IClock* clock = nullptr);
+    ~CConsoleProgram() override;
+
+    // The display windows the program has (the default), or a test's; before Initialise.
+    void SetWindowFactory(CDisplayManager::WindowFactory factory);
+    // The console's initialisation in the system's order; runs once, before the console is first shown.
+    void Initialise();
+    bool IsInitialised() const { return m_initialised; }
+    // After QUIT was confirmed: playback files, settings file, display windows, pages.
+    void Close();
+
+    CConsoleDlg& Console() { return *m_console; }
+    CDryEndConfig& Config() { return m_config; }
+    CRecordIntake& Intake() { return m_intake; }
+    CControllerSession& Session() { return m_session; }
+    CDisplayManager& Displays() { return m_displays; }
+    CSystemReport& Report() { return m_report; }
+    CPlaybackControl& Players() { return m_players; }
+    CConsoleState& State() { return m_state; }
+    CAlarmAlert& Alert() { return m_alert; }
+    // The alarm display; null before the initialisation and after QUIT.
+    CAlarmWindow* AlarmDisplay() { return m_alarmDisplay; }
+
+signals:
+    // The console has closed its parts; the run ends.
+    void Ended();
+
+private:
+    void MakePages();
+    void Wire();
+    void MakeAlarmDisplay();
+    void DropAlarmDisplay();
+
+    CDryEndConfig& m_config;
+    IMessageBoxService& m_boxes;
+    IClock& m_clock;
+    CRecordIntake m_intake;
+    CControllerSession m_session;
+    CDisplayManager m_displays;
+    CSystemReport m_report;
+    CAlarmAlert m_alert;
+    CConsoleState m_state;
+    CPlaybackControl m_players;
+    std::unique_ptr<CConsoleDlg> m_console;
+    CConnectionPage* m_setupPage = nullptr;
+    CDisplaySetupPage* m_displaysPage = nullptr;
+    CPlaybackPage* m_playbackPage = nullptr;
+    CAlarmWindow* m_alarmDisplay = nullptr;
+    bool m_factorySet = false;
+    bool m_initialised = false;
+    bool m_closed = false;
+};
