@@ -124,8 +124,8 @@ public:
         char rateText[32];
         std::snprintf(rateText, sizeof rateText, "%g", rate);
         for (const std::string& a : {g_plcsim, std::string("--port"), std::string("0"),
-                                    std::string("--no-alarms"), std::string("--rate"), std::string(rateText),
-                                    std::string("--data-root"), (dir / "root").string()})
+                                     std::string("--no-alarms"), std::string("--rate"), std::string(rateText),
+                                     std::string("--data-root"), (dir / "root").string()})
             args.push_back(a);
         int out[2];
         if (::pipe(out) != 0)
