@@ -3,7 +3,6 @@
 #include <cstring>
 #include <zlib.h>
 
-
 const char* QvCheckText(QvCheck check)
 {
     switch (check)
