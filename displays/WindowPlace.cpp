@@ -3,9 +3,11 @@
 #include "settings/DryEndConfig.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
 #include <limits>
 
 namespace windowplace
@@ -63,6 +65,16 @@ std::optional<QRect> Fit(int64_t left, int64_t top, int64_t width, int64_t heigh
     const QRect& area = *nearest;
     const int w = std::max(minimum.width(), int(std::min<int64_t>(width, area.width())));
     const int h = std::max(minimum.height(), int(std::min<int64_t>(height, area.height())));
+    // A window that lies wholly on the screens, across two of them perhaps, stays where it was put.
+    if (left >= INT_MIN / 2 && left <= INT_MAX / 2 && top >= INT_MIN / 2 && top <= INT_MAX / 2)
+    {
+        const QRect kept(int(left), int(top), w, h);
+        QRegion screens;
+        for (const QRect& a : areas)
+            screens += a;
+        if (QRegion(kept).subtracted(screens).isEmpty())
+            return kept;
+    }
     return QRect(PlaceOn(left, w, area.left(), area.width()), PlaceOn(top, h, area.top(), area.height()), w,
                  h);
 }

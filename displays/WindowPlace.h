@@ -20,9 +20,10 @@ constexpr int64_t Span(int32_t from, int32_t to)
     return int64_t(to) - int64_t(from);
 }
 
-// The geometry for a stored one (left, top, width, height): on the screen area nearest to its top-left
-// corner, its size cut to that area but never below minimum, and moved so that the whole window lies on
-// the area. Nothing when the stored size is empty (never saved) or there is no screen.
+// The geometry for a stored one (left, top, width, height): its size cut to the screen area nearest to
+// its top-left corner, but never below minimum; kept where it is when it then lies wholly on the screens
+// (across two of them, perhaps), else moved so that the whole window lies on that area. Nothing when the
+// stored size is empty (never saved) or there is no screen.
 std::optional<QRect> Fit(int64_t left, int64_t top, int64_t width, int64_t height, const QSize& minimum,
                          const QList<QRect>& areas);
 std::optional<QRect> Fit(const ConfigRect& stored, const QSize& minimum, const QList<QRect>& areas);

@@ -286,6 +286,24 @@ int main(int argc, char** argv)
         "fuzz_setup_texts", "set",
         Cat({{0}, Text("10.0.300.1"), sep, {0}, Text("99999"), sep, {0}, Text("0"), sep, {0}, Text("4001")}));
 
+    // Alarm messages: code, mode, the operator's step, then the text up to 0xFF.
+    const std::pair<int, const char*> alarms[] = {{1, "PLC cabinet temperature high"},
+                                                  {2, "11002,Sensor not answering its commands"},
+                                                  {3, "11001,20517,20530"},
+                                                  {4, "11003,2,37,Receiver array"},
+                                                  {10, "11000,2,Client send buffer overflow"},
+                                                  {14, "2,41,Command queue full"},
+                                                  {0, "System Health Check Passed"}};
+    std::vector<Bytes> raised, cleared;
+    uint8_t step = 0;
+    for (const auto& [code, text] : alarms)
+    {
+        raised.push_back(Cat({{uint8_t(code), 1, uint8_t(step++ * 9)}, Text(text), {0xFF}}));
+        cleared.push_back(Cat({{uint8_t(code), 0, 0}, Text(text), {0xFF}}));
+    }
+    Write("fuzz_alarm_text", "raised", Cat(raised));
+    Write("fuzz_alarm_text", "raised_then_cleared", Cat({Cat(raised), Cat(cleared)}));
+
     Bytes pattern(64);
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = uint8_t(i * 37);

@@ -2,6 +2,7 @@
 
 #include "controls/ColourStatic.h"
 #include "controls/CustomValueDlg.h"
+#include "displays/WindowPlace.h"
 #include "platform/Dialogs.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
@@ -113,7 +114,7 @@ void CAttitudeTimeSeries::Open()
     // The fields are taken even when the file could not be opened: the record in memory then holds them.
     m_config.Load();
     const ConfigRecord& r = m_config.Record();
-    place::MoveTo(this, r.attLeft, r.attTop);
+    windowplace::MoveTo(*this, r.attLeft, r.attTop);
 
     m_initialClientRect = rect();
     m_initialPaneRect = m_chartArea->geometry();

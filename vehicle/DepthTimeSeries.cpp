@@ -1,5 +1,6 @@
 #include "vehicle/DepthTimeSeries.h"
 
+#include "displays/WindowPlace.h"
 #include "platform/Dialogs.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
@@ -55,7 +56,7 @@ CDepthTimeSeries::CDepthTimeSeries(CDryEndConfig& config, QWidget* parent)
     if (m_config.Load())
     {
         const ConfigRecord& r = m_config.Record();
-        place::MoveTo(this, r.depthLeft, r.depthTop);
+        windowplace::MoveTo(*this, r.depthLeft, r.depthTop);
         m_profile.SetAxisColour(r.depthAxis);
         m_profile.SetCrossLineColour(r.depthCrossLines);
         m_profile.SetTextColour(r.depthText);

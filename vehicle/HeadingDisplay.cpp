@@ -1,6 +1,7 @@
 #include "vehicle/HeadingDisplay.h"
 
 #include "controls/ColourStatic.h"
+#include "displays/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
 #include "vehicle/HeadingTape.h"
@@ -55,7 +56,7 @@ CHeadingDisplay::CHeadingDisplay(CDryEndConfig& config, QWidget* parent)
     if (m_config.Load())
     {
         const ConfigRecord& r = m_config.Record();
-        place::MoveTo(this, r.headingLeft, r.headingTop);
+        windowplace::MoveTo(*this, r.headingLeft, r.headingTop);
     }
     m_rate->SetBackgroundColour(0x000000);
     m_rate->SetTextColour(0x37EB00);

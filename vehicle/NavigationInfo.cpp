@@ -2,6 +2,7 @@
 
 #include "controls/ForwardingListCtrl.h"
 #include "controls/ShadeButton.h"
+#include "displays/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
 #include "vehicle/NavigationText.h"
@@ -76,7 +77,7 @@ CNavigationInfo::CNavigationInfo(CDryEndConfig& config, QWidget* parent)
     if (m_config.Load())
     {
         const ConfigRecord& r = m_config.Record();
-        place::MoveTo(this, r.navLeft, r.navTop);
+        windowplace::MoveTo(*this, r.navLeft, r.navTop);
     }
     // A damaged file cannot choose a format that does not exist.
     const uint32_t stored = m_config.Record().navFormat;

@@ -1,6 +1,7 @@
 #include "vehicle/TextDisplay.h"
 
 #include "controls/ForwardingListCtrl.h"
+#include "displays/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
 #include "vehicle/NavigationText.h"
@@ -88,7 +89,7 @@ CTextDisplay::CTextDisplay(CDryEndConfig& config, QWidget* parent)
     if (m_config.Load())
     {
         const ConfigRecord& r = m_config.Record();
-        place::MoveTo(this, r.textLeft, r.textTop);
+        windowplace::MoveTo(*this, r.textLeft, r.textTop);
     }
     m_watcher = new CMoveResizeWatcher(this, [this] { OnMoveEnd(); });
 }

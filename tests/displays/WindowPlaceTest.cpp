@@ -20,7 +20,7 @@ std::string Text(const std::optional<QRect>& r)
 }
 } // namespace
 
-TEST(WindowPlace, StoredRectanglesAreBroughtOntoTheNearestScreenAndCutToIt)
+TEST(WindowPlace, StoredRectanglesAreBroughtOntoTheScreensAndCutToThem)
 {
     // Two screens side by side, the right one smaller and lower, as available areas.
     const QList<QRect> screens{QRect(0, 0, 1920, 1160), QRect(1920, 200, 1280, 984)};
@@ -36,6 +36,8 @@ TEST(WindowPlace, StoredRectanglesAreBroughtOntoTheNearestScreenAndCutToIt)
         {"on the second screen, kept", {2000, 300, 2600, 800}, QRect(2000, 300, 600, 500)},
         {"partly off the left edge, moved in", {-50, -30, 450, 370}, QRect(0, 0, 500, 400)},
         {"running off the second screen's foot", {2100, 1000, 2500, 1400}, QRect(2100, 784, 400, 400)},
+        {"across both screens, kept", {1800, 300, 2100, 600}, QRect(1800, 300, 300, 300)},
+        {"across into the gap above the second", {1800, 100, 2100, 400}, QRect(1620, 100, 300, 300)},
         {"20000 x 20000 at the origin", {0, 0, 20000, 20000}, QRect(0, 0, 1920, 1160)},
         {"20000 x 20000 on the second screen", {1950, 250, 21950, 20250}, QRect(1920, 200, 1280, 984)},
         {"far beyond every screen", {30000, -30000, 30400, -29700}, QRect(2800, 200, 400, 300)},

@@ -27,11 +27,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -339,6 +342,46 @@ TEST_F(VehicleWindows, AttitudeWindowReopensAtItsPlaceWithItsTemplateSize)
     EXPECT_EQ(w->size(), templateSize);
 }
 
+// The settings file is outside input: a stored place of any value opens each vehicle window on the screen.
+TEST_F(VehicleWindows, StoredPlacesOfAnyValueOpenOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    using Field = int32_t ConfigRecord::*;
+    struct Window
+    {
+        const char* name;
+        Field left, top;
+        std::function<std::unique_ptr<QWidget>()> open;
+    };
+    const Window windows[] = {
+        {"attitude", &ConfigRecord::attLeft, &ConfigRecord::attTop, [&] { return Attitude(); }},
+        {"depth", &ConfigRecord::depthLeft, &ConfigRecord::depthTop,
+         [&] { return std::make_unique<CDepthTimeSeries>(config); }},
+        {"heading", &ConfigRecord::headingLeft, &ConfigRecord::headingTop,
+         [&] { return std::make_unique<CHeadingDisplay>(config); }},
+        {"navigation", &ConfigRecord::navLeft, &ConfigRecord::navTop,
+         [&] { return std::make_unique<CNavigationInfo>(config); }},
+        {"text", &ConfigRecord::textLeft, &ConfigRecord::textTop,
+         [&] { return std::make_unique<CTextDisplay>(config); }},
+    };
+    const QPoint places[] = {{20000, 20000}, {INT_MAX, INT_MIN}, {-31999, 31999}, {-5, -5}};
+    for (const Window& w : windows)
+        for (const QPoint& place : places)
+        {
+            SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(place.x()) + "," +
+                         std::to_string(place.y()));
+            config.SetDefaults();
+            config.Record().*w.left = place.x();
+            config.Record().*w.top = place.y();
+            config.Save();
+            Restart();
+            const auto window = w.open();
+            const QRect frame = window->frameGeometry();
+            EXPECT_TRUE(screen.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        }
+}
+
 TEST_F(VehicleWindows, PanesPaintTheirChartsAtTheirOwnSizes)
 {
     auto w = Attitude();
@@ -507,7 +550,7 @@ TEST_F(VehicleWindows, LogAndTableSaveTheirPlaceAfterAMoveAndOpenThere)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         }
         log.move(250, 260);
-        table.move(610, 120);
+        table.move(560, 120);
         QApplication::processEvents();
         log.MoveResizeWatcher()->FlushForTest();
         table.MoveResizeWatcher()->FlushForTest();
@@ -519,7 +562,7 @@ TEST_F(VehicleWindows, LogAndTableSaveTheirPlaceAfterAMoveAndOpenThere)
     CNavigationInfo log(config);
     CTextDisplay table(config);
     EXPECT_EQ(log.pos(), QPoint(250, 260));
-    EXPECT_EQ(table.pos(), QPoint(610, 120));
+    EXPECT_EQ(table.pos(), QPoint(560, 120));
 }
 
 TEST_F(VehicleWindows, NavigationLogKeeps25RowsNewestFirst)
