@@ -53,7 +53,7 @@ status=0
 printf '%-22s %12s %7s %7s %8s  %s\n' target runs cov ft corpus result
 for t in "${targets[@]}"; do
   log="$runs/$t/log"
-  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
+  done_line=$(grep -aE '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
   units=$(sed -n 's/^stat::number_of_executed_units: //p' "$log" | tail -1)
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$done_line")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$done_line")

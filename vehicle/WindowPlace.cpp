@@ -1,6 +1,5 @@
 #include "vehicle/WindowPlace.h"
 
-
 namespace place
 {
 QFont DialogFont()

@@ -23,7 +23,7 @@ public:
     uint64_t sum = 0;
     void ResumeSubscriptions() override { ++sum; }
     void SuspendSubscriptions() override { ++sum; }
-    void AttachSensor(int kind, int device) override { sum += uint64_t(kind + device); }
+    void AttachSensor(int kind, int device) override { sum += uint64_t(kind) + uint64_t(device); }
     void SetRecordFolderText(const QString& folder) override { sum += uint64_t(folder.size()); }
     void AttachDevice(int index) override { sum += uint64_t(index); }
     void AddPulseFile(const QString& name) override { sum += uint64_t(name.size()); }
