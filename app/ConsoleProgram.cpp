@@ -4,6 +4,7 @@
 #include "console/ConsoleDlg.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
+#include "control/EdgeTechPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -51,6 +52,12 @@ void CConsoleProgram::MakePages()
                      &m_intake.Scaler(CRecordIntake::LfPort), &m_intake.Scaler(CRecordIntake::LfStarboard),
                      &m_intake.Scaler(CRecordIntake::Sbp)});
     tabs.SetPage(CConsoleTabCtrl::PageDisplays, m_displaysPage);
+    m_hfPage = new CSidescanHfPage(m_config, &m_session);
+    tabs.SetPage(CConsoleTabCtrl::PageSssHf, m_hfPage);
+    m_lfPage = new CSidescanLfPage(m_config, &m_session);
+    tabs.SetPage(CConsoleTabCtrl::PageSssLf, m_lfPage);
+    m_sbpPage = new CSubBottomPage(m_config, &m_session, &m_displays);
+    tabs.SetPage(CConsoleTabCtrl::PageSbp, m_sbpPage);
     m_playbackPage = new CPlaybackPage(m_players);
     tabs.SetPage(CConsoleTabCtrl::PagePlayback, m_playbackPage);
     tabs.CreatePages();
@@ -80,6 +87,7 @@ void CConsoleProgram::Wire()
     CSystemReport::Receivers report;
     report.displays = m_displaysPage;
     report.setup = m_setupPage;
+    report.edgeTech = {m_sbpPage, m_lfPage, m_hfPage};
     report.logging = &m_state;
     report.viewWatcher = &m_console->ReportViews();
     m_report.SetReceivers(report);
@@ -133,6 +141,9 @@ void CConsoleProgram::Close()
     m_console->TabCtrl()->DestroyPages();
     m_setupPage = nullptr;
     m_displaysPage = nullptr;
+    m_hfPage = nullptr;
+    m_lfPage = nullptr;
+    m_sbpPage = nullptr;
     m_playbackPage = nullptr;
     emit Ended();
 }

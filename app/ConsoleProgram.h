@@ -14,6 +14,9 @@
 class CConsoleDlg;
 class CConnectionPage;
 class CDisplaySetupPage;
+class CSidescanHfPage;
+class CSidescanLfPage;
+class CSubBottomPage;
 class CDryEndConfig;
 class CMarlRemoteClient;
 class CPlaybackPage;
@@ -72,6 +75,9 @@ private:
     std::unique_ptr<CConsoleDlg> m_console;
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;
+    CSidescanHfPage* m_hfPage = nullptr;
+    CSidescanLfPage* m_lfPage = nullptr;
+    CSubBottomPage* m_sbpPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
     QWidget* m_alarmDisplay = nullptr;
     bool m_factorySet = false;

@@ -2,3 +2,4 @@
 list(APPEND MARL_UI_SOURCES control/ConnectionPage.cpp)
 list(APPEND MARL_UI_SOURCES control/MonitoringOptionsDlg.cpp)
 list(APPEND MARL_UI_SOURCES control/DisplaySetupPage.cpp)
+list(APPEND MARL_UI_SOURCES control/EdgeTechPage.cpp)

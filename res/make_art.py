@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws Marl Tav's own artwork: icon 128, the size-step arrows 183/184, the logo plate 186 and the
-alarm wave 194. Run from anywhere; writes next to this script. Needs only the standard library."""
+"""Draws Marl Tav's own artwork: icon 128, the size-step arrows 183/184, the step triangles 170/171 of
+the sonar pages, the logo plate 186 and the alarm wave 194. Run from anywhere; writes next to this script. Needs only the standard library."""
 
 import math
 import os
@@ -115,6 +115,26 @@ def arrow(up):
     return supersample(16, 16, shade)
 
 
+def triangle(up):
+    """16 x 16: a plain light triangle, outlined dark, pointing up (or down); transparent elsewhere."""
+    fill = (236, 250, 236, 1)
+    edge = (10, 40, 10, 1)
+
+    def inside(x, y, grow):
+        return 3.0 - grow <= y <= 12.0 + grow and abs(x - 8.0) <= (y - 3.0) * 0.62 + grow * 1.2
+
+    def shade(x, y):
+        if not up:
+            y = 16 - y
+        if inside(x, y, 0.0):
+            return fill
+        if inside(x, y, 1.0):
+            return edge
+        return (0, 0, 0, 0)
+
+    return supersample(16, 16, shade)
+
+
 # A 5 x 7 pixel font, just the letters the logo needs.
 GLYPHS = {
     "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
@@ -188,6 +208,8 @@ def main():
     write_png(os.path.join(HERE, "128-16.png"), 16, 16, app_icon(16))
     write_png(os.path.join(HERE, "183.png"), 16, 16, arrow(True))
     write_png(os.path.join(HERE, "184.png"), 16, 16, arrow(False))
+    write_png(os.path.join(HERE, "170.png"), 16, 16, triangle(True))
+    write_png(os.path.join(HERE, "171.png"), 16, 16, triangle(False))
     w, h, img = logo_plate()
     write_png(os.path.join(HERE, "186.png"), w, h, img)
     alarm_wave(os.path.join(HERE, "194.wav"))
