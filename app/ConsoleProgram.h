@@ -11,6 +11,7 @@
 #include <QObject>
 #include <memory>
 
+class CAlarmWindow;
 class CConsoleDlg;
 class CConnectionPage;
 class CDisplaySetupPage;
@@ -53,6 +54,8 @@ public:
     CPlaybackControl& Players() { return m_players; }
     CConsoleState& State() { return m_state; }
     CAlarmAlert& Alert() { return m_alert; }
+    // The alarm display; null before the initialisation and after QUIT.
+    CAlarmWindow* AlarmDisplay() { return m_alarmDisplay; }
 
 signals:
     // The console has closed its parts; the run ends.
@@ -61,6 +64,8 @@ signals:
 private:
     void MakePages();
     void Wire();
+    void MakeAlarmDisplay();
+    void DropAlarmDisplay();
 
     CDryEndConfig& m_config;
     IMessageBoxService& m_boxes;
@@ -79,7 +84,7 @@ private:
     CSidescanLfPage* m_lfPage = nullptr;
     CSubBottomPage* m_sbpPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
-    QWidget* m_alarmDisplay = nullptr;
+    CAlarmWindow* m_alarmDisplay = nullptr;
     bool m_factorySet = false;
     bool m_initialised = false;
     bool m_closed = false;
