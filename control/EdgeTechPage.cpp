@@ -1,5 +1,6 @@
 #include "control/EdgeTechPage.h"
 
+#include "control/SonarButtons.h"
 #include "controls/ColourStatic.h"
 #include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"
@@ -28,9 +29,6 @@ constexpr float PeriodMax = 999999.0f;
 const uint32_t ReadoutBack = colour::Rgb(0, 35, 0);
 const uint32_t ReadoutText = colour::Rgb(0, 255, 0);
 const uint32_t ArrowColour = colour::Rgb(0, 55, 0);
-const uint32_t EnabledColour = colour::Rgb(0, 155, 0);
-const uint32_t DisabledColour = colour::Rgb(77, 0, 0);
-const uint32_t UpdateColour = colour::Rgb(55, 0, 0);
 const uint32_t AcceptColour = colour::Rgb(180, 180, 0);
 constexpr int IconUp = 170;
 constexpr int IconDown = 171;
@@ -240,10 +238,7 @@ void CEdgeTechPage::BuildControls()
 
     auto* pingGroup = new QGroupBox(QStringLiteral("Ping"), outer);
     auto* pLayout = new QVBoxLayout(pingGroup);
-    m_pingButton = MakeButton(QStringLiteral("ENABLED"), m_traits.ping, pingGroup);
-    m_pingButton->Attach(CShadeButton::CheckBox, true);
-    m_pingButton->setFixedSize(110, 30);
-    m_pingButton->SetCheck(1);
+    m_pingButton = MakePingButton(m_traits.ping, pingGroup);
     pLayout->addWidget(m_pingButton);
     connect(m_pingButton, &QPushButton::clicked, this, &CEdgeTechPage::OnPing);
 
@@ -257,9 +252,7 @@ void CEdgeTechPage::BuildControls()
     m_files->setMaxVisibleItems(12);
     fLayout->addWidget(m_files);
 
-    CShadeButton* update = MakeButton(QStringLiteral("UPDATE"), m_traits.update, outer);
-    update->setFixedSize(110, 30);
-    update->SetShade(8, 8, 40, 6, UpdateColour);
+    CShadeButton* update = MakeUpdateButton(m_traits.update, outer);
     connect(update, &QPushButton::clicked, this, &CEdgeTechPage::OnUpdate);
 
     grid->addWidget(settings, 0, 0, Qt::AlignTop);
@@ -273,8 +266,6 @@ void CEdgeTechPage::BuildControls()
     hidden->setObjectName(QString::number(EdgeTechId::Hidden));
     hidden->setEnabled(false);
     hidden->hide();
-
-    ShowPingLook();
 }
 
 QWidget* CEdgeTechPage::Control(int id) const
@@ -349,13 +340,7 @@ void CEdgeTechPage::OnPing()
 {
     // The button has toggled its own check state; the page follows it.
     m_ping = m_pingButton->GetCheck() ? 1 : 0;
-    ShowPingLook();
-}
-
-void CEdgeTechPage::ShowPingLook()
-{
-    m_pingButton->setText(m_ping ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED"));
-    m_pingButton->SetShade(8, 8, 40, 18, m_ping ? EnabledColour : DisabledColour);
+    ShowPingLook(*m_pingButton);
 }
 
 void CEdgeTechPage::RefreshReadouts()

@@ -95,7 +95,6 @@ private:
     void LoadFields();
     void StoreFields();
     void RefreshReadouts();
-    void ShowPingLook();
     void SendPulse();
     void ShowCaption();
 

@@ -4,12 +4,10 @@
 #include "controls/ShadeButton.h"
 #include "displays/DisplayManager.h"
 #include "displays/DisplayWindow.h"
-#include "link/ControllerSession.h"
-#include "platform/Clock.h"
 #include "platform/ColourRef.h"
 #include "platform/MessageBox.h"
 #include "settings/DryEndConfig.h"
-#include "support/FakeMarlClient.h"
+#include "support/RecordedLink.h"
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
@@ -32,23 +30,17 @@ enum Which
 class EdgeTechPageTest : public ::testing::Test
 {
 protected:
-    CScriptedMessageBox boxes;
-    CFakeClock clock;
-    CDryEndConfig config;
-    CFakeMarlClient* client = nullptr;
-    std::unique_ptr<CControllerSession> session;
+    CRecordedLink link;
+    CDryEndConfig& config = link.config;
+    CFakeMarlClient* client = link.client;
+    CControllerSession* session = &link.session;
     CDisplayManager displays;
 
     void SetUp() override
     {
-        platform::SetMessageBoxes(&boxes);
-        config.SetDefaults();
+        platform::SetMessageBoxes(&link.boxes);
+        ASSERT_TRUE(link.Connect());
         config.Save();
-        auto fake = std::make_unique<CFakeMarlClient>();
-        client = fake.get();
-        session = std::make_unique<CControllerSession>(config, boxes, clock, std::move(fake));
-        ASSERT_TRUE(session->Connect("127.0.0.1", 6510));
-        client->calls.clear();
         displays.SetWindowFactory([](int i) { return i == 2 ? new CDisplayWindow(2) : nullptr; });
         displays.CreateDisplays();
     }
@@ -63,11 +55,11 @@ protected:
         switch (which)
         {
         case Hf:
-            return std::make_unique<CSidescanHfPage>(config, session.get());
+            return std::make_unique<CSidescanHfPage>(config, session);
         case Lf:
-            return std::make_unique<CSidescanLfPage>(config, session.get());
+            return std::make_unique<CSidescanLfPage>(config, session);
         default:
-            return std::make_unique<CSubBottomPage>(config, session.get(), &displays);
+            return std::make_unique<CSubBottomPage>(config, session, &displays);
         }
     }
     static void Click(CEdgeTechPage& page, int id, Qt::KeyboardModifiers mods = {})
