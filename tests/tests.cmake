@@ -38,3 +38,4 @@ marl_add_test(test_playback SOURCES tests/playback/PlaybackTest.cpp LIBS marl_ui
 add_dependencies(test_intake_live plcsim)
 add_dependencies(test_console_link_e2e plcsim)
 add_dependencies(test_playback plcsim)
+marl_add_test(test_sonar SOURCES tests/sonar/SonarDescriptionTest.cpp LIBS marl_core)
