@@ -7,6 +7,7 @@
 #include "link/ControllerSession.h"
 #include "monitor/SystemReport.h"
 #include "playback/PlaybackControl.h"
+#include "sonar/SonarDescription.h"
 
 #include <QObject>
 #include <memory>
@@ -50,6 +51,7 @@ public:
     CPlaybackControl& Players() { return m_players; }
     CConsoleState& State() { return m_state; }
     CAlarmAlert& Alert() { return m_alert; }
+    CSonarDescription& Description() { return m_description; }
 
 signals:
     // The console has closed its parts; the run ends.
@@ -69,6 +71,8 @@ private:
     CAlarmAlert m_alert;
     CConsoleState m_state;
     CPlaybackControl m_players;
+    // The multibeam's description of itself, for the whole run.
+    CSonarDescription m_description;
     std::unique_ptr<CConsoleDlg> m_console;
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;

@@ -1,5 +1,7 @@
 #include "app/ProgramDisplays.h"
 
+#include "gl/BathyDisplayDlg.h"
+#include "gl/ImageryDisplayDlg.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -13,6 +15,10 @@ CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config)
         return new CWaterfallDisplay(index, config);
     case 2:
         return new CSbpDisplay(config);
+    case 8:
+        return new CBathyDisplayDlg(config);
+    case 9:
+        return new CImageryDisplayDlg(config);
     default:
         return nullptr;
     }
