@@ -5,9 +5,9 @@
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"
+#include "playback/PlaybackPage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "playback/PlaybackPage.h"
 #include "settings/DryEndConfig.h"
 
 #include <QTreeWidget>
@@ -17,8 +17,7 @@ CConsoleProgram::CConsoleProgram(CDryEndConfig& config, std::unique_ptr<CMarlRem
     : m_config(config), m_boxes(boxes ? *boxes : platform::MessageBoxes()),
       m_clock(clock ? *clock : platform::Clock()), m_intake(m_boxes, m_clock),
       m_session(config, m_boxes, m_clock, std::move(client)),
-      m_state(config, m_session, m_intake, m_boxes, m_clock),
-      m_players(m_state, m_intake, m_displays, m_boxes),
+      m_state(config, m_session, m_intake, m_boxes, m_clock), m_players(m_state, m_intake, m_displays, m_boxes),
       m_console(std::make_unique<CConsoleDlg>(config, m_state, m_alert, m_displays))
 {
     connect(m_console.get(), &CConsoleDlg::QuitConfirmed, this, &CConsoleProgram::Close);
