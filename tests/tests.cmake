@@ -42,3 +42,4 @@ marl_add_test(test_sonar SOURCES tests/sonar/SonarDescriptionTest.cpp LIBS marl_
 marl_add_test(test_gl_models SOURCES tests/gl/BathyProfileTest.cpp tests/gl/WedgeModelTest.cpp LIBS marl_core)
 marl_add_test(test_gl_surface SOURCES tests/gl/GLWindowTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_gl_pixels SOURCES tests/gl/MultibeamPixelsTest.cpp LIBS marl_ui GUI)
+marl_add_test(test_gl_windows SOURCES tests/gl/MultibeamWindowsTest.cpp LIBS marl_ui GUI)
