@@ -190,6 +190,12 @@ void CGLWindow::paintGL()
     const bool repaintOnly = !m_newData;
     m_newData = false;
     DrawScene(repaintOnly);
+    // The picture is cleared with alpha 0; Qt composes the widget by its alpha, so it is made opaque.
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 bool CGLWindow::MakeCurrent()

@@ -43,3 +43,5 @@ marl_add_test(test_gl_models SOURCES tests/gl/BathyProfileTest.cpp tests/gl/Wedg
 marl_add_test(test_gl_surface SOURCES tests/gl/GLWindowTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_gl_pixels SOURCES tests/gl/MultibeamPixelsTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_gl_windows SOURCES tests/gl/MultibeamWindowsTest.cpp LIBS marl_ui GUI)
+marl_add_test(test_gl_plcsim SOURCES tests/gl/MultibeamPlcsimTest.cpp LIBS marl_ui GUI)
+add_dependencies(test_gl_plcsim plcsim)
