@@ -53,6 +53,7 @@ CConsoleApp::Console CConsoleApp::MakeConsole(CDryEndConfig& config)
     program->Initialise();
     CConsoleDlg* window = &program->Console();
     // A console that ends while hidden still has to end the run.
-    QObject::connect(program.get(), &CConsoleProgram::Ended, window, [window] { window->done(QDialog::Accepted); });
+    QObject::connect(program.get(), &CConsoleProgram::Ended, window,
+                     [window] { window->done(QDialog::Accepted); });
     return Console{std::move(program), window};
 }

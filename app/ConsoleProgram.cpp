@@ -5,9 +5,9 @@
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"
-#include "playback/PlaybackPage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "playback/PlaybackPage.h"
 #include "settings/DryEndConfig.h"
 
 #include <QTreeWidget>
@@ -17,7 +17,8 @@ CConsoleProgram::CConsoleProgram(CDryEndConfig& config, std::unique_ptr<CMarlRem
     : m_config(config), m_boxes(boxes ? *boxes : platform::MessageBoxes()),
       m_clock(clock ? *clock : platform::Clock()), m_intake(m_boxes, m_clock),
       m_session(config, m_boxes, m_clock, std::move(client)),
-      m_state(config, m_session, m_intake, m_boxes, m_clock), m_players(m_state, m_intake, m_displays, m_boxes),
+      m_state(config, m_session, m_intake, m_boxes, m_clock),
+      m_players(m_state, m_intake, m_displays, m_boxes),
       m_console(std::make_unique<CConsoleDlg>(config, m_state, m_alert, m_displays))
 {
     connect(m_console.get(), &CConsoleDlg::QuitConfirmed, this, &CConsoleProgram::Close);
@@ -81,16 +82,16 @@ void CConsoleProgram::Wire()
     report.displays = m_displaysPage;
     report.setup = m_setupPage;
     report.logging = &m_state;
-    report.viewWatcher = m_console.get();
+    report.viewWatcher = &m_console->ReportViews();
     m_report.SetReceivers(report);
 
     m_state.SetView(m_console.get());
     m_state.SetPlayback(&m_players);
     m_state.SetPages(pages);
     m_state.SetSubscriptions(m_displaysPage);
-    m_alert.SetView(m_console.get());
+    m_alert.SetView(&m_console->AlarmView());
 
-    m_displays.SetOwner(m_console.get());
+    m_displays.SetOwner(&m_console->DisplayOwner());
     if (!m_factorySet)
         m_displays.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, m_config); });
     m_console->SetReport(&m_report);

@@ -29,36 +29,25 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimerEvent>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 
 namespace
 {
 // Display index -> its button on the console.
-constexpr int DisplayButtonId[CConsoleDlg::DisplayCount] = {
+constexpr int DisplayButtonId[CDisplayButtons::Count] = {
     ConsoleId::ViewSssHf, ConsoleId::ViewSssLf,   ConsoleId::ViewSbp,        ConsoleId::ViewAttitudes,
     ConsoleId::ViewDepth, ConsoleId::ViewHeading, ConsoleId::ViewNavigation, ConsoleId::ViewDataTable,
     ConsoleId::ViewBathy, ConsoleId::ViewWedge};
 
-// The order in which stored display flags are applied at start-up.
-constexpr int RestoreOrder[CConsoleDlg::DisplayCount] = {0, 1, 2, 8, 3, 4, 5, 6, 7, 9};
-
-struct ReportView
-{
-    int button;
-    int lamp;
-    int view;
-    bool needsLink;
-};
-constexpr ReportView ReportViews[] = {{ConsoleId::ReportGeneral, ConsoleId::LampGeneral, 1, false},
-                                      {ConsoleId::ReportRunlist, ConsoleId::LampRunlist, 4, true},
-                                      {ConsoleId::ReportModules, ConsoleId::LampModules, 3, true},
-                                      {ConsoleId::ReportHealth, ConsoleId::LampHealth, 7, true}};
-
-constexpr int LampRed = CLampStatic::Red, LampGreen = CLampStatic::Green, LampYellow = CLampStatic::Yellow;
-constexpr int LampLit = CLampStatic::Lit, LampDark = CLampStatic::Dark;
-constexpr int LampRound = CLampStatic::Circular, LampSquare = CLampStatic::Square;
+// The report's view buttons, with their captions.
+constexpr std::pair<int, const char*> ReportButtons[] = {{ConsoleId::ReportGeneral, "General"},
+                                                         {ConsoleId::ReportRunlist, "Runlist"},
+                                                         {ConsoleId::ReportModules, "Modules"},
+                                                         {ConsoleId::ReportHealth, "Health"}};
+constexpr int ReportLamps[] = {ConsoleId::LampGeneral, ConsoleId::LampRunlist, ConsoleId::LampModules,
+                               ConsoleId::LampHealth};
 
 // The console's fixed layout, in pixels. The size steps cut the window at the heights of the two
 // frames: step 2 keeps the command strip, step 1 adds the system report, step 0 the settings pages.
@@ -67,21 +56,9 @@ constexpr int Step2Height = 178;
 constexpr int Step1Height = 392;
 constexpr int Step0Height = 776;
 
-// The shaded look of a button; the values are kept on the button so that its look can be checked.
 void Shade(QWidget* w, int type, int granularity, int highlight, int colouring, int r, int g, int b)
 {
-    auto* button = qobject_cast<CShadeButton*>(w);
-    if (!button)
-        return;
-    button->setProperty("shade", QStringLiteral("%1,%2,%3,%4,%5,%6,%7")
-                                     .arg(type)
-                                     .arg(granularity)
-                                     .arg(highlight)
-                                     .arg(colouring)
-                                     .arg(r)
-                                     .arg(g)
-                                     .arg(b));
-    button->SetShade(type, granularity, highlight, colouring, colour::Rgb(r, g, b));
+    ShadeLook(w, type, granularity, highlight, colouring, r, g, b);
 }
 
 void SetLamp(QWidget* w, int colour, int state, int shape)
@@ -96,22 +73,35 @@ QString Hms(int h, int m, int s)
 }
 } // namespace
 
-
 const char* const CConsoleDlg::QuitQuestion = "    Are you absolutely sure you want to quit?";
 
 CConsoleDlg::CConsoleDlg(CDryEndConfig& config, CConsoleState& state, CAlarmAlert& alert,
                          CDisplayManager& displays, QWidget* parent)
-    : QDialog(parent), m_config(config), m_state(state), m_alert(alert), m_displays(displays)
+    : QDialog(parent), m_config(config), m_state(state), m_displays(displays), m_sizes(*this, config)
 {
     setModal(false);
     BuildControls();
+    std::array<QWidget*, CDisplayButtons::Count> buttons{};
+    for (int i = 0; i < CDisplayButtons::Count; ++i)
+        buttons[size_t(i)] = Control(DisplayButtonId[i]);
+    m_displayButtons = std::make_unique<CDisplayButtons>(config, displays, buttons);
+    m_reportViews = std::make_unique<CReportViewButtons>([this](int id) { return Control(id); }, state);
+    m_alarm = new CAlarmPanel(*this, *static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp)),
+                              *Control(ConsoleId::AlarmView));
+    connect(static_cast<QPushButton*>(Control(ConsoleId::Mute)), &QPushButton::clicked, this,
+            [&alert] { alert.Mute(); });
+    connect(static_cast<QPushButton*>(Control(ConsoleId::AlarmView)), &QPushButton::clicked, this,
+            [this] { m_alarm->ToggleAlarmDisplay(); });
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, [this] { UpdateClock(); });
 }
 
-CConsoleDlg::~CConsoleDlg()
+CConsoleDlg::~CConsoleDlg() = default;
+
+void CConsoleDlg::SetReport(CSystemReport* report)
 {
-    for (auto it = m_timerIds.cbegin(); it != m_timerIds.cend(); ++it)
-        killTimer(it.value());
-    m_timerIds.clear();
+    m_reportViews->SetReport(report);
 }
 
 void CConsoleDlg::BuildControls()
@@ -162,10 +152,8 @@ void CConsoleDlg::BuildControls()
 
     group(QStringLiteral("Alarm/Status"), 120, 4, 172, 88);
     lamp(ConsoleId::AlarmLamp, 136, 40);
-    connect(button(ConsoleId::AlarmView, QStringLiteral("View"), 166, 24, 114, 28), &QPushButton::clicked,
-            this, [this] { OnAlarmView(); });
-    connect(button(ConsoleId::Mute, QStringLiteral("Mute"), 166, 56, 114, 28), &QPushButton::clicked, this,
-            [this] { m_alert.Mute(); });
+    button(ConsoleId::AlarmView, QStringLiteral("View"), 166, 24, 114, 28);
+    button(ConsoleId::Mute, QStringLiteral("Mute"), 166, 56, 114, 28);
 
     group(QStringLiteral("Mode"), 302, 4, 136, 88);
     m_modeBox = new QComboBox(this);
@@ -191,11 +179,11 @@ void CConsoleDlg::BuildControls()
     auto* smaller = button(ConsoleId::Smaller, QString(), 648, 54, 40, 36);
     smaller->SetIcon(183, CShadeButton::IconAbove);
     smaller->setToolTip(QStringLiteral("Smaller"));
-    connect(smaller, &QPushButton::clicked, this, [this] { OnSmaller(); });
+    connect(smaller, &QPushButton::clicked, this, [this] { m_sizes.Smaller(); });
     auto* larger = button(ConsoleId::Larger, QString(), 692, 54, 40, 36);
     larger->SetIcon(184, CShadeButton::IconAbove);
     larger->setToolTip(QStringLiteral("Larger"));
-    connect(larger, &QPushButton::clicked, this, [this] { OnLarger(); });
+    connect(larger, &QPushButton::clicked, this, [this] { m_sizes.Larger(); });
     connect(button(ConsoleId::Quit, QStringLiteral("QUIT"), 736, 54, 74, 36), &QPushButton::clicked, this,
             [this] { AskQuit(); });
 
@@ -218,7 +206,7 @@ void CConsoleDlg::BuildControls()
             auto* b = button(DisplayButtonId[d.index], QString::fromLatin1(d.caption),
                              18 + side * 404 + i * 77, 122, 72, 38);
             const int index = d.index;
-            connect(b, &QPushButton::clicked, this, [this, index] { ToggleDisplay(index); });
+            connect(b, &QPushButton::clicked, this, [this, index] { m_displayButtons->Toggle(index); });
         }
     }
 
@@ -228,14 +216,12 @@ void CConsoleDlg::BuildControls()
     list->setRootIsDecorated(false);
     list->SetOwner(this);
     add(ConsoleId::ReportList, list, 20, 200, 650, 174);
-    const char* viewCaptions[] = {"General", "Runlist", "Modules", "Health"};
     for (int i = 0; i < 4; ++i)
     {
-        const ReportView& v = ReportViews[i];
-        lamp(v.lamp, 682, 206 + i * 34);
-        const int id = v.button;
-        connect(button(id, QString::fromLatin1(viewCaptions[i]), 704, 200 + i * 34, 96, 28),
-                &QPushButton::clicked, this, [this, id] { OnReportView(id); });
+        lamp(ReportLamps[i], 682, 206 + i * 34);
+        const int id = ReportButtons[i].first;
+        connect(button(id, QString::fromLatin1(ReportButtons[i].second), 704, 200 + i * 34, 96, 28),
+                &QPushButton::clicked, this, [this, id] { m_reportViews->Press(id); });
     }
     lamp(ConsoleId::LampRefresh, 682, 348)->hide();
     connect(button(ConsoleId::RefreshReport, QStringLiteral("Refresh"), 704, 342, 96, 28),
@@ -256,7 +242,8 @@ void CConsoleDlg::BuildControls()
     auto* hidden = button(ConsoleId::Hidden, QString(), 0, 0, 1, 1);
     hidden->hide();
 
-    connect(m_modeBox, &QComboBox::currentIndexChanged, this, [this](int index) { m_state.ChangeMode(index); });
+    connect(m_modeBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_state.ChangeMode(index); });
 }
 
 void CConsoleDlg::PrepareWindow()
@@ -290,33 +277,35 @@ void CConsoleDlg::PrepareWindow()
 void CConsoleDlg::PrepareTabs()
 {
     const char* tabNames[] = {"Setup", "Displays", "SSS HF", "SSS LF", "SBP", "QV System", "Playback"};
-    const int tabCount = m_state.ConsoleMode() == CConsoleState::ModePlayback ? ConsolePage::Count
-                                                                                : ConsolePage::Playback;
+    const int tabCount =
+        m_state.ConsoleMode() == CConsoleState::ModePlayback ? ConsolePage::Count : ConsolePage::Playback;
     for (int i = 0; i < tabCount; ++i)
         m_tabs->AddTab(QString::fromLatin1(tabNames[i]));
 }
 
 void CConsoleDlg::StartClock()
 {
-    m_consoleRect = QRect(pos(), size());
-    m_frame1Rect = Control(ConsoleId::FrameStep1)->geometry();
-    m_frame2Rect = Control(ConsoleId::FrameStep2)->geometry();
+    m_sizes.Take(QRect(pos(), size()), Control(ConsoleId::FrameStep1)->geometry(),
+                 Control(ConsoleId::FrameStep2)->geometry());
 
-    SetLamp(Control(ConsoleId::AlarmLamp), LampGreen, LampDark, LampSquare);
+    SetLamp(Control(ConsoleId::AlarmLamp), CLampStatic::Green, CLampStatic::Dark, CLampStatic::Square);
     for (int id : {ConsoleId::LampGeneral, ConsoleId::LampRunlist, ConsoleId::LampModules,
                    ConsoleId::LampHealth, ConsoleId::LampRefresh})
-        SetLamp(Control(id), LampYellow, LampDark, LampRound);
+        SetLamp(Control(id), CLampStatic::Yellow, CLampStatic::Dark, CLampStatic::Circular);
 
     StyleButtons();
     ShowMode(m_state.ConsoleMode());
-    OnReportView(ConsoleId::ReportGeneral);
-    if (m_report)
-        m_report->ShowNotSynchronised();
+    m_reportViews->Press(ConsoleId::ReportGeneral);
 
-    StartTimer(TimerClock, 1000);
+    m_clock->start();
     UpdateClock(); // the right time from the first paint, not after the first tick
     ShowTitle(m_state.Title());
     setFixedSize(ConsoleWidth, StepHeight(0));
+}
+
+int CConsoleDlg::ClockPeriod() const
+{
+    return m_clock->isActive() ? m_clock->interval() : 0;
 }
 
 void CConsoleDlg::StyleButtons()
@@ -328,8 +317,8 @@ void CConsoleDlg::StyleButtons()
     Shade(Control(ConsoleId::ViewAll), 7, 8, 40, 12, 55, 55, 55);
     Shade(Control(ConsoleId::Smaller), 8, 8, 40, 38, 55, 55, 55);
     Shade(Control(ConsoleId::Larger), 8, 8, 40, 38, 55, 55, 55);
-    for (const ReportView& v : ReportViews)
-        Shade(Control(v.button), 8, 8, 40, 4, 55, 55, 255);
+    for (auto [id, caption] : ReportButtons)
+        Shade(Control(id), 8, 8, 40, 4, 55, 55, 255);
     Shade(Control(ConsoleId::RefreshReport), 8, 8, 60, 8, 155, 155, 0);
     for (int id : DisplayButtonId)
         Shade(Control(id), 7, 8, 40, 4, 55, 55, 255);
@@ -339,19 +328,7 @@ void CConsoleDlg::StyleButtons()
 void CConsoleDlg::ApplySettings()
 {
     m_config.Load();
-    const ConfigRecord& r = m_config.Record();
-
-    // The size step by shrinking from the step above.
-    if (r.consoleSize == 1)
-    {
-        m_sizeStep = 0;
-        OnSmaller();
-    }
-    else if (r.consoleSize == 2)
-    {
-        m_sizeStep = 1;
-        OnSmaller();
-    }
+    m_sizes.Restore(m_config.Record().consoleSize);
 
     // Only where the stored place lies on a screen: a console restored beyond every screen would be lost.
     const QPoint place(m_config.Record().consoleLeft, m_config.Record().consoleTop);
@@ -362,95 +339,16 @@ void CConsoleDlg::ApplySettings()
         move(place);
     raise();
 
-    for (int i : RestoreOrder)
-        if (m_config.Record().displayShown[i] == 1)
-            ToggleDisplay(i);
-    m_alert.ResetCount();
+    m_displayButtons->Restore();
     if (!m_moveWatcher)
         m_moveWatcher = new CMoveResizeWatcher(this, [this] { OnMoveResizeEnd(); });
-}
-
-void CConsoleDlg::SaveSettings()
-{
-    m_config.Save();
-}
-
-void CConsoleDlg::StyleDisplayButton(int index, bool shown)
-{
-    QWidget* b = Control(DisplayButtonId[index]);
-    if (shown)
-        Shade(b, 7, 8, 20, 14, 0, 80, 244);
-    else
-        Shade(b, 7, 8, 20, 4, 55, 55, 255);
-    b->update();
-}
-
-void CConsoleDlg::ToggleDisplay(int index)
-{
-    if (index < 0 || index >= DisplayCount)
-        return;
-    if (m_shown[index])
-        m_displays.HideDisplay(index);
-    else
-        m_displays.ShowDisplay(index);
-    m_shown[index] = !m_shown[index];
-    StyleDisplayButton(index, m_shown[index]);
-    m_config.Record().displayShown[index] = m_shown[index] ? 1 : 0;
-    SaveSettings();
-}
-
-void CConsoleDlg::DisplayClosed(int index)
-{
-    if (DisplayShown(index))
-        ToggleDisplay(index);
-}
-
-bool CConsoleDlg::DisplayShown(int index) const
-{
-    return index >= 0 && index < DisplayCount && m_shown[index];
-}
-
-int CConsoleDlg::StepHeight(int step) const
-{
-    switch (step)
-    {
-    case 0:
-        return m_consoleRect.height();
-    case 1:
-        return m_frame1Rect.height();
-    case 2:
-        return m_frame2Rect.height();
-    default:
-        return 0;
-    }
-}
-
-void CConsoleDlg::SetSize(int step)
-{
-    m_sizeStep = step;
-    setFixedSize(m_consoleRect.width(), StepHeight(step));
-    m_config.Record().consoleSize = uint32_t(step);
-    SaveSettings();
-    update();
-}
-
-void CConsoleDlg::OnSmaller()
-{
-    if (m_sizeStep < 2)
-        SetSize(m_sizeStep + 1);
-}
-
-void CConsoleDlg::OnLarger()
-{
-    if (m_sizeStep > 0)
-        SetSize(m_sizeStep - 1);
 }
 
 void CConsoleDlg::OnMoveResizeEnd()
 {
     m_config.Record().consoleLeft = pos().x();
     m_config.Record().consoleTop = pos().y();
-    SaveSettings();
+    m_config.Save();
 }
 
 // --- The state shown ---
@@ -487,120 +385,6 @@ void CConsoleDlg::EnableModeBox(bool enabled)
     m_modeBox->setEnabled(enabled);
 }
 
-// --- System report ---
-
-void CConsoleDlg::OnReportView(int buttonId)
-{
-    for (const ReportView& v : ReportViews)
-    {
-        if (v.button != buttonId)
-            continue;
-        if (v.needsLink && !m_state.LinkIsUp())
-            return;
-        if (m_currentViewLamp == v.lamp)
-            return;
-        // The lamps follow the view the report shows (ReportViewShown); without a report they follow
-        // the button.
-        if (m_report)
-            m_report->ShowView(v.view);
-        else
-            ReportViewShown(v.view);
-        return;
-    }
-}
-
-void CConsoleDlg::ReportViewShown(int view)
-{
-    for (const ReportView& v : ReportViews)
-    {
-        if (v.view != view || m_currentViewLamp == v.lamp)
-            continue;
-        SetLamp(Control(v.lamp), LampYellow, LampLit, LampRound);
-        if (m_currentViewLamp)
-            SetLamp(Control(m_currentViewLamp), LampYellow, LampDark, LampRound);
-        m_currentViewLamp = v.lamp;
-    }
-}
-
-// --- Alarm alert ---
-
-void CConsoleDlg::ShowAlarmLamp(Colour colour, bool lit, bool round, bool blink)
-{
-    auto* lamp = static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp));
-    if (blink)
-        lamp->StartBlink(50);
-    else
-        lamp->StopBlink();
-    lamp->SetLamp(colour == Red ? LampRed : LampGreen, lit ? LampLit : LampDark, round ? LampRound : LampSquare);
-}
-
-void CConsoleDlg::SoundAlarm(bool on)
-{
-    if (on)
-        StartTimer(TimerAlarmSound, 2000);
-    else
-        StopTimer(TimerAlarmSound);
-}
-
-void CConsoleDlg::RestoreConsole()
-{
-    if (isMinimized())
-        showNormal();
-}
-
-void CConsoleDlg::OnAlarmView()
-{
-    QWidget* b = Control(ConsoleId::AlarmView);
-    if (!m_alarmDisplay)
-        return;
-    if (m_alarmDisplay->isHidden())
-    {
-        m_alarmDisplay->show();
-        m_alarmDisplay->update();
-        Shade(b, 8, 8, 20, 14, 0, 80, 244);
-    }
-    else
-    {
-        m_alarmDisplay->hide();
-        Shade(b, 8, 8, 20, 4, 55, 55, 255);
-    }
-}
-
-// --- Timers ---
-
-void CConsoleDlg::StartTimer(Timer t, int periodMs)
-{
-    StopTimer(t);
-    m_timerIds.insert(t, startTimer(periodMs));
-    m_timerPeriods.insert(t, periodMs);
-}
-
-void CConsoleDlg::StopTimer(Timer t)
-{
-    auto it = m_timerIds.find(t);
-    if (it == m_timerIds.end())
-        return;
-    killTimer(it.value());
-    m_timerIds.erase(it);
-}
-
-void CConsoleDlg::timerEvent(QTimerEvent* e)
-{
-    for (auto it = m_timerIds.cbegin(); it != m_timerIds.cend(); ++it)
-    {
-        if (it.value() != e->timerId())
-            continue;
-        if (it.key() == TimerClock)
-            UpdateClock();
-        else if (it.key() == TimerAlarmSound)
-            platform::Sound().PlayWave(AlarmSoundId);
-        Control(ConsoleId::Clock)->update();
-        Control(ConsoleId::PlaybackTime)->update();
-        return;
-    }
-    QDialog::timerEvent(e);
-}
-
 void CConsoleDlg::UpdateClock()
 {
     const SystemTime now = platform::Clock().LocalNow();
@@ -611,6 +395,8 @@ void CConsoleDlg::UpdateClock()
         static_cast<CColourStatic*>(Control(ConsoleId::PlaybackTime))
             ->setText(Hms(int((elapsed / 3600) % 24), int((elapsed / 60) % 60), int(elapsed % 60)));
     }
+    Control(ConsoleId::Clock)->update();
+    Control(ConsoleId::PlaybackTime)->update();
 }
 
 bool CConsoleDlg::event(QEvent* e)
@@ -635,8 +421,8 @@ bool CConsoleDlg::AskQuit()
     if (platform::MessageBox(this, QString::fromLatin1(QuitQuestion), MsgButtons::YesNo) != MsgAnswer::Yes)
         return false;
     m_closing = true;
-    StopTimer(TimerClock);
-    StopTimer(TimerAlarmSound);
+    m_clock->stop();
+    m_alarm->SoundAlarm(false);
     emit QuitConfirmed();
     if (isVisible())
         done(QDialog::Accepted);
@@ -690,7 +476,7 @@ void CConsoleDlg::reject() {}
 void CConsoleDlg::paintEvent(QPaintEvent* e)
 {
     QDialog::paintEvent(e);
-    if (m_sizeStep != 0 || m_bitmap186.isNull())
+    if (m_sizes.Step() != 0 || m_bitmap186.isNull())
         return;
     QPainter p(this);
     p.drawImage(QPoint(width() - 100, height() - 40), m_bitmap186);
@@ -718,14 +504,10 @@ void CConsoleDlg::contextMenuEvent(QContextMenuEvent* e)
     {
         m_contextMenu = new QMenu(this);
         m_contextMenu->setFont(font()); // popups do not take their parent's font
-        m_contextMenu->addAction(QStringLiteral("&About Marl Tav..."), this, [this] { ShowAbout(); });
+        m_contextMenu->addAction(QStringLiteral("&About Marl Tav..."), this,
+                                 [this] { CAboutDlg::Show(this); });
     }
     m_contextMenu->popup(e->globalPos());
-}
-
-void CConsoleDlg::ShowAbout()
-{
-    CAboutDlg::Show(this);
 }
 
 void CConsoleDlg::changeEvent(QEvent* e)

@@ -2,4 +2,5 @@
 list(APPEND MARL_CORE_SOURCES console/ConsoleState.cpp)
 list(APPEND MARL_CORE_SOURCES console/AlarmAlert.cpp)
 list(APPEND MARL_UI_SOURCES console/ConsoleDlg.cpp)
+list(APPEND MARL_UI_SOURCES console/ConsolePanels.cpp)
 list(APPEND MARL_UI_SOURCES console/AboutDlg.cpp)

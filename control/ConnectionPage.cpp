@@ -1,13 +1,13 @@
 #include "control/ConnectionPage.h"
 
-#include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
-#include "platform/ColourRef.h"
 #include "controls/LampStatic.h"
 #include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"
+#include "link/ControllerSession.h"
 #include "platform/AppMessage.h"
+#include "platform/ColourRef.h"
 #include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -80,8 +80,8 @@ const char* const CConnectionPage::LocalSyncDisableQuestion =
 const char* const CConnectionPage::LocalSyncContinueQuestion =
     "Enabling Time-Sync while PLC and Tav run on same machine could lead to corrupt system time.  Continue?";
 
-CConnectionPage::CConnectionPage(CDryEndConfig& config, CControllerSession* session, IConnectionConsole* console,
-                                 QWidget* parent)
+CConnectionPage::CConnectionPage(CDryEndConfig& config, CControllerSession* session,
+                                 IConnectionConsole* console, QWidget* parent)
     : QWidget(parent), m_config(config), m_session(session), m_console(console)
 {
     m_config.Load();

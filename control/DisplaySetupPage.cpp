@@ -1,12 +1,12 @@
 #include "control/DisplaySetupPage.h"
 
-#include "link/ControllerSession.h"
-#include "platform/ColourRef.h"
 #include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"
-#include "platform/AppMessage.h"
-#include "platform/MessageBox.h"
 #include "intake/DataScaler.h"
+#include "link/ControllerSession.h"
+#include "platform/AppMessage.h"
+#include "platform/ColourRef.h"
+#include "platform/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>

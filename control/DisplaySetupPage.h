@@ -1,7 +1,7 @@
 #pragma once
 
-#include "link/ControllerSession.h"
 #include "controls/ConsolePages.h"
+#include "link/ControllerSession.h"
 
 #include <QWidget>
 #include <array>

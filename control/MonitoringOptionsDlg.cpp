@@ -1,9 +1,9 @@
 #include "control/MonitoringOptionsDlg.h"
 
-#include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
-#include "platform/ColourRef.h"
 #include "controls/ShadeButton.h"
+#include "link/ControllerSession.h"
+#include "platform/ColourRef.h"
+#include "settings/DryEndConfig.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "controls/ForwardingListCtrl.h"
 
-#include "platform/ColourRef.h"
 #include "platform/AppMessage.h"
+#include "platform/ColourRef.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "controls/ShadeButton.h"
 
-#include "platform/ColourRef.h"
 #include "platform/AppMessage.h"
+#include "platform/ColourRef.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@ marl_add_fuzz(fuzz_status SOURCES fuzz/FuzzStatus.cpp fuzz/FuzzSeal.cpp LIBS net
 marl_add_fuzz(fuzz_acknowlege SOURCES fuzz/FuzzAcknowlege.cpp fuzz/FuzzSeal.cpp LIBS netutils_fuzz)
 marl_add_fuzz(fuzz_framer SOURCES fuzz/FuzzFramer.cpp fuzz/FuzzSeal.cpp LIBS netutils_fuzz)
 marl_add_fuzz(fuzz_file SOURCES fuzz/FuzzFile.cpp fuzz/FuzzSeal.cpp LIBS netutils_fuzz)
-marl_add_fuzz(fuzz_intake SOURCES fuzz/intake/IntakeFuzz.cpp intake/RecordIntake.cpp intake/RecordQueue.cpp intake/DataScaler.cpp LIBS marl_ui)
+marl_add_fuzz(fuzz_intake SOURCES fuzz/intake/IntakeFuzz.cpp intake/RecordIntake.cpp intake/RecordQueue.cpp intake/DataScaler.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_report_parsers SOURCES fuzz/FuzzReportParsers.cpp monitor/ReportParsers.cpp)
 marl_add_fuzz(fuzz_waterfall_image SOURCES fuzz/FuzzWaterfallImage.cpp waterfall/WaterfallImage.cpp waterfall/DibBuffer.cpp waterfall/LineHistory.cpp)
 marl_add_fuzz(fuzz_plc_commands SOURCES fuzz/FuzzPlcCommands.cpp fuzz/FuzzSeal.cpp LIBS plcsim_core)

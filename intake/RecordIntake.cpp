@@ -265,10 +265,9 @@ void CRecordIntake::SubBottom(const unsigned char* p, size_t n)
 void CRecordIntake::Navigation(const unsigned char* p, size_t n)
 {
     QvNavigation nav;
-    if (!QvNavigation::Parse(p, n, nav) || nav.subtype != 0)
+    if (!m_to.displays || !QvNavigation::Parse(p, n, nav) || nav.subtype != 0)
         return;
-    if (m_to.displays)
-        m_to.displays->OnNavigation(nav);
+    m_to.displays->OnNavigation(nav);
 }
 
 void CRecordIntake::SonarConfig(const unsigned char* p, size_t n)
@@ -422,7 +421,10 @@ void CRecordIntake::StatusMessage()
         case 4:
         {
             const uint32_t device = header.device;
-            const int kind = device == QvDevice::Sbp ? 0 : device == QvDevice::SssLf ? 1 : device == QvDevice::SssHf ? 2 : -1;
+            const int kind = device == QvDevice::Sbp     ? 0
+                             : device == QvDevice::SssLf ? 1
+                             : device == QvDevice::SssHf ? 2
+                                                         : -1;
             if (report && kind >= 0)
                 report->AddPulseFileList(kind, raw);
             break;

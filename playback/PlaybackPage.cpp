@@ -1,12 +1,12 @@
 #include "playback/PlaybackPage.h"
 
-#include "playback/PlaybackControl.h"
-#include "platform/ColourRef.h"
 #include "controls/ColourStatic.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
+#include "platform/ColourRef.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
+#include "playback/PlaybackControl.h"
 
 #include <QComboBox>
 #include <QFile>

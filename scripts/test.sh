@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-scripts/build.sh -DMARL_BUILD_TESTS=ON
+scripts/build.sh -DMARL_BUILD_TESTS=ON -DMARL_WARNINGS_AS_ERRORS=ON
 
 xvfb=""
 xvfbdir=""

@@ -250,4 +250,3 @@ void CDryEndConfig::Save()
         Close();
     }
 }
-

@@ -1,8 +1,8 @@
 #include "waterfall/DisplayPropertiesDlg.h"
 
-#include "platform/ColourRef.h"
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
+#include "platform/ColourRef.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

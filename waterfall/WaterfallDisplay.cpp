@@ -1,8 +1,8 @@
 #include "waterfall/WaterfallDisplay.h"
 
-#include "settings/DryEndConfig.h"
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
+#include "settings/DryEndConfig.h"
 
 #include <QAction>
 #include <QApplication>

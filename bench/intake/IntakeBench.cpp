@@ -5,6 +5,8 @@
 #include "intake/RecordIntake.h"
 #include "netutils/QvRecord.h"
 #include "platform/AppMessage.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -19,14 +21,16 @@ namespace
 {
 QObject* g_sink = nullptr;
 std::map<std::string, double> g_ns;
+CScriptedMessageBox g_boxes;
+CFakeClock g_clock;
 
 // Posted events pile up while nobody runs the loop; throw them away now and then, off the clock.
-void Drain(benchmark::State& state, int64_t i)
+void Drain(benchmark::State& state, int64_t i, QObject* receiver = g_sink)
 {
     if ((i & 1023) == 1023)
     {
         state.PauseTiming();
-        QCoreApplication::removePostedEvents(g_sink);
+        QCoreApplication::removePostedEvents(receiver);
         state.ResumeTiming();
     }
 }
@@ -45,14 +49,13 @@ void Bytes(benchmark::State& state)
 
 void BM_Callback(benchmark::State& state)
 {
-    static CRecordIntake intake(nullptr);
-    intake.SetNotify(g_sink);
+    static CRecordIntake intake(g_boxes, g_clock);
     auto record = RecordOfSize(size_t(state.range(0)));
     int64_t i = 0;
     for (auto _ : state)
     {
         CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size());
-        Drain(state, i++);
+        Drain(state, i++, &intake);
     }
     Bytes(state);
 }
@@ -89,37 +92,19 @@ void BM_MemcpyPostRotating(benchmark::State& state)
     Bytes(state);
 }
 
-// Forwards the display records to a manager whose slots hold no window.
-class CManagerTargets : public IIntakeTargets
+// A display manager whose slots hold no window.
+CDisplayManager& EmptyDisplays()
 {
-public:
-    CDisplayManager manager;
-    CManagerTargets()
+    static CDisplayManager manager;
+    static bool made = false;
+    if (!made)
     {
         manager.SetWindowFactory([](int) { return nullptr; });
         manager.CreateDisplays();
+        made = true;
     }
-    void AddSonarLine(int index, const unsigned char* samples, int count) override
-    {
-        manager.AddSonarLine(index, samples, count);
-    }
-    void ShowSonarRange(int index, int metres) override
-    {
-        SonarStatusValues v{};
-        v.range = metres;
-        manager.ShowSonarStatus(index, v);
-    }
-    void OnNavigation(const unsigned char* r, int size, const unsigned char* t,
-                      const unsigned char* n) override
-    {
-        manager.OnNavigation(r, size, t, n);
-    }
-    void OnSonarSettings(const unsigned char* b, int size) override { manager.OnSonarSettings(b, size); }
-    void SetBeamSpacing(double d) override { manager.SetBeamSpacing(d); }
-    void OnBeamAngles(const unsigned char* b, int size) override { manager.OnBeamAngles(b, size); }
-    void OnBeamRanges(const unsigned char* b, int size) override { manager.OnBeamRanges(b, size); }
-    void OnImageData(const unsigned char* b, int size) override { manager.OnImageData(b, size); }
-};
+    return manager;
+}
 
 struct Sample
 {
@@ -161,12 +146,15 @@ std::vector<Sample>& Samples()
 void BM_Dispatch(benchmark::State& state)
 {
     const Sample& sample = Samples()[size_t(state.range(0))];
-    static CManagerTargets managerTargets;
-    static CRecordIntake intake(nullptr);
-    intake.SetTargets(state.range(1) ? &managerTargets : nullptr);
+    static CRecordIntake intake(g_boxes, g_clock);
+    CRecordIntake::Receivers to;
+    to.displays = state.range(1) ? &EmptyDisplays() : nullptr;
+    intake.SetReceivers(to);
     auto record = sample.record;
+    int64_t i = 0;
     for (auto _ : state)
     {
+        Drain(state, i++, &intake);
         if (sample.status)
         {
             CRecordIntake::StatusCallback(&intake, record.data(), (unsigned long)record.size());

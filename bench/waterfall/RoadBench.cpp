@@ -1,12 +1,15 @@
 // The whole road of a sonar ping on screen: the library's data callback queues the record and posts
 // 0x8004, the event loop delivers it, the intake decodes, scales and builds the line, and the waterfall
 // window adds it and draws every 2nd (side-scan) or 5th (sub-bottom) line. Needs an X display (Xvfb).
+#include "app/ProgramDisplays.h"
 #include "displays/DisplayManager.h"
-#include "settings/DryEndConfig.h"
 #include "intake/RecordIntake.h"
 #include "netutils/QvRecord.h"
 #include "platform/AppMessage.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
+#include "settings/DryEndConfig.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -21,50 +24,12 @@
 
 namespace
 {
-// What the console's targets do for sonar lines: hand them to the display manager.
-class CManagerTargets : public IIntakeTargets
-{
-public:
-    explicit CManagerTargets(CDisplayManager& m) : m_manager(m) {}
-    void AddSonarLine(int index, const unsigned char* samples, int count) override
-    {
-        m_manager.AddSonarLine(index, samples, count);
-    }
-
-private:
-    CDisplayManager& m_manager;
-};
-
-// Stands for the console's event handler: one record per 0x8004.
-class CNotify : public QObject
-{
-public:
-    CRecordIntake* intake = nullptr;
-    bool event(QEvent* e) override
-    {
-        if (e->type() == CAppMessageEvent::EventType() &&
-            static_cast<CAppMessageEvent*>(e)->Message() == AppMsg::DataReady)
-        {
-            intake->OnDataReady();
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
 struct Road
 {
     Road()
     {
-        manager.SetWindowFactory(
-            [](int index) -> CDisplayWindow*
-            {
-                if (index == 0 || index == 1)
-                    return new CWaterfallDisplay(index);
-                if (index == 2)
-                    return new CSbpDisplay;
-                return nullptr;
-            });
+        manager.SetWindowFactory([this](int index) -> CDisplayWindow*
+                                 { return MakeProgramDisplay(index, config); });
         manager.CreateDisplays();
         for (int i = 0; i < 3; ++i)
         {
@@ -76,13 +41,16 @@ struct Road
                    waited.elapsed() < 5000)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
         }
-        notify.intake = &intake;
+        CRecordIntake::Receivers to;
+        to.displays = &manager;
+        intake.SetReceivers(to);
         QApplication::processEvents();
     }
+    CDryEndConfig config;
+    CScriptedMessageBox boxes;
+    CFakeClock clock;
     CDisplayManager manager;
-    CNotify notify;
-    CManagerTargets targets{manager};
-    CRecordIntake intake{&notify, &targets};
+    CRecordIntake intake{boxes, clock};
 };
 
 Road* g_road = nullptr;

@@ -3,22 +3,6 @@
 #include <cstring>
 #include <zlib.h>
 
-float QvGetF32(const unsigned char* p)
-{
-    uint32_t u = QvGetU32(p);
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
-
-double QvGetF64(const unsigned char* p)
-{
-    uint64_t u = uint64_t(QvGetU32(p)) | (uint64_t(QvGetU32(p + 4)) << 32);
-    double d;
-    std::memcpy(&d, &u, sizeof d);
-    return d;
-}
-
 const char* QvCheckText(QvCheck check)
 {
     switch (check)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint32_t QV_MAGIC = 0x34525651; // "QVR4" in file order
 constexpr uint16_t QV_HEADER_VERSION = 4;
@@ -113,5 +114,17 @@ inline uint32_t QvGetU32(const unsigned char* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-float QvGetF32(const unsigned char* p);
-double QvGetF64(const unsigned char* p);
+inline float QvGetF32(const unsigned char* p)
+{
+    const uint32_t u = QvGetU32(p);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+inline double QvGetF64(const unsigned char* p)
+{
+    const uint64_t u = uint64_t(QvGetU32(p)) | (uint64_t(QvGetU32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}

@@ -149,8 +149,14 @@ public:
         std::lock_guard<std::mutex> lock(m_stateMutex);
         return m_alive;
     }
-    bool Lost() const { return m_lost.load(); }
-    bool OnReaderThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    bool Lost() const
+    {
+        return m_lost.load();
+    }
+    bool OnReaderThread() const
+    {
+        return std::this_thread::get_id() == m_thread.get_id();
+    }
 
 private:
     void CloseSocket()

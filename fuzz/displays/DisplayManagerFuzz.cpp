@@ -1,8 +1,12 @@
-// Any bytes as the record bodies the display manager takes apart for its windows. Every window here
-// reads all that it is handed (the counts it is told), so a count that outgrows the record shows as
-// a read past the input.
+// Any bytes as the payloads of the multibeam, navigation and sonar records, through the payload views
+// of the record road to the display manager and its windows. Every window here reads all that it is
+// handed (the counts it is told), so a count that outgrows the record shows as a read past the input.
 #include "displays/DisplayManager.h"
 #include "displays/DisplayWindow.h"
+#include "intake/RecordIntake.h"
+#include "netutils/QvRecord.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
 
 #include <QApplication>
 #include <cstdint>
@@ -17,16 +21,8 @@ class CReadingWindow : public CDisplayWindow
 public:
     uint64_t sum = 0;
     void AddLine(const unsigned char* samples, int count) override { Read(samples, size_t(count)); }
-    void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
-                      const unsigned char* navBlock) override
-    {
-        Read(record, size_t(size));
-        // The blocks lie inside the record or are not there at all.
-        if ((timeBlock && (timeBlock < record || timeBlock > record + size)) ||
-            (navBlock && (navBlock < record || navBlock > record + size)))
-            std::abort();
-    }
-    void OnBeamRanges(const unsigned char* body, int size) override { Read(body, size_t(size)); }
+    void OnNavigation(const QvNavigation& nav) override { sum += uint64_t(nav.depth > 0); }
+    void OnBeamRanges(const float* times, unsigned count) override { Read(times, count); }
     void SetBeamAngles(unsigned n, double first, double last, const float* angles, unsigned count) override
     {
         if (count > n)
@@ -56,6 +52,8 @@ private:
             sum += uint64_t(p[i] > 0);
     }
 };
+const uint32_t kTypes[] = {3000, 3001, 3100, 7000, 7004, 7006, 7011};
+const uint32_t kDevices[] = {11000, 11001, 11002, 7};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,41 +62,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static char name[] = "display_manager_fuzz";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
+    static CScriptedMessageBox boxes;
+    static CFakeClock clock;
+    static CRecordIntake intake(boxes, clock);
     static CDisplayManager manager;
     static bool created = false;
     if (!created)
     {
         manager.SetWindowFactory([](int) -> CDisplayWindow* { return new CReadingWindow; });
         manager.CreateDisplays();
+        CRecordIntake::Receivers to;
+        to.displays = &manager;
+        intake.SetReceivers(to);
         created = true;
     }
-    if (size < 1)
+    if (size < 2)
         return 0;
-    // A copy of exactly the body's bytes, so that the sanitizer sees any read past its end.
-    std::vector<unsigned char> body(data + 1, data + size);
-    const unsigned char* p = body.empty() ? nullptr : body.data();
-    const int n = int(body.size());
-    switch (data[0] % 6)
-    {
-    case 0:
-        manager.OnBeamAngles(p, n);
-        break;
-    case 1:
-        manager.OnBeamRanges(p, n);
-        break;
-    case 2:
-        manager.OnImageData(p, n);
-        break;
-    case 3:
-        manager.OnSonarSettings(p, n);
-        break;
-    case 4:
-        manager.AddSonarLine(data[0] / 6 % 3, p, n);
-        break;
-    default:
-        if (n >= 64)
-            manager.OnNavigation(p, n, p + 32, p + 64);
-        break;
-    }
+    CQvRecordWriter w(kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])],
+                      kDevices[data[1] % (sizeof kDevices / sizeof kDevices[0])]);
+    w.Bytes(data + 2, size - 2);
+    std::vector<unsigned char> record = w.Finish();
+    if (record.empty())
+        return 0;
+    CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size());
+    intake.OnDataReady();
+    // Nobody runs the event loop here: the messages the callbacks posted would pile up.
+    QCoreApplication::removePostedEvents(&intake);
     return 0;
 }

@@ -2,7 +2,8 @@
 // reaches the dispatcher's own layout checks instead of stopping at the decoder.
 #include "intake/RecordIntake.h"
 #include "netutils/QvRecord.h"
-#include "platform/MessageBox.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxService.h"
 
 #include <QCoreApplication>
 #include <cstdint>
@@ -12,7 +13,7 @@
 namespace
 {
 // Counts what reaches the targets, so nothing is optimised away.
-class CCountingTargets : public IIntakeTargets
+class CCountingTargets : public IDisplayRecords, public ISonarDescriptionTarget, public IReportTexts
 {
 public:
     uint64_t sum = 0;
@@ -21,15 +22,29 @@ public:
         for (int i = 0; i < count; ++i)
             sum += samples[i];
     }
-    void OnBeamAngles(const unsigned char* body, int size) override { sum += body[size - 1]; }
-    void OnBeamRanges(const unsigned char* body, int size) override { sum += body[size - 1]; }
-    void OnImageData(const unsigned char* body, int size) override { sum += body[size - 1]; }
-    void LoadSonarDescription(const char* text, size_t length) override
+    void ShowSonarRange(int, int metres) override { sum += uint64_t(metres); }
+    void OnNavigation(const QvNavigation& nav) override { sum += uint64_t(nav.depth > 0); }
+    void OnSonarSettings(const QvSonarSettings& s) override { sum += uint64_t(s.soundSpeed > 0); }
+    void SetBeamSpacing(double d) override { sum += uint64_t(d > 0); }
+    void OnBeamAngles(const float* a, uint32_t n) override { sum += n ? uint64_t(a[n - 1] > 0) : 0; }
+    void OnBeamRanges(const float* t, uint32_t n) override { sum += n ? uint64_t(t[n - 1] > 0) : 0; }
+    void OnImageData(const unsigned char* d, uint32_t beams, uint32_t samples) override
+    {
+        const size_t n = size_t(beams) * samples;
+        sum += n ? d[n - 1] : 0;
+    }
+    void LoadText(const char* text, size_t length) override
     {
         if (length)
             sum += (unsigned char)text[length - 1];
     }
-    void Wait(int) override {}
+    bool RxBeamSpacing(double& radians) const override
+    {
+        radians = 0.01;
+        return true;
+    }
+    void AddReportText(int, std::string_view text) override { sum += text.size(); }
+    void AddPulseFileList(int, std::string_view text) override { sum += text.size(); }
 };
 
 const uint32_t kTypes[] = {3000, 3001, 3100, 7000, 7001, 7004, 7006, 7011, 7500, 7503, 11000, 11002};
@@ -43,9 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     static CScriptedMessageBox boxes;
+    static CFakeClock clock;
     static CCountingTargets targets;
-    static CRecordIntake intake(nullptr, &targets);
-    platform::SetMessageBoxes(&boxes);
+    static CRecordIntake intake(boxes, clock);
+    static bool wired = false;
+    if (!wired)
+    {
+        CRecordIntake::Receivers to;
+        to.displays = &targets;
+        to.description = &targets;
+        to.report = &targets;
+        intake.SetReceivers(to);
+        wired = true;
+    }
     boxes.Reset();
     for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
         intake.Scaler(i).SetEnabled(true);
@@ -67,5 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<unsigned char> raw(data, data + size);
     CRecordIntake::DataCallback(&intake, raw.data(), (unsigned long)raw.size());
     intake.OnDataReady();
+    // Nobody runs the event loop here: the messages the callbacks posted would pile up.
+    QCoreApplication::removePostedEvents(&intake);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,13 +29,18 @@ protected:
     // A console that closes itself once the event loop runs, and counts how often it was made.
     CConsoleApp::ConsoleFactory ClosingConsole()
     {
-        return [this]
+        return [this](CDryEndConfig&)
         {
             ++m_made;
             auto dlg = std::make_unique<QDialog>();
             QTimer::singleShot(0, dlg.get(), &QDialog::accept);
-            return dlg;
+            return Own(std::move(dlg));
         };
+    }
+    static CConsoleApp::Console Own(std::unique_ptr<QDialog> dlg)
+    {
+        QDialog* window = dlg.get();
+        return {std::move(dlg), window};
     }
 
     CScriptedMessageBox m_boxes;
@@ -72,7 +78,7 @@ TEST_F(ConsoleAppTest, RunningCopyKeepsTheLockWhileItRuns)
 {
     CConsoleApp app;
     CInstanceLock::Result seen = CInstanceLock::Acquired;
-    const auto factory = [&]
+    const auto factory = [&](CDryEndConfig&)
     {
         auto dlg = std::make_unique<QDialog>();
         QTimer::singleShot(0, dlg.get(),
@@ -82,7 +88,7 @@ TEST_F(ConsoleAppTest, RunningCopyKeepsTheLockWhileItRuns)
                                seen = probe.Acquire(CConsoleApp::MutexName);
                                d->reject();
                            });
-        return dlg;
+        return Own(std::move(dlg));
     };
     EXPECT_EQ(app.StartUp(factory), CConsoleApp::Ran);
     EXPECT_EQ(seen, CInstanceLock::AlreadyRunning);
@@ -105,7 +111,7 @@ TEST_F(ConsoleAppTest, OtherWindowsStayUsableWhileTheConsoleRuns)
     CConsoleApp app;
     bool otherBlocked = true;
     bool consoleModal = true;
-    const auto factory = [&]
+    const auto factory = [&](CDryEndConfig&)
     {
         auto dlg = std::make_unique<QDialog>();
         QTimer::singleShot(0, dlg.get(),
@@ -121,7 +127,7 @@ TEST_F(ConsoleAppTest, OtherWindowsStayUsableWhileTheConsoleRuns)
                                otherBlocked = clicked.count() != 1;
                                d->accept();
                            });
-        return dlg;
+        return Own(std::move(dlg));
     };
     EXPECT_EQ(app.StartUp(factory), CConsoleApp::Ran);
     EXPECT_FALSE(consoleModal);
@@ -131,12 +137,12 @@ TEST_F(ConsoleAppTest, OtherWindowsStayUsableWhileTheConsoleRuns)
 TEST_F(ConsoleAppTest, ConsoleThatDeletesItselfEndsTheRun)
 {
     CConsoleApp app;
-    const auto factory = []
+    const auto factory = [](CDryEndConfig&)
     {
         auto dlg = std::make_unique<QDialog>();
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         QTimer::singleShot(0, dlg.get(), &QDialog::close);
-        return dlg;
+        return Own(std::move(dlg));
     };
     EXPECT_EQ(app.StartUp(factory), CConsoleApp::Ran);
 }
@@ -145,24 +151,26 @@ TEST_F(ConsoleAppTest, QuittingTheSystemsConsoleEndsTheRun)
 {
     CConsoleApp app;
     bool asked = false;
-    const auto factory = [&]
+    QPointer<QDialog> closed;
+    const auto factory = [&](CDryEndConfig& config)
     {
-        std::unique_ptr<QDialog> console = CConsoleApp::MakeConsole();
-        QTimer::singleShot(0, console.get(),
-                           [&, c = console.get()]
+        CConsoleApp::Console console = CConsoleApp::MakeConsole(config);
+        QTimer::singleShot(0, console.window,
+                           [&, c = console.window]
                            {
                                asked = true;
                                m_boxes.Answer(MsgAnswer::Yes);
                                QTest::keyClick(c, Qt::Key_Escape);
                            });
         // Never hang the suite if quitting failed; the checks below then fail.
-        QTimer::singleShot(5000, console.get(), [c = console.get()] { c->done(QDialog::Rejected); });
+        QTimer::singleShot(5000, console.window, [c = console.window] { c->done(QDialog::Rejected); });
+        closed = console.window;
         return console;
     };
     EXPECT_EQ(app.StartUp(factory), CConsoleApp::Ran);
     EXPECT_TRUE(asked);
     EXPECT_EQ(m_boxes.Texts(), QStringList{QStringLiteral("    Are you absolutely sure you want to quit?")});
-    EXPECT_EQ(TheConsole(), nullptr);
+    EXPECT_TRUE(closed.isNull()) << "the console and its parts are gone with the run";
     EXPECT_TRUE(QFile::exists(testenv::Folder() + "DryEndConfig.cfg")); // saved on the way out
 }
 
@@ -174,11 +182,11 @@ TEST_F(ConsoleAppTest, FirstStartWithoutSettingsWritesTheDefaultFileAndShowsTheI
     QByteArray bytes;
     QString title;
     QPoint position;
-    const auto factory = [&]
+    const auto factory = [&](CDryEndConfig& config)
     {
-        std::unique_ptr<QDialog> console = CConsoleApp::MakeConsole();
-        QTimer::singleShot(0, console.get(),
-                           [&, c = console.get()]
+        CConsoleApp::Console console = CConsoleApp::MakeConsole(config);
+        QTimer::singleShot(0, console.window,
+                           [&, c = console.window]
                            {
                                QFile file(path);
                                if (file.open(QIODevice::ReadOnly))
@@ -210,21 +218,21 @@ TEST_F(ConsoleAppTest, SecondStartWhileTheFirstRunsEndsAndLeavesTheFirstRunning)
     int secondMade = 0;
     bool firstShownAfter = false;
     bool firstStillRunning = false;
-    const auto factory = [&]
+    const auto factory = [&](CDryEndConfig& config)
     {
-        std::unique_ptr<QDialog> console = CConsoleApp::MakeConsole();
-        QDialog* first = console.get();
+        CConsoleApp::Console console = CConsoleApp::MakeConsole(config);
+        QDialog* first = console.window;
         QTimer::singleShot(0, first,
                            [&, first]
                            {
                                CConsoleApp other;
                                second = other.StartUp(
-                                   [&]
+                                   [&](CDryEndConfig& config)
                                    {
                                        ++secondMade;
-                                       return CConsoleApp::MakeConsole();
+                                       return CConsoleApp::MakeConsole(config);
                                    });
-                               firstShownAfter = first->isVisible() && TheConsole() == first;
+                               firstShownAfter = first->isVisible();
                            });
         // Still running a moment later: the second start's end did not end this run.
         QTimer::singleShot(100, first,

@@ -1,9 +1,11 @@
 #include "console/ConsoleDlg.h"
-#include "displays/DisplayWindow.h"
-#include "settings/DryEndConfig.h"
+#include "app/ConsoleProgram.h"
 #include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
+#include "displays/DisplayWindow.h"
+#include "settings/DryEndConfig.h"
+#include "support/FakeMarlClient.h"
 
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,32 +35,6 @@ namespace
 {
 const QString HiddenLook = "7,8,20,4,55,55,255";
 const QString ShownLook = "7,8,20,14,0,80,244";
-
-class CFakeLink : public IConsoleLink
-{
-public:
-    bool connected = true;
-    bool accept = true;
-    std::vector<std::string> calls;
-
-    bool IsConnected() const override { return connected; }
-    bool Logging(bool on) override
-    {
-        calls.push_back(on ? "Logging(true)" : "Logging(false)");
-        return accept;
-    }
-    void Report() override { calls.push_back("Report"); }
-    void RunList() override { calls.push_back("RunList"); }
-    void Modules() override { calls.push_back("Modules"); }
-    void CheckHealth() override { calls.push_back("CheckHealth"); }
-};
-
-class CFakeReport : public IConsoleReport
-{
-public:
-    std::vector<int> views;
-    void ShowView(int view) override { views.push_back(view); }
-};
 
 class CFakePlayback : public IConsolePlayback
 {
@@ -84,14 +61,14 @@ protected:
         QDir(m_folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(m_folder));
         platform::SetProgramFolder(m_folder.toStdString());
-        AppConfig().SetDefaults();
+        config.SetDefaults();
         platform::SetMessageBoxes(&boxes);
         platform::SetSound(&sound);
         platform::SetClock(&clock);
     }
     void TearDown() override
     {
-        console.reset();
+        program.reset();
         platform::SetMessageBoxes(nullptr);
         platform::SetSound(nullptr);
         platform::SetClock(nullptr);
@@ -101,20 +78,22 @@ protected:
     // A settings file as the operator left it.
     void StoreSettings(uint32_t size, std::initializer_list<int> shown)
     {
-        AppConfig().SetDefaults();
-        AppConfig().Record().consoleSize = size;
+        config.SetDefaults();
+        config.Record().consoleSize = size;
         for (int i : shown)
-            AppConfig().Record().displayShown[i] = 1;
-        AppConfig().Save();
-        AppConfig().SetDefaults(); // the console must read what is in the file
+            config.Record().displayShown[i] = 1;
+        config.Save();
+        config.SetDefaults(); // the console must read what is in the file
     }
 
-    // The console with real windows in the given display slots, shown and initialised.
+    // The console with plain windows in the given display slots, put together, initialised and shown.
     void Start(std::initializer_list<int> windows = {})
     {
-        console = std::make_unique<CConsoleDlg>();
+        auto fake = std::make_unique<CFakeMarlClient>();
+        client = fake.get();
+        program = std::make_unique<CConsoleProgram>(config, std::move(fake));
         const std::vector<int> filled(windows);
-        console->DisplayManager().SetWindowFactory(
+        program->SetWindowFactory(
             [filled](int index) -> CDisplayWindow*
             {
                 for (int w : filled)
@@ -122,8 +101,15 @@ protected:
                         return new CDisplayWindow(index);
                 return nullptr;
             });
+        program->Initialise();
+        console = &program->Console();
         console->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(console));
+    }
+    void ConnectLink()
+    {
+        ASSERT_TRUE(program->Session().Connect("127.0.0.1", 6510));
+        client->calls.clear();
     }
 
     QPushButton* Button(int id) { return qobject_cast<QPushButton*>(console->Control(id)); }
@@ -156,23 +142,26 @@ protected:
     // The record as it now stands in the file.
     ConfigRecord FileRecord()
     {
-        AppConfig().SetDefaults();
-        AppConfig().Load();
-        return AppConfig().Record();
+        CDryEndConfig probe;
+        probe.Load();
+        return probe.Record();
     }
 
     QString m_folder;
     CScriptedMessageBox boxes;
     CFakeSound sound;
     CFakeClock clock;
-    std::unique_ptr<CConsoleDlg> console;
+    CDryEndConfig config;
+    CFakeMarlClient* client = nullptr;
+    std::unique_ptr<CConsoleProgram> program;
+    CConsoleDlg* console = nullptr;
 };
 
 TEST_F(ConsoleDlgTest, StartsIdleInCollectWithTheSettingsFileCreated)
 {
     Start();
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
-    EXPECT_EQ(console->ConsoleMode(), CConsoleDlg::ModeCollect);
+    EXPECT_EQ(program->State().ConsoleMode(), CConsoleState::ModeCollect);
     EXPECT_EQ(Button(ConsoleId::Record)->text(), "Record");
     EXPECT_FALSE(console->Control(ConsoleId::PlaybackTime)->isVisible());
     EXPECT_EQ(static_cast<QLabel*>(console->Control(ConsoleId::PlaybackTime))->text(), "SYSTEM IDLE");
@@ -180,8 +169,8 @@ TEST_F(ConsoleDlgTest, StartsIdleInCollectWithTheSettingsFileCreated)
     EXPECT_EQ(console->TabCtrl()->TabText(5), "QV System");
     for (int i = 0; i < ConsolePage::Count; ++i)
         EXPECT_NE(console->Page(i), nullptr) << i;
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerClock));
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_EQ(console->ClockPeriod(), 1000);
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,1,64");  // green, dark, square
     EXPECT_EQ(Lamp(ConsoleId::LampGeneral), "32,0,0"); // the "General" view is shown
     EXPECT_EQ(Lamp(ConsoleId::LampModules), "32,1,0");
@@ -205,7 +194,7 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
     EXPECT_TRUE(console->DisplayShown(0));
     EXPECT_TRUE(console->DisplayShown(8));
     EXPECT_FALSE(console->DisplayShown(1));
-    EXPECT_TRUE(console->DisplayManager().Display(0)->isVisible());
+    EXPECT_TRUE(program->Displays().Display(0)->isVisible());
     EXPECT_EQ(Look(ConsoleId::ViewSssHf), ShownLook);
     EXPECT_EQ(Look(ConsoleId::ViewBathy), ShownLook);
     EXPECT_EQ(Look(ConsoleId::ViewSssLf), "7,8,40,4,55,55,255");
@@ -218,9 +207,9 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
 
 TEST_F(ConsoleDlgTest, RestoresItsPlaceAndStoresItAfterAMove)
 {
-    AppConfig().Record().consoleLeft = 240;
-    AppConfig().Record().consoleTop = 130;
-    AppConfig().Save();
+    config.Record().consoleLeft = 240;
+    config.Record().consoleTop = 130;
+    config.Save();
     Start();
     EXPECT_EQ(console->pos(), QPoint(240, 130));
 
@@ -275,7 +264,7 @@ TEST_F(ConsoleDlgTest, SizeStepsStopAtBothEndsWithoutSaving)
 TEST_F(ConsoleDlgTest, DisplayButtonsAndTheCloseBoxToggleAndSave)
 {
     Start({3});
-    CDisplayWindow* attitude = console->DisplayManager().Display(3);
+    CDisplayWindow* attitude = program->Displays().Display(3);
     Click(ConsoleId::ViewAttitudes);
     EXPECT_TRUE(attitude->isVisible());
     EXPECT_EQ(Look(ConsoleId::ViewAttitudes), ShownLook);
@@ -310,60 +299,60 @@ TEST_F(ConsoleDlgTest, DisplayButtonsAndTheCloseBoxToggleAndSave)
 TEST_F(ConsoleDlgTest, AlarmAlertCountsRaisesAndLowers)
 {
     Start();
-    console->RaiseAlarmAlert();
-    console->RaiseAlarmAlert();
-    EXPECT_EQ(console->AlarmCount(), 2);
+    program->Alert().RaiseAlarmAlert();
+    program->Alert().RaiseAlarmAlert();
+    EXPECT_EQ(program->Alert().Count(), 2);
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "0,0,64"); // red, lit, square
     EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
     EXPECT_EQ(qobject_cast<CLampStatic*>(console->Control(ConsoleId::AlarmLamp))
                   ->TimerPeriod(CLampStatic::BlinkTimer),
               50);
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_TRUE((console->AlarmSoundPeriod() != 0));
 
-    console->LowerAlarmAlert();
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    program->Alert().LowerAlarmAlert();
+    EXPECT_TRUE((console->AlarmSoundPeriod() != 0));
     EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
 
-    console->LowerAlarmAlert();
-    EXPECT_EQ(console->AlarmCount(), 0);
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    program->Alert().LowerAlarmAlert();
+    EXPECT_EQ(program->Alert().Count(), 0);
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,64"); // green, lit, square
     EXPECT_FALSE(Blinking(ConsoleId::AlarmLamp));
 
     // Lowering at zero only shows the green lamp.
-    console->LowerAlarmAlert();
-    EXPECT_EQ(console->AlarmCount(), 0);
+    program->Alert().LowerAlarmAlert();
+    EXPECT_EQ(program->Alert().Count(), 0);
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,64");
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
 }
 
 TEST_F(ConsoleDlgTest, ClearStopsTheAlertButKeepsTheCount)
 {
     Start();
-    console->RaiseAlarmAlert();
-    console->ClearAlarmAlert();
-    EXPECT_EQ(console->AlarmCount(), 1);
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    program->Alert().RaiseAlarmAlert();
+    program->Alert().ClearAlarmAlert();
+    EXPECT_EQ(program->Alert().Count(), 1);
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,0"); // green, lit, round
-    console->LowerAlarmAlert();
-    EXPECT_EQ(console->AlarmCount(), 0);
+    program->Alert().LowerAlarmAlert();
+    EXPECT_EQ(program->Alert().Count(), 0);
     EXPECT_EQ(Lamp(ConsoleId::AlarmLamp), "16,0,64");
 }
 
 TEST_F(ConsoleDlgTest, AlarmSoundsEveryTwoSecondsUntilMuted)
 {
     Start();
-    console->RaiseAlarmAlert();
+    program->Alert().RaiseAlarmAlert();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.played.empty(); }, 10000));
-    EXPECT_EQ(console->TimerPeriod(CConsoleDlg::TimerAlarmSound), 2000);
+    EXPECT_EQ(console->AlarmSoundPeriod(), 2000);
     EXPECT_EQ(sound.played.front(), 194);
 
     Click(ConsoleId::Mute);
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
     // A further alarm while the count is above zero does not bring the sound back.
-    console->RaiseAlarmAlert();
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerAlarmSound));
-    EXPECT_EQ(console->AlarmCount(), 2);
+    program->Alert().RaiseAlarmAlert();
+    EXPECT_FALSE((console->AlarmSoundPeriod() != 0));
+    EXPECT_EQ(program->Alert().Count(), 2);
     EXPECT_TRUE(Blinking(ConsoleId::AlarmLamp));
 }
 
@@ -382,7 +371,7 @@ TEST_F(ConsoleDlgTest, QuitKeysAskAndNoKeepsTheConsole)
     {
         boxes.Reset();
         boxes.Answer(MsgAnswer::No);
-        QTest::keyClick(console.get(), k.key, k.modifiers);
+        QTest::keyClick(console, k.key, k.modifiers);
         ASSERT_EQ(boxes.shown.size(), 1u) << k.key;
         EXPECT_EQ(boxes.shown[0].text, "    Are you absolutely sure you want to quit?");
         EXPECT_EQ(boxes.shown[0].buttons, MsgButtons::YesNo);
@@ -390,8 +379,8 @@ TEST_F(ConsoleDlgTest, QuitKeysAskAndNoKeepsTheConsole)
     }
     // Plain P and F1 are not quit keys.
     boxes.Reset();
-    QTest::keyClick(console.get(), Qt::Key_P);
-    QTest::keyClick(console.get(), Qt::Key_F1);
+    QTest::keyClick(console, Qt::Key_P);
+    QTest::keyClick(console, Qt::Key_F1);
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -409,7 +398,7 @@ TEST_F(ConsoleDlgTest, CloseBoxAsksAndYesEndsTheConsole)
     console->close();
     EXPECT_FALSE(console->isVisible());
     EXPECT_EQ(console->result(), QDialog::Accepted);
-    EXPECT_EQ(console->DisplayManager().Display(0), nullptr);
+    EXPECT_EQ(program->Displays().Display(0), nullptr);
     EXPECT_EQ(testenv::Copy(FileRecord().consoleSize), 1u); // saved on the way out
 }
 
@@ -435,7 +424,7 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
     EXPECT_FALSE(displays->Suspended());
 
     mode->setCurrentIndex(1);
-    EXPECT_EQ(console->ConsoleMode(), CConsoleDlg::ModePlayback);
+    EXPECT_EQ(program->State().ConsoleMode(), CConsoleState::ModePlayback);
     EXPECT_TRUE(displays->Suspended()) << "no live stream may mix with a playback";
     ASSERT_EQ(console->TabCtrl()->TabCount(), 7);
     EXPECT_EQ(console->TabCtrl()->TabText(6), "Playback");
@@ -459,194 +448,90 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
 
 TEST_F(ConsoleDlgTest, StoredPlaybackModeIsNotApplied)
 {
-    AppConfig().Record().consoleMode = 1;
-    AppConfig().Save();
+    config.Record().consoleMode = 1;
+    config.Save();
     Start();
-    EXPECT_EQ(console->ConsoleMode(), CConsoleDlg::ModeCollect);
+    EXPECT_EQ(program->State().ConsoleMode(), CConsoleState::ModeCollect);
     EXPECT_EQ(console->TabCtrl()->TabCount(), 6);
 }
 
 TEST_F(ConsoleDlgTest, ReportViewsNeedTheLinkExceptGeneral)
 {
-    CFakeReport report;
-    CFakeLink link;
-    link.connected = false;
     Start();
-    console->SetReport(&report);
-    console->SetLink(&link);
+    auto* list = qobject_cast<QTreeWidget*>(console->Control(ConsoleId::ReportList));
+    ASSERT_NE(list, nullptr);
+    auto header = [&] { return list->headerItem()->text(0); };
 
     Click(ConsoleId::ReportModules);
-    EXPECT_TRUE(report.views.empty());
+    EXPECT_EQ(program->Report().CurrentView(), CSystemReport::ViewGeneral);
     EXPECT_EQ(Lamp(ConsoleId::LampModules), "32,1,0");
 
-    link.connected = true;
+    ConnectLink();
     Click(ConsoleId::ReportModules);
-    Click(ConsoleId::ReportModules); // already shown: nothing
+    EXPECT_EQ(program->Report().CurrentView(), CSystemReport::ViewModules);
+    EXPECT_EQ(header(), "Name");
+    EXPECT_EQ(Lamp(ConsoleId::LampModules), "32,0,0");
+    EXPECT_EQ(Lamp(ConsoleId::LampGeneral), "32,1,0");
     Click(ConsoleId::ReportHealth);
     Click(ConsoleId::ReportRunlist);
-    link.connected = false;
-    Click(ConsoleId::ReportGeneral);
-    EXPECT_EQ(report.views, (std::vector<int>{3, 7, 4, 1}));
-    EXPECT_EQ(Lamp(ConsoleId::LampGeneral), "32,0,0");
-    EXPECT_EQ(Lamp(ConsoleId::LampRunlist), "32,1,0");
+    EXPECT_EQ(program->Report().CurrentView(), CSystemReport::ViewRunlist);
+    EXPECT_EQ(Lamp(ConsoleId::LampRunlist), "32,0,0");
     EXPECT_EQ(Lamp(ConsoleId::LampModules), "32,1,0");
 }
 
-TEST_F(ConsoleDlgTest, RefreshSendsTheFourRequests)
+// The buttons only send their intent to the console's state (tested alone); a few checks that they do.
+TEST_F(ConsoleDlgTest, ButtonsReachTheStateAndTheLink)
 {
-    CFakeLink link;
     Start();
-    console->SetLink(&link);
     Click(ConsoleId::RefreshReport);
-    EXPECT_EQ(link.calls, (std::vector<std::string>{"Report", "RunList", "Modules", "CheckHealth"}));
+    EXPECT_TRUE(client->calls.isEmpty()) << "no link: the wrappers drop every request";
 
-    console->SetReportRefresh(1, 5);
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerReport));
-    console->SetReportRefresh(0, 5);
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerReport));
-
-    // A zero interval from a damaged settings file must not turn into a flood of requests.
-    link.calls.clear();
-    console->SetReportRefresh(1, 0);
-    QTest::qWait(200);
-    EXPECT_TRUE(link.calls.empty());
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerReport));
-}
-
-TEST_F(ConsoleDlgTest, RecordAndStopLoggingThroughTheLink)
-{
-    CFakeLink link;
-    Start();
-
-    // No link: nothing happens.
+    ConnectLink();
+    Click(ConsoleId::RefreshReport);
+    EXPECT_EQ(client->calls, (QStringList{"Report", "RunList", "Modules", "Health"}));
+    client->calls.clear();
     Click(ConsoleId::Record);
-    EXPECT_FALSE(console->Recording());
-
-    console->SetLink(&link);
-    link.accept = false;
-    Click(ConsoleId::Record);
-    EXPECT_EQ(link.calls, (std::vector<std::string>{"Logging(true)"}));
-    EXPECT_FALSE(console->Recording());
-    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
-
-    link.accept = true;
-    link.calls.clear();
-    Click(ConsoleId::Record);
-    EXPECT_EQ(link.calls, (std::vector<std::string>{"Logging(true)", "Report"}));
-    EXPECT_TRUE(console->Recording());
+    EXPECT_EQ(client->calls, (QStringList{"Logging(1)", "Report"}));
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM RECORDING");
+    EXPECT_FALSE(console->Control(ConsoleId::Mode)->isEnabled()) << "the mode waits for the link to close";
 
-    link.calls.clear();
-    boxes.Answer(MsgAnswer::No);
-    Click(ConsoleId::Stop);
-    EXPECT_EQ(boxes.Texts(), QStringList{"Really stop logging?"});
-    EXPECT_TRUE(link.calls.empty());
-    EXPECT_TRUE(console->Recording());
-
+    client->calls.clear();
     boxes.Answer(MsgAnswer::Yes);
     Click(ConsoleId::Stop);
-    EXPECT_EQ(link.calls, (std::vector<std::string>{"Logging(false)", "Report"}));
-    EXPECT_FALSE(console->Recording());
+    EXPECT_EQ(client->calls, (QStringList{"Logging(0)", "Report"}));
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
+    ASSERT_TRUE(program->Session().Disconnect());
+    EXPECT_TRUE(console->Control(ConsoleId::Mode)->isEnabled());
 }
 
-TEST_F(ConsoleDlgTest, LoggingMessagesSetTheTitleUnlessPlaying)
-{
-    CFakePlayback playback;
-    Start();
-    SendAppMessage(console.get(), AppMsg::LoggingOn);
-    EXPECT_TRUE(console->Recording());
-    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM RECORDING");
-    SendAppMessage(console.get(), AppMsg::LoggingOff);
-    EXPECT_FALSE(console->Recording());
-    EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
-
-    console->SetPlayback(&playback);
-    qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(1);
-    Click(ConsoleId::Record);
-    ASSERT_TRUE(console->Playing());
-    EXPECT_FALSE(SendAppMessage(console.get(), AppMsg::LoggingOn));
-    EXPECT_FALSE(console->Recording());
-    EXPECT_EQ(console->windowTitle(), "Playing QV File...");
-}
-
-TEST_F(ConsoleDlgTest, PlaybackRunsAndEnds)
+TEST_F(ConsoleDlgTest, PlaybackTimeCountsWhilePlaying)
 {
     CFakePlayback playback;
     Start();
     qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(1);
-
-    // Nothing chosen yet.
-    Click(ConsoleId::Record);
-    EXPECT_FALSE(console->Playing());
-    console->SetPlayback(&playback);
-    playback.kind = IConsolePlayback::None;
-    Click(ConsoleId::Record);
-    EXPECT_FALSE(console->Playing());
-
-    playback.kind = IConsolePlayback::Qv;
+    program->State().SetPlayback(&playback);
     clock.now = 36000; // 10:00:00
     Click(ConsoleId::Record);
-    EXPECT_TRUE(console->Playing());
-    EXPECT_EQ(playback.calls, (std::vector<std::string>{"StartQv 40"}));
-    Click(ConsoleId::Record); // already playing
-    EXPECT_EQ(playback.calls.size(), 1u);
+    EXPECT_TRUE(program->State().Playing());
+    EXPECT_EQ(console->windowTitle(), "Playing QV File...");
 
     clock.now = 36000 + 65;
     auto* playTime = static_cast<QLabel*>(console->Control(ConsoleId::PlaybackTime));
     ASSERT_TRUE(QTest::qWaitFor([&] { return playTime->text() == "0:01:05"; }, 10000));
 
-    playback.calls.clear();
-    SendAppMessage(console.get(), AppMsg::PlaybackFileDone);
-    EXPECT_FALSE(console->Playing());
-    EXPECT_EQ(playback.calls, (std::vector<std::string>{"MarkEnd", "Stop"}));
-    EXPECT_EQ(boxes.Texts(), QStringList{"Playback Completed"});
+    Click(ConsoleId::Stop);
+    EXPECT_FALSE(program->State().Playing());
+    EXPECT_EQ(playback.calls, (std::vector<std::string>{"StartQv 40", "Stop"}));
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
 }
 
-TEST_F(ConsoleDlgTest, XtfPlaybackStepsOnTimerTwo)
-{
-    CFakePlayback playback;
-    playback.kind = IConsolePlayback::Xtf;
-    Start();
-    console->SetPlayback(&playback);
-    qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(1);
-    Click(ConsoleId::Record);
-    EXPECT_EQ(console->windowTitle(), "Playing XTF File...");
-    EXPECT_TRUE(console->TimerRunning(CConsoleDlg::TimerXtf));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !playback.calls.empty(); }, 10000));
-    EXPECT_EQ(playback.calls.front(), "XtfStep");
-
-    // Back to Collect stops the playback.
-    qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(0);
-    EXPECT_FALSE(console->Playing());
-    EXPECT_FALSE(console->TimerRunning(CConsoleDlg::TimerXtf));
-}
-
-TEST_F(ConsoleDlgTest, AllFilesDoneRestartsTheListOnPlay)
-{
-    CFakePlayback playback;
-    Start();
-    console->SetPlayback(&playback);
-    console->SetMultiFile(true);
-    qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(1);
-
-    SendAppMessage(console.get(), AppMsg::PlaybackAllDone);
-    EXPECT_TRUE(console->AllFilesDone());
-    EXPECT_EQ(boxes.Texts(), QStringList{"Playback Completed - All Files"});
-
-    Click(ConsoleId::Record);
-    EXPECT_FALSE(console->AllFilesDone());
-    EXPECT_FALSE(console->Playing());
-    EXPECT_TRUE(playback.calls.empty());
-}
 TEST_F(ConsoleDlgTest, ContextMenuOfTheFreeAreaOpensTheAboutBox)
 {
     Start();
     const QPoint freeSpot(console->width() / 2, console->height() - 20); // below the tabs, left of the bitmap
     ASSERT_EQ(console->childAt(freeSpot), nullptr);
     QContextMenuEvent press(QContextMenuEvent::Mouse, freeSpot, console->mapToGlobal(freeSpot));
-    QApplication::sendEvent(console.get(), &press);
+    QApplication::sendEvent(console, &press);
     QMenu* menu = console->findChild<QMenu*>();
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 10000));

@@ -1,11 +1,12 @@
 #include "control/ConnectionPage.h"
 #include "control/MonitoringOptionsDlg.h"
 
-#include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
 #include "controls/LampStatic.h"
+#include "link/ControllerSession.h"
 #include "platform/AppMessage.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
 #include "support/FakeMarlClient.h"
 #include "support/TestEnvironment.h"
 
@@ -26,13 +27,14 @@ struct RecordingConsole : IConnectionConsole
     {
         calls << QStringLiteral("SetReportRefresh(%1,%2)").arg(on).arg(seconds);
     }
-    void LinkUp() override { calls << QStringLiteral("LinkUp"); }
 };
 
 class ConnectionPageTest : public ::testing::Test
 {
 protected:
     CScriptedMessageBox boxes;
+    CFakeClock clock;
+    CDryEndConfig config;
     CFakeMarlClient* client = nullptr;
     std::unique_ptr<CControllerSession> session;
     RecordingConsole console;
@@ -41,18 +43,18 @@ protected:
     void SetUp() override
     {
         platform::SetMessageBoxes(&boxes);
-        AppConfig().SetDefaults();
-        AppConfig().Save();
+        config.SetDefaults();
+        config.Save();
         auto fake = std::make_unique<CFakeMarlClient>();
         client = fake.get();
-        session = std::make_unique<CControllerSession>(nullptr, std::move(fake));
+        session = std::make_unique<CControllerSession>(config, boxes, clock, std::move(fake));
     }
     void TearDown() override
     {
         page.reset();
         platform::SetMessageBoxes(nullptr);
     }
-    void MakePage() { page = std::make_unique<CConnectionPage>(session.get(), &console); }
+    void MakePage() { page = std::make_unique<CConnectionPage>(config, session.get(), &console); }
 
     QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(page->Control(id)); }
     QCheckBox* Box(int id) { return qobject_cast<QCheckBox*>(page->Control(id)); }
@@ -87,12 +89,12 @@ protected:
 
 TEST_F(ConnectionPageTest, StartsFromTheSettingsFileNotConnected)
 {
-    AppConfig().Record().plcAddress = 0x0A000102;
-    AppConfig().Record().plcPort = 7001;
-    AppConfig().Record().syncIntervalOn = 0;
-    SetRecordFolder(AppConfig().Record(), "/data/runs");
-    AppConfig().Save();
-    AppConfig().SetDefaults(); // the page must read the file, not the record in memory
+    config.Record().plcAddress = 0x0A000102;
+    config.Record().plcPort = 7001;
+    config.Record().syncIntervalOn = 0;
+    SetRecordFolder(config.Record(), "/data/runs");
+    config.Save();
+    config.SetDefaults(); // the page must read the file, not the record in memory
     MakePage();
     EXPECT_EQ(Edit(ConnectionId::Address)->text(), "10.0.1.2");
     EXPECT_EQ(Edit(ConnectionId::Port)->text(), "7001");
@@ -105,9 +107,9 @@ TEST_F(ConnectionPageTest, StartsFromTheSettingsFileNotConnected)
 
 TEST_F(ConnectionPageTest, ConnectStoresAddressAndPortAndLightsTheLamp)
 {
-    AppConfig().Record().syncIntervalOn = 1;
-    AppConfig().Record().syncInterval = 30;
-    AppConfig().Save();
+    config.Record().syncIntervalOn = 1;
+    config.Record().syncInterval = 30;
+    config.Save();
     MakePage();
     Edit(ConnectionId::Address)->setText("192.168.4.20");
     Type(ConnectionId::Port, "6600");
@@ -118,13 +120,13 @@ TEST_F(ConnectionPageTest, ConnectStoresAddressAndPortAndLightsTheLamp)
     EXPECT_EQ(Lamp()->ColourOffset(), CLampStatic::Green);
     EXPECT_EQ(Lamp()->State(), CLampStatic::Lit);
     EXPECT_TRUE(LoggingControlsEnabled());
-    EXPECT_EQ(console.calls, (QStringList{"LinkUp", "SetReportRefresh(1,30)"}));
+    EXPECT_EQ(console.calls, (QStringList{"SetReportRefresh(1,30)"}));
     EXPECT_TRUE(boxes.shown.empty());
 
-    AppConfig().SetDefaults();
-    AppConfig().Load();
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().plcAddress), 0xC0A80414u);
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().plcPort), 6600u);
+    config.SetDefaults();
+    config.Load();
+    EXPECT_EQ(testenv::Copy(config.Record().plcAddress), 0xC0A80414u);
+    EXPECT_EQ(testenv::Copy(config.Record().plcPort), 6600u);
 }
 
 TEST_F(ConnectionPageTest, BadPortOrAddressIsRefusedBeforeTheLink)
@@ -161,8 +163,8 @@ TEST_F(ConnectionPageTest, AFailedConnectFlashesTheLampAndChangesNothingElse)
 
 TEST_F(ConnectionPageTest, TimeSyncOnTheSameMachineAsksAtConnect)
 {
-    AppConfig().Record().syncTime = 1;
-    AppConfig().Save();
+    config.Record().syncTime = 1;
+    config.Save();
     MakePage();
     EXPECT_TRUE(Box(ConnectionId::SyncTime)->isChecked());
 
@@ -174,8 +176,8 @@ TEST_F(ConnectionPageTest, TimeSyncOnTheSameMachineAsksAtConnect)
     EXPECT_EQ(client->Count("Connect"), 0);
     EXPECT_FALSE(Box(ConnectionId::SyncTime)->isChecked());
     EXPECT_EQ(console.calls, (QStringList{"SetTimeSync(1)", "SetTimeSync(0)"}));
-    AppConfig().Load();
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().syncTime),
+    config.Load();
+    EXPECT_EQ(testenv::Copy(config.Record().syncTime),
               1u); // the settings still hold it for the next start
 
     // With sync now off the next connect asks nothing.
@@ -187,8 +189,8 @@ TEST_F(ConnectionPageTest, TimeSyncOnTheSameMachineAsksAtConnect)
 
 TEST_F(ConnectionPageTest, TimeSyncAnsweredNoStillConnects)
 {
-    AppConfig().Record().syncTime = 1;
-    AppConfig().Save();
+    config.Record().syncTime = 1;
+    config.Save();
     MakePage();
     // The ticked box from the settings is what the console does, from the start.
     EXPECT_EQ(console.calls, QStringList{"SetTimeSync(1)"});
@@ -213,8 +215,8 @@ TEST_F(ConnectionPageTest, SwitchingTimeSyncOnWhileLinkedToThisMachineAsksToCont
     Click(ConnectionId::SyncTime);
     EXPECT_TRUE(Box(ConnectionId::SyncTime)->isChecked());
     EXPECT_EQ(console.calls.filter("SetTimeSync"), QStringList{"SetTimeSync(1)"});
-    AppConfig().Load();
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().syncTime), 1u);
+    config.Load();
+    EXPECT_EQ(testenv::Copy(config.Record().syncTime), 1u);
 }
 
 TEST_F(ConnectionPageTest, SyncIntervalRaisesSmallIntervalsAndDrivesTheRefreshTimer)
@@ -231,9 +233,9 @@ TEST_F(ConnectionPageTest, SyncIntervalRaisesSmallIntervalsAndDrivesTheRefreshTi
     console.calls.clear();
     Type(ConnectionId::Interval, "25"); // each change restarts the timer with the number as typed
     EXPECT_EQ(console.calls.last(), "SetReportRefresh(1,25)");
-    AppConfig().Load();
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().syncInterval), 25u);
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().syncIntervalOn), 1u);
+    config.Load();
+    EXPECT_EQ(testenv::Copy(config.Record().syncInterval), 25u);
+    EXPECT_EQ(testenv::Copy(config.Record().syncIntervalOn), 1u);
 
     console.calls.clear();
     Click(ConnectionId::SyncInterval);
@@ -284,15 +286,15 @@ TEST_F(ConnectionPageTest, UpdateChecksSizeAndFolderBeforeSending)
     }
     // The empty folder was put back from the settings as loaded.
     EXPECT_EQ(Edit(ConnectionId::Folder)->text(), "/r");
-    AppConfig().Load();
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().maxFileSize), 4000u);
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().maxLoggingOverlap), 50u);
+    config.Load();
+    EXPECT_EQ(testenv::Copy(config.Record().maxFileSize), 4000u);
+    EXPECT_EQ(testenv::Copy(config.Record().maxLoggingOverlap), 50u);
 }
 
 TEST_F(ConnectionPageTest, ARefusedFolderShowsTheStoredFolderAgain)
 {
-    SetRecordFolder(AppConfig().Record(), "/data/stored");
-    AppConfig().Save();
+    SetRecordFolder(config.Record(), "/data/stored");
+    config.Save();
     MakePage();
     ConnectPage();
     client->commandResult = false;
@@ -376,12 +378,12 @@ TEST_F(ConnectionPageTest, MonitoringOptionsSaveEachChangeAndSendTheHealthCheckO
     MakePage();
     ConnectPage();
     {
-        CMonitoringOptionsDlg dlg(session.get());
+        CMonitoringOptionsDlg dlg(config, session.get());
         QTest::mouseClick(dlg.Control(MonitoringId::QueryAll), Qt::LeftButton);
         QTest::mouseClick(dlg.Control(MonitoringId::AutoHealthCheck), Qt::LeftButton);
-        AppConfig().Load();
-        EXPECT_EQ(testenv::Copy(AppConfig().Record().queryAlarmsOnConnect), 1u);
-        EXPECT_EQ(testenv::Copy(AppConfig().Record().autoHealthCheck), 1);
+        config.Load();
+        EXPECT_EQ(testenv::Copy(config.Record().queryAlarmsOnConnect), 1u);
+        EXPECT_EQ(testenv::Copy(config.Record().autoHealthCheck), 1);
         auto* interval = qobject_cast<QLineEdit*>(dlg.Control(MonitoringId::Interval));
         EXPECT_EQ(interval->text(), "10");
         interval->setText("25");
@@ -389,18 +391,18 @@ TEST_F(ConnectionPageTest, MonitoringOptionsSaveEachChangeAndSendTheHealthCheckO
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
     EXPECT_EQ(client->calls, QStringList{"AutoHealthCheck(1,25000)"});
-    AppConfig().Load();
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().healthCheckInterval), 25u);
+    config.Load();
+    EXPECT_EQ(testenv::Copy(config.Record().healthCheckInterval), 25u);
 
     client->calls.clear();
     {
-        CMonitoringOptionsDlg dlg(session.get());
+        CMonitoringOptionsDlg dlg(config, session.get());
         QTest::mouseClick(dlg.Control(MonitoringId::AutoHealthCheck), Qt::LeftButton);
         QTest::mouseClick(dlg.Control(MonitoringId::Cancel), Qt::LeftButton);
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
     EXPECT_TRUE(client->calls.isEmpty());
-    AppConfig().Load();
-    EXPECT_EQ(testenv::Copy(AppConfig().Record().autoHealthCheck),
+    config.Load();
+    EXPECT_EQ(testenv::Copy(config.Record().autoHealthCheck),
               0); // saved at the click, kept after Cancel
 }

@@ -1,13 +1,14 @@
 // The console on a real link: plcsim on a free loopback port, the console's own session, pages and report.
+#include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
-#include "displays/DisplayWindow.h"
-#include "settings/DryEndConfig.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
+#include "displays/DisplayWindow.h"
 #include "monitor/SystemReport.h"
 #include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
@@ -46,13 +47,13 @@ public:
         if (count > 0)
             ++m_counts.lines[DisplayIndex()];
     }
-    void OnNavigation(const unsigned char*, int, const unsigned char*, const unsigned char*) override
+    void OnNavigation(const QvNavigation&) override
     {
         if (DisplayIndex() == 3)
             ++m_counts.navigation;
     }
     void SetSoundSpeed(double) override { ++m_counts.soundSpeed; }
-    void OnBeamRanges(const unsigned char*, int) override { ++m_counts.beamRanges; }
+    void OnBeamRanges(const float*, unsigned) override { ++m_counts.beamRanges; }
     void SetBeamAngles(unsigned, double, double, const float*, unsigned) override { ++m_counts.beamAngles; }
     void OnImageData(const unsigned char*, unsigned, unsigned) override { ++m_counts.image; }
 
@@ -111,7 +112,7 @@ class CLinkLossBoxes : public CScriptedMessageBox
 {
 public:
     std::function<void()> onLinkLost;
-    MsgAnswer Show(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon) override
+    MsgAnswer Show(QObject* parent, const QString& text, MsgButtons buttons, MsgIcon icon) override
     {
         if (text.startsWith(QLatin1String("PLC Connection Lost!")) && onLinkLost)
             onLinkLost();
@@ -173,18 +174,20 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
     CPlcSim plc(dataRoot);
     ASSERT_TRUE(plc.Start()) << "plcsim did not start";
 
-    AppConfig().SetDefaults();
-    AppConfig().Record().plcPort = plc.Port();
-    AppConfig().Save();
+    CDryEndConfig config;
+    config.SetDefaults();
+    config.Record().plcPort = plc.Port();
+    config.Save();
 
     CLinkLossBoxes boxes;
     platform::SetMessageBoxes(&boxes);
     Counts counts;
     {
-        CConsoleDlg console;
-        console.DisplayManager().SetWindowFactory([&](int i) { return new CCountingWindow(i, counts); });
+        CConsoleProgram program(config);
+        program.SetWindowFactory([&](int i) { return new CCountingWindow(i, counts); });
+        program.Initialise();
+        CConsoleDlg& console = program.Console();
         console.show();
-        ASSERT_TRUE(console.IsInitialised());
         auto* setup = dynamic_cast<CConnectionPage*>(console.Page(ConsolePage::Setup));
         auto* displays = dynamic_cast<CDisplaySetupPage*>(console.Page(ConsolePage::Displays));
         ASSERT_TRUE(setup && displays);
@@ -192,13 +195,13 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         auto* rows = qobject_cast<QListWidget*>(displays->Control(DisplaySetupId::Requested));
         auto* reportList = qobject_cast<QTreeWidget*>(console.Control(ConsoleId::ReportList));
         auto* lamp = qobject_cast<CLampStatic*>(setup->Control(ConnectionId::Lamp));
-        CSystemReport& report = console.Report();
+        CSystemReport& report = program.Report();
 
         // "Auto Sync to PLC on connect", then "Connect".
         QTest::mouseClick(setup->Control(ConnectionId::AutoSync), Qt::LeftButton, {}, QPoint(8, 8));
-        ASSERT_EQ(testenv::Copy(AppConfig().Record().queryReportOnConnect), 1u);
+        ASSERT_EQ(testenv::Copy(config.Record().queryReportOnConnect), 1u);
         QTest::mouseClick(setup->Control(ConnectionId::Connect), Qt::LeftButton);
-        ASSERT_TRUE(console.Session().IsConnected()) << boxes.Texts().join('|').toStdString();
+        ASSERT_TRUE(program.Session().IsConnected()) << boxes.Texts().join('|').toStdString();
         EXPECT_EQ(lamp->ColourOffset(), CLampStatic::Green);
 
         // The run list attaches every sensor of the PLC to the "Displays" page.
@@ -258,7 +261,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
 
         // "Record" makes the PLC log to a ".sqv" file; the logging report reaches title and folder edit.
         QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
-        EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 1 && console.Recording(); }));
+        EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 1 && program.State().Recording(); }));
         EXPECT_TRUE(WaitFor([&] { return !setup->Control(ConnectionId::Folder)->isEnabled(); }));
         EXPECT_EQ(console.windowTitle(), "Marl Tav - SYSTEM RECORDING");
         EXPECT_TRUE(WaitFor(
@@ -272,7 +275,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         EXPECT_TRUE(WaitFor([&] { return Column(reportList, 0) == QStringList{"ON"}; }));
         Snapshot(&console, QStringLiteral("report-general-logging.png"));
         QTest::mouseClick(console.Control(ConsoleId::Stop), Qt::LeftButton); // "Really stop logging?": Yes
-        EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 0 && !console.Recording(); }));
+        EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 0 && !program.State().Recording(); }));
 
         // "Update" sends the logging limits and a folder of the operator's; the next log goes there.
         EXPECT_EQ(boxes.Texts(), QStringList{"Really stop logging?"});
@@ -294,7 +297,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         // The PLC dies while logging: the link-loss box, then the Setup page connects again to the PLC
         // brought back (a fresh one that does not log).
         QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return report.Logging().logging == 1 && console.Recording(); }));
+        ASSERT_TRUE(WaitFor([&] { return report.Logging().logging == 1 && program.State().Recording(); }));
         const unsigned port = plc.Port();
         bool restarted = false;
         boxes.Reset();
@@ -303,7 +306,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         EXPECT_TRUE(WaitFor([&] { return !boxes.shown.empty(); }));
         EXPECT_EQ(boxes.Texts(), QStringList{"PLC Connection Lost!  Click 'OK' To Reconnect...."});
         ASSERT_TRUE(restarted);
-        EXPECT_TRUE(WaitFor([&] { return console.Session().IsConnected(); }));
+        EXPECT_TRUE(WaitFor([&] { return program.Session().IsConnected(); }));
         EXPECT_EQ(lamp->ColourOffset(), CLampStatic::Green);
         EXPECT_EQ(lamp->State(), CLampStatic::Lit);
         // The new link's run list fills the sensor box again; the old rows stay listed.
@@ -322,21 +325,21 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
             << counts.lines[2] << " nav " << counts.navigation << " 7006 " << counts.beamRanges << " 7011 "
             << counts.image;
         // The new PLC does not log, and the console says so; "Record" starts it again.
-        EXPECT_TRUE(WaitFor([&] { return !console.Recording(); }));
+        EXPECT_TRUE(WaitFor([&] { return !program.State().Recording(); }));
         EXPECT_EQ(console.windowTitle(), "Marl Tav - SYSTEM IDLE");
         const auto logsBefore = SqvFiles(dataRoot).size();
         QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
-        EXPECT_TRUE(WaitFor([&] { return console.Recording() && report.Logging().logging == 1; }));
+        EXPECT_TRUE(WaitFor([&] { return program.State().Recording() && report.Logging().logging == 1; }));
         EXPECT_TRUE(WaitFor([&] { return SqvFiles(dataRoot).size() > logsBefore; }))
             << SqvFiles(dataRoot).join('|').toStdString();
         QTest::mouseClick(console.Control(ConsoleId::Stop), Qt::LeftButton);
-        EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 0 && !console.Recording(); }));
+        EXPECT_TRUE(WaitFor([&] { return report.Logging().logging == 0 && !program.State().Recording(); }));
 
         // The PLC dies for good: the reconnect fails and the lamp flashes.
         boxes.Reset();
         boxes.onLinkLost = nullptr;
         plc.Kill();
-        EXPECT_TRUE(WaitFor([&] { return !boxes.shown.empty() && !console.Session().IsConnected(); }));
+        EXPECT_TRUE(WaitFor([&] { return !boxes.shown.empty() && !program.Session().IsConnected(); }));
         EXPECT_TRUE(WaitFor([&] { return Entries(sensorBox) == QStringList{"NO SYNC"}; }));
         EXPECT_TRUE(WaitFor([&] { return lamp->IsTimerRunning(CLampStatic::FlashTimer); }));
         console.hide();

@@ -1,10 +1,12 @@
 #include "control/DisplaySetupPage.h"
 
+#include "intake/DataScaler.h"
 #include "link/ControllerSession.h"
 #include "platform/AppMessage.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
 #include "support/FakeMarlClient.h"
-#include "intake/DataScaler.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +22,8 @@ class DisplaySetupPageTest : public ::testing::Test
 {
 protected:
     CScriptedMessageBox boxes;
+    CFakeClock clock;
+    CDryEndConfig config;
     CFakeMarlClient* client = nullptr;
     std::unique_ptr<CControllerSession> session;
     std::array<CDataScaler, 5> scalers;
@@ -30,7 +34,7 @@ protected:
         platform::SetMessageBoxes(&boxes);
         auto fake = std::make_unique<CFakeMarlClient>();
         client = fake.get();
-        session = std::make_unique<CControllerSession>(nullptr, std::move(fake));
+        session = std::make_unique<CControllerSession>(config, boxes, clock, std::move(fake));
         page = std::make_unique<CDisplaySetupPage>(
             session.get(),
             CDisplaySetupPage::Scalers{&scalers[0], &scalers[1], &scalers[2], &scalers[3], &scalers[4]});

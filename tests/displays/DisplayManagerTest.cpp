@@ -23,29 +23,21 @@ public:
     {
         Note("AddLine " + std::to_string(count) + " " + std::to_string(samples[0]));
     }
-    void OnNavigation(const unsigned char* record, int size, const unsigned char* timeBlock,
-                      const unsigned char* navBlock) override
-    {
-        Note("OnNavigation " + std::to_string(size) + " " + std::to_string(timeBlock - record) + " " +
-             std::to_string(navBlock - record));
-    }
+    void OnNavigation(const QvNavigation& nav) override { Note("OnNavigation " + std::to_string(nav.depth)); }
     void SetSoundSpeed(double v) override { Note("SetSoundSpeed " + std::to_string(v)); }
     void SetDisplayRange(double v) override { Note("SetDisplayRange " + std::to_string(v)); }
     void SetBeamSpacing(double v) override { Note("SetBeamSpacing " + std::to_string(v)); }
-    void OnBeamRanges(const unsigned char*, int size) override
+    void OnBeamRanges(const float* times, unsigned count) override
     {
-        Note("OnBeamRanges " + std::to_string(size));
+        Note("OnBeamRanges " + std::to_string(count) + " " + std::to_string(times[0]));
     }
     void OnBeamTimes(const float* times, unsigned count, double speed) override
     {
-        // The times sit at byte 18 of the record; a window must get them float-aligned.
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(times) % alignof(float), 0u);
         Note("OnBeamTimes " + std::to_string(count) + " " + std::to_string(times[0]) + " " +
              std::to_string(speed));
     }
     void SetBeamAngles(unsigned n, double first, double last, const float* angles, unsigned count) override
     {
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(angles) % alignof(float), 0u);
         Note("SetBeamAngles " + std::to_string(n) + " " + std::to_string(first) + " " + std::to_string(last) +
              " " + std::to_string(count) + " " + std::to_string(angles[0]));
     }
@@ -67,15 +59,6 @@ private:
     bool* m_released;
 };
 
-void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
-void PutF(std::vector<unsigned char>& b, size_t at, float v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
-
 class DisplayManagerTest : public ::testing::Test
 {
 protected:
@@ -95,17 +78,6 @@ protected:
         log.clear();
     }
 
-    // A beam geometry body with n beams and the given across-track angles (the second array).
-    static std::vector<unsigned char> BeamGeometry(const std::vector<float>& angles)
-    {
-        const uint32_t n = uint32_t(angles.size());
-        std::vector<unsigned char> body(12 + 8 * n);
-        Put32(body, 8, n);
-        for (uint32_t i = 0; i < n; ++i)
-            PutF(body, 12 + 4 * (n + i), angles[i]);
-        return body;
-    }
-
     std::vector<std::string> log;
     CDisplayManager m_manager;
 };
@@ -117,14 +89,15 @@ TEST_F(DisplayManagerTest, EmptySlotsDropEverythingAndReadyCoversOnlyWhatExists)
     for (int i = 0; i < CDisplayManager::DisplayCount; ++i)
         EXPECT_EQ(m_manager.Display(i), nullptr);
 
-    std::vector<unsigned char> body(4096, 1);
     const unsigned char line[4] = {1, 2, 3, 4};
-    EXPECT_EQ(m_manager.AddSonarLine(0, line, 4), 1);
+    const float values[2] = {1, 2};
+    EXPECT_EQ(m_manager.AddLine(0, line, 4), 1);
     m_manager.ShowSonarStatus(0, SonarStatusValues{48, 0, 0, 0, 0});
-    m_manager.OnNavigation(body.data(), int(body.size()), body.data() + 32, body.data() + 64);
-    m_manager.OnSonarSettings(body.data(), int(body.size()));
-    m_manager.OnBeamRanges(body.data(), int(body.size()));
-    m_manager.OnImageData(body.data(), int(body.size()));
+    m_manager.OnNavigation(QvNavigation{});
+    m_manager.OnSonarSettings(QvSonarSettings{});
+    m_manager.OnBeamAngles(values, 2);
+    m_manager.OnBeamRanges(values, 2);
+    m_manager.OnImageData(line, 2, 2);
     m_manager.ShowDisplay(3);
     m_manager.BringDisplaysToTop();
     m_manager.DestroyDisplays();
@@ -176,39 +149,40 @@ TEST_F(DisplayManagerTest, SonarLinesGoOnlyToTheWaterfallSlots)
     Create({0, 1, 2, 5});
     const unsigned char line[3] = {7, 8, 9};
     for (int index : {0, 1, 2, 5, 10, -1})
-        EXPECT_EQ(m_manager.AddSonarLine(index, line, 3), 1);
+        EXPECT_EQ(m_manager.AddLine(index, line, 3), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"0 AddLine 3 7", "1 AddLine 3 7", "2 AddLine 3 7"}));
 }
 
 TEST_F(DisplayManagerTest, NavigationReachesTheVehicleWindowsInOrder)
 {
     Create({0, 3, 4, 5, 6, 7, 8});
-    std::vector<unsigned char> record(200);
-    m_manager.OnNavigation(record.data(), 200, record.data() + 32, record.data() + 64);
-    EXPECT_EQ(log, (std::vector<std::string>{"3 OnNavigation 200 32 64", "4 OnNavigation 200 32 64",
-                                             "6 OnNavigation 200 32 64", "5 OnNavigation 200 32 64",
-                                             "7 OnNavigation 200 32 64"}));
+    QvNavigation nav;
+    nav.depth = 12;
+    m_manager.OnNavigation(nav);
+    EXPECT_EQ(log, (std::vector<std::string>{"3 OnNavigation 12.000000", "4 OnNavigation 12.000000",
+                                             "6 OnNavigation 12.000000", "5 OnNavigation 12.000000",
+                                             "7 OnNavigation 12.000000"}));
 }
 
 TEST_F(DisplayManagerTest, SettingsFeedBothMultibeamDisplaysAndTheLaterRanges)
 {
     Create({8, 9});
-    std::vector<unsigned char> ranges(18 + 4 * 2);
-    Put32(ranges, 14, 2);
-    PutF(ranges, 18, 0.25f);
+    const float ranges[2] = {0.25f, 0.5f};
 
     // Ranges before any settings record: no sound speed yet.
-    m_manager.OnBeamRanges(ranges.data(), int(ranges.size()));
-    EXPECT_EQ(log, (std::vector<std::string>{"8 OnBeamRanges 26", "9 OnBeamTimes 2 0.250000 0.000000"}));
+    m_manager.OnBeamRanges(ranges, 2);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"8 OnBeamRanges 2 0.250000", "9 OnBeamTimes 2 0.250000 0.000000"}));
 
     log.clear();
-    std::vector<unsigned char> settings(300);
-    PutF(settings, 146, 1500.5f);
-    PutF(settings, 54, 75.0f);
-    m_manager.OnSonarSettings(settings.data(), int(settings.size()));
-    m_manager.OnBeamRanges(ranges.data(), int(ranges.size()));
-    EXPECT_EQ(log, (std::vector<std::string>{"8 SetSoundSpeed 1500.500000", "9 SetDisplayRange 75.000000",
-                                             "8 OnBeamRanges 26", "9 OnBeamTimes 2 0.250000 1500.500000"}));
+    QvSonarSettings settings;
+    settings.soundSpeed = 1500.5f;
+    settings.displayRange = 75.0f;
+    m_manager.OnSonarSettings(settings);
+    m_manager.OnBeamRanges(ranges, 2);
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"8 SetSoundSpeed 1500.500000", "9 SetDisplayRange 75.000000",
+                                       "8 OnBeamRanges 2 0.250000", "9 OnBeamTimes 2 0.250000 1500.500000"}));
     EXPECT_DOUBLE_EQ(m_manager.SoundSpeed(), 1500.5);
 
     log.clear();
@@ -236,10 +210,7 @@ TEST_F(DisplayManagerTest, BeamsInUse)
     for (const Case& c : cases)
     {
         log.clear();
-        // A record body can start at any byte: put it at an odd one.
-        auto body = BeamGeometry(c.angles);
-        body.insert(body.begin(), 0);
-        m_manager.OnBeamAngles(body.data() + 1, int(body.size()) - 1);
+        m_manager.OnBeamAngles(c.angles.data(), uint32_t(c.angles.size()));
         if (*c.call)
             EXPECT_EQ(log, (std::vector<std::string>{c.call})) << c.name;
         else
@@ -247,32 +218,22 @@ TEST_F(DisplayManagerTest, BeamsInUse)
     }
 }
 
-TEST_F(DisplayManagerTest, RecordsWhoseCountsOverrunTheirBytesAreDropped)
+TEST_F(DisplayManagerTest, ClosingAWindowTellsItsOwner)
 {
-    Create({8, 9});
-    auto geometry = BeamGeometry({1, 2, 3, 4});
-    Put32(geometry, 8, 5); // claims one beam more than the bytes hold
-    m_manager.OnBeamAngles(geometry.data(), int(geometry.size()));
-
-    std::vector<unsigned char> ranges(18 + 4 * 2);
-    Put32(ranges, 14, 3);
-    m_manager.OnBeamRanges(ranges.data(), int(ranges.size()));
-
-    std::vector<unsigned char> image(20 + 6, 5);
-    Put32(image, 6, 0x10000);
-    Put32(image, 10, 0x10000); // beams x samples would wrap in 32 bits
-    m_manager.OnImageData(image.data(), int(image.size()));
-    Put32(image, 6, 2);
-    Put32(image, 10, 4);
-    m_manager.OnImageData(image.data(), int(image.size()));
-
-    std::vector<unsigned char> shortSettings(100);
-    m_manager.OnSonarSettings(shortSettings.data(), int(shortSettings.size()));
-    EXPECT_TRUE(log.empty());
-
-    Put32(image, 10, 3);
-    m_manager.OnImageData(image.data(), int(image.size()));
-    EXPECT_EQ(log, (std::vector<std::string>{"9 OnImageData 2x3 5"}));
+    class COwner : public IDisplayOwner
+    {
+    public:
+        std::vector<int> closed;
+        void DisplayClosed(int index) override { closed.push_back(index); }
+    } owner;
+    m_manager.SetOwner(&owner);
+    Create({2, 7});
+    m_manager.ShowDisplay(7);
+    m_manager.Display(7)->close();
+    m_manager.Display(2)->close();
+    EXPECT_EQ(owner.closed, (std::vector<int>{7, 2}));
+    // The owner hides it; a window shown behind its owner's back hides itself.
+    EXPECT_FALSE(m_manager.Display(7)->isVisible());
 }
 
 TEST_F(DisplayManagerTest, DestroyReleasesImagesThenDeletesEachWindow)

@@ -1,6 +1,7 @@
 // Round trips through the builders and decoders, and the records the decoders must refuse.
 #include "netutils/QvAcknowlege.h"
 #include "netutils/QvCommand.h"
+#include "netutils/QvPayloads.h"
 #include "netutils/QvProtocol.h"
 #include "netutils/QvRecord.h"
 #include "netutils/QvStatus.h"
@@ -309,6 +310,128 @@ TEST(QvRecord, MultibeamPayloadLayouts)
         EXPECT_EQ(QvGetU32(d.data + 64), 0x300u);
         EXPECT_EQ(QvGetU32(d.data + 174), 1u);
     }
+}
+
+// Each view reads back what the writer laid out, and refuses the same payload one byte short: the last
+// byte of every layout is one its view needs.
+TEST(QvPayloads, EveryViewReadsTheWritersLayoutAndRefusesOneByteLess)
+{
+    QvSideScanPing ping;
+    ping.port = {1, 2, 3};
+    ping.starboard = {4, 5};
+    ping.portIntervalNs = 66666;
+    ping.starboardExponent = -2;
+    QvSubBottomPing sbp;
+    sbp.re = {3, -4};
+    sbp.im = {4, 3};
+    sbp.exponent = 5;
+    sbp.intervalNs = 40000;
+    QvNavigation nav;
+    nav.altitude = 12.5;
+    nav.yawRate = -0.25f;
+    nav.stamp.minutes = 7;
+    QvRemoteSettings remote;
+    remote.maxDepth = 60;
+    remote.pingState = 1;
+    remote.filterFlags = 0x300;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> record;
+        std::function<bool(const unsigned char*, size_t)> read; // parses and checks the values
+    };
+    const std::vector<Case> cases{
+        {"side-scan", QvBuildSideScan(11002, kTime, ping),
+         [](const unsigned char* p, size_t n)
+         {
+             QvSideScanView v;
+             return QvSideScanView::Parse(p, n, v) && v.portCount == 3 && v.starboardCount == 2 &&
+                    v.Port(2) == 3 && v.Starboard(1) == 5 && v.portIntervalNs == 66666 &&
+                    v.starboardExponent == -2;
+         }},
+        {"sub-bottom", QvBuildSubBottom(11000, kTime, sbp),
+         [](const unsigned char* p, size_t n)
+         {
+             QvSubBottomView v;
+             return QvSubBottomView::Parse(p, n, v) && v.count == 2 && v.Re(1) == -4 && v.Im(1) == 3 &&
+                    v.exponent == 5 && v.intervalNs == 40000;
+         }},
+        {"navigation", QvBuildNavigation(9, kTime, nav),
+         [](const unsigned char* p, size_t n)
+         {
+             QvNavigation v;
+             return QvNavigation::Parse(p, n, v) && v.altitude == 12.5 && v.yawRate == -0.25f &&
+                    v.stamp.minutes == 7;
+         }},
+        {"settings", QvBuildSonarSettings(9, kTime, {150.0f, 1500.5f}),
+         [](const unsigned char* p, size_t n)
+         {
+             QvSonarSettings v;
+             return QvSonarSettings::Parse(p, n, v) && v.displayRange == 150.0f && v.soundSpeed == 1500.5f;
+         }},
+        {"geometry", QvBuildBeamGeometry(9, kTime, {0.1f, 0.2f}, {1.5f, 2.5f}),
+         [](const unsigned char* p, size_t n)
+         {
+             QvBeamGeometryView v;
+             return QvBeamGeometryView::Parse(p, n, v) && v.count == 2 && v.Along(1) == 0.2f &&
+                    v.Across(1) == 2.5f;
+         }},
+        {"bathymetry", QvBuildBathymetry(9, kTime, {0.1f, 0.3f}),
+         [](const unsigned char* p, size_t n)
+         {
+             QvBathymetryView v;
+             return QvBathymetryView::Parse(p, n, v) && v.count == 2 && v.Time(1) == 0.3f;
+         }},
+        {"imagery", QvBuildImagery(9, kTime, 3, 2, {1, 2, 3, 4, 5, 6}),
+         [](const unsigned char* p, size_t n)
+         {
+             QvImageryView v;
+             return QvImageryView::Parse(p, n, v) && v.beams == 3 && v.samples == 2 && v.data[5] == 6;
+         }},
+        {"remote control", QvBuildRemoteControl(9, kTime, 1003, 250.0f),
+         [](const unsigned char* p, size_t n)
+         {
+             QvRemoteControl v;
+             return QvRemoteControl::Parse(p, n, v) && v.command == 1003 && v.value == 250.0f;
+         }},
+        {"remote settings", QvBuildRemoteSettings(9, kTime, remote),
+         [](const unsigned char* p, size_t n)
+         {
+             QvRemoteSettings v;
+             return QvRemoteSettings::Parse(p, n, v) && v.maxDepth == 60 && v.pingState == 1 && v.FiltersOn();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Decoded d = Decode(c.record);
+        ASSERT_TRUE(d.ok);
+        EXPECT_TRUE(c.read(d.data, d.length));
+        EXPECT_FALSE(c.read(d.data, d.length - 1));
+        EXPECT_FALSE(c.read(nullptr, d.length));
+    }
+}
+
+// Counts near 2^32 must not wrap into a small size that fits.
+TEST(QvPayloads, CountsThatWouldWrapAreRefused)
+{
+    std::vector<unsigned char> p(64, 0);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(p.data() + at, &v, 4); };
+    put(8, 0x20000000); // 8 x count = 2^32
+    QvBeamGeometryView geometry;
+    EXPECT_FALSE(QvBeamGeometryView::Parse(p.data(), p.size(), geometry));
+    put(14, 0x40000000); // 4 x count = 2^32
+    QvBathymetryView bathy;
+    EXPECT_FALSE(QvBathymetryView::Parse(p.data(), p.size(), bathy));
+    put(6, 0x10000);
+    put(10, 0x10000); // beams x samples = 2^32
+    QvImageryView image;
+    EXPECT_FALSE(QvImageryView::Parse(p.data(), p.size(), image));
+    put(6, 0);
+    put(10, 0xFFFFFFFF); // no beams: nothing to read, whatever the sample count
+    EXPECT_TRUE(QvImageryView::Parse(p.data(), p.size(), image));
+    EXPECT_EQ(image.beams, 0u);
 }
 
 TEST(QvRecord, OversizePayloadIsNotBuilt)

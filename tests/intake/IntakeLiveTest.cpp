@@ -33,30 +33,29 @@ public:
         calls.removeLast();
         ++seen[QStringLiteral("AddSonarLine%1").arg(index)];
     }
-    void OnNavigation(const unsigned char* r, int size, const unsigned char* t,
-                      const unsigned char* nb) override
+    void OnNavigation(const QvNavigation& nav) override
     {
-        CRecordingTargets::OnNavigation(r, size, t, nb);
+        CRecordingTargets::OnNavigation(nav);
         Count(calls.takeLast());
     }
-    void OnSonarSettings(const unsigned char* b, int size) override
+    void OnSonarSettings(const QvSonarSettings& s) override
     {
-        CRecordingTargets::OnSonarSettings(b, size);
+        CRecordingTargets::OnSonarSettings(s);
         Count(calls.takeLast());
     }
-    void OnBeamAngles(const unsigned char* b, int size) override
+    void OnBeamAngles(const float* a, uint32_t n) override
     {
-        CRecordingTargets::OnBeamAngles(b, size);
+        CRecordingTargets::OnBeamAngles(a, n);
         Count(calls.takeLast());
     }
-    void OnBeamRanges(const unsigned char* b, int size) override
+    void OnBeamRanges(const float* t, uint32_t n) override
     {
-        CRecordingTargets::OnBeamRanges(b, size);
+        CRecordingTargets::OnBeamRanges(t, n);
         Count(calls.takeLast());
     }
-    void OnImageData(const unsigned char* b, int size) override
+    void OnImageData(const unsigned char* d, uint32_t beams, uint32_t samples) override
     {
-        CRecordingTargets::OnImageData(b, size);
+        CRecordingTargets::OnImageData(d, beams, samples);
         Count(calls.takeLast());
     }
     void AddReportText(int category, std::string_view text) override
@@ -69,24 +68,6 @@ public:
     {
         CRecordingTargets::MarkDisconnected();
         lost = true;
-    }
-};
-
-// Handles the intake's two messages as the console does.
-class CDispatcher : public QObject
-{
-public:
-    CRecordIntake* intake = nullptr;
-    bool event(QEvent* e) override
-    {
-        if (e->type() != CAppMessageEvent::EventType())
-            return QObject::event(e);
-        const unsigned msg = static_cast<CAppMessageEvent*>(e)->Message();
-        if (msg == AppMsg::DataReady)
-            intake->OnDataReady();
-        else if (msg == AppMsg::StatusReady)
-            intake->OnStatusReady();
-        return true;
     }
 };
 
@@ -146,18 +127,16 @@ protected:
 TEST_P(IntakeLiveTest, EveryStreamReachesItsTargetAndALostLinkIsReported)
 {
     CCountingTargets targets;
-    CDispatcher dispatcher;
-    CRecordIntake intake(&dispatcher, &targets);
-    dispatcher.intake = &intake;
     CLoggingMessageBox boxes(targets.calls);
-    platform::SetMessageBoxes(&boxes);
-    ISessionHost host;
-    CControllerSession session(&host);
+    CLoggingClock clock(targets.calls);
+    CRecordIntake intake(boxes, clock);
+    CDryEndConfig config;
+    config.Record().queryAlarmsOnConnect = 0;
+    config.Record().queryReportOnConnect = 1;
+    config.Record().autoHealthCheck = 0;
+    CControllerSession session(config, boxes, clock);
     session.SetIntake(&intake);
-    const ConfigRecord saved = AppConfig().Record();
-    AppConfig().Record().queryAlarmsOnConnect = 0;
-    AppConfig().Record().queryReportOnConnect = 1;
-    AppConfig().Record().autoHealthCheck = 0;
+    intake.SetReceivers(targets.All());
 
     ASSERT_TRUE(session.Connect("127.0.0.1", port));
     const int multibeam = Device("Multibeam"), vehicle = Device("Navigation");
@@ -197,8 +176,6 @@ TEST_P(IntakeLiveTest, EveryStreamReachesItsTargetAndALostLinkIsReported)
     EXPECT_EQ(targets.calls.filter("PostToPage(0,0x800d)").size(), 1);
 
     session.Disconnect();
-    platform::SetMessageBoxes(nullptr);
-    AppConfig().Record() = saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sim, IntakeLiveTest, ::testing::Values(false, true),

@@ -246,9 +246,9 @@ TEST_F(RecordIntakeTest, MultibeamRecordsReachTheirTargets)
     Feed(QvBuildBeamGeometry(7, {}, {0.1f, 0.2f}, {0.0f, 1.0f}));
     Feed(QvBuildBathymetry(7, {}, {0.1f, 0.2f, 0.3f}));
     Feed(QvBuildImagery(7, {}, 2, 3, std::vector<uint8_t>(6, 9)));
-    EXPECT_EQ(targets.calls,
-              (QStringList{"OnSonarSettings(75,1500)", "LoadText(8)", "SetBeamSpacing(0.573)",
-                           "PostToPage(5,0x800e)", "OnBeamAngles(2)", "OnBeamRanges(3)", "OnImageData(2,3)"}));
+    EXPECT_EQ(targets.calls, (QStringList{"OnSonarSettings(75,1500)", "LoadText(8)", "SetBeamSpacing(0.573)",
+                                          "PostToPage(5,0x800e)", "OnBeamAngles(2)", "OnBeamRanges(3)",
+                                          "OnImageData(2,3)"}));
     EXPECT_EQ(targets.lastTimes, (std::vector<float>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(targets.lastDescription, "<Sonar/>");
     ASSERT_EQ(targets.lastAcross.size(), 2u);

@@ -1,5 +1,5 @@
-#include "tests/intake/IntakeFixture.h"
 #include "support/FakeMarlClient.h"
+#include "tests/intake/IntakeFixture.h"
 
 #include "link/ControllerSession.h"
 #include "settings/DryEndConfig.h"
@@ -10,7 +10,10 @@
 namespace
 {
 // Logs what the session tells its receivers, with the connected flag at the time where it matters.
-class CRecordingReceivers : public ISubscriptions, public ISessionReport, public ISessionWatcher, public IPageMessages
+class CRecordingReceivers : public ISubscriptions,
+                            public ISessionReport,
+                            public ISessionWatcher,
+                            public IPageMessages
 {
 public:
     explicit CRecordingReceivers(QStringList& log) : m_log(log) {}
@@ -243,8 +246,8 @@ TEST_F(ControllerSessionTest, DisconnectSteps)
     client->disconnectResult = true;
     EXPECT_TRUE(session.Disconnect());
     EXPECT_FALSE(session.IsConnected());
-    EXPECT_EQ(log, (QStringList{"Disconnect", "LinkClosed", "SuspendSubscriptions(connected=0)", "ResetReport",
-                                "PostToPage(1,0x800c)"}));
+    EXPECT_EQ(log, (QStringList{"Disconnect", "LinkClosed", "SuspendSubscriptions(connected=0)",
+                                "ResetReport", "PostToPage(1,0x800c)"}));
 }
 
 TEST_F(ControllerSessionTest, HealthCheck)

@@ -10,14 +10,41 @@
 
 namespace
 {
-struct RecordingTargets : IReportTargets
+// The pages the report hands its findings to, all in one log.
+struct RecordingTargets : IConnectionPageCalls, IDisplaySetupPageCalls
 {
+    struct EdgeTech : IEdgeTechPageCalls
+    {
+        RecordingTargets* owner = nullptr;
+        int kind = 0;
+        void AttachDevice(int) override {}
+        void AddPulseFile(const QString& name) override { owner->pulseFiles.emplace_back(kind, name); }
+    };
+
     std::vector<std::pair<int, int>> modules;
     QStringList folders;
     std::vector<std::pair<int, QString>> pulseFiles;
-    void ModuleFound(int kind, int device) override { modules.emplace_back(kind, device); }
+    EdgeTech edgeTech[3];
+
+    RecordingTargets()
+    {
+        for (int k = 0; k < 3; ++k)
+            edgeTech[k].owner = this, edgeTech[k].kind = k;
+    }
+    CSystemReport::Receivers All(QObject* logging)
+    {
+        CSystemReport::Receivers r;
+        r.displays = this;
+        r.setup = this;
+        for (int k = 0; k < 3; ++k)
+            r.edgeTech[size_t(k)] = &edgeTech[k];
+        r.logging = logging;
+        return r;
+    }
+    void AttachSensor(int kind, int device) override { modules.emplace_back(kind, device); }
+    void ResumeSubscriptions() override {}
+    void SuspendSubscriptions() override {}
     void SetRecordFolderText(const QString& folder) override { folders << folder; }
-    void AddPulseFile(int kind, const QString& name) override { pulseFiles.emplace_back(kind, name); }
 };
 
 class MessageSink : public QObject
@@ -49,7 +76,8 @@ protected:
 
     void SetUp() override
     {
-        report.InitReport(&list, &targets, &console);
+        report.InitReport(&list);
+        report.SetReceivers(targets.All(&console));
         report.ShowView(CSystemReport::ViewGeneral);
         report.ShowNotSynchronised();
     }
@@ -162,54 +190,63 @@ TEST_F(SystemReportTest, PulseFilesReachThePageOfTheirSonar)
 
 namespace
 {
-struct FakeSetup : QWidget, IConnectionPageCalls
-{
-    QStringList folders;
-    void SetRecordFolderText(const QString& f) override { folders << f; }
-};
-struct FakeDisplays : QWidget, IDisplaySetupPageCalls
-{
-    std::vector<std::pair<int, int>> sensors;
-    void ResumeSubscriptions() override {}
-    void SuspendSubscriptions() override {}
-    void AttachSensor(int kind, int device) override { sensors.emplace_back(kind, device); }
-};
-struct FakeEdgeTech : QWidget, IEdgeTechPageCalls
+struct FakeEdgeTech : IEdgeTechPageCalls
 {
     std::vector<int> devices;
     QStringList pulses;
     void AttachDevice(int index) override { devices.push_back(index); }
     void AddPulseFile(const QString& name) override { pulses << name; }
 };
+struct FakeMultibeam : ISonarSettingsPageCalls
+{
+    std::vector<int> sonars;
+    int ShowRange(float) override { return 0; }
+    int ShowPower(float) override { return 0; }
+    int ShowPulseWidth(float) override { return 0; }
+    int ShowMaxPingRate(float) override { return 0; }
+    int ShowGain(float) override { return 0; }
+    int ShowPingEnable(int) override { return 0; }
+    int ShowFilters(float, float, float, float, int) override { return 0; }
+    void AttachSonar(int device) override { sonars.push_back(device); }
+};
 } // namespace
 
-TEST(PageReportTargets, ModulesFolderAndPulseFilesReachTheirPages)
+TEST(ReportReceivers, ModulesFolderAndPulseFilesReachTheirPages)
 {
-    FakeSetup setup;
-    FakeDisplays displays;
+    RecordingTargets pages;
     FakeEdgeTech hf, lf, sbp;
-    QWidget placeholder; // page 5 implements nothing: its calls are dropped
-    QWidget* pages[7] = {&setup, &displays, &hf, &lf, &sbp, &placeholder, nullptr};
-    CPageReportTargets targets([&](int i) { return i >= 0 && i < 7 ? pages[i] : nullptr; });
+    FakeMultibeam multibeam;
+    CSystemReport::Receivers to = pages.All(nullptr);
+    to.edgeTech = {&sbp, &lf, &hf};
+    to.multibeam = &multibeam;
 
     QTreeWidget list;
     CSystemReport report;
-    report.InitReport(&list, &targets, nullptr);
+    report.InitReport(&list);
+    report.SetReceivers(to);
     report.AddReportText(
         4, "RunList: 5, Sensor =11000,0,0,1,0,1,Edgetech SBP, Sensor =11001,0,0,2,0,2,Edgetech SSSLF"
            ", Sensor =11002,0,0,3,0,3,Edgetech SSSHF, Sensor =11003,0,0,4,0,4,Kestro QV"
            ", Sensor =11004,0,0,5,0,5,Vehicle BlueFin Navigation");
-    EXPECT_EQ(displays.sensors,
+    EXPECT_EQ(pages.modules,
               (std::vector<std::pair<int, int>>{{0, 11000}, {1, 11001}, {2, 11002}, {3, 11003}, {4, 11004}}));
     EXPECT_EQ(sbp.devices, std::vector<int>{11000});
     EXPECT_EQ(lf.devices, std::vector<int>{11001});
     EXPECT_EQ(hf.devices, std::vector<int>{11002});
+    EXPECT_EQ(multibeam.sonars, std::vector<int>{11003});
 
     report.AddReportText(5, "Logging =1,/srv/plc/run1/a.sqv,1.0");
-    EXPECT_EQ(setup.folders, QStringList{"/srv/plc/run1/"});
+    EXPECT_EQ(pages.folders, QStringList{"/srv/plc/run1/"});
     report.AddPulseFileList(2, "PulseFiles: 1,hf.spf");
     report.AddPulseFileList(0, "PulseFiles: 1,sbp.spf");
     EXPECT_EQ(hf.pulses, QStringList{"hf.spf"});
     EXPECT_EQ(sbp.pulses, QStringList{"sbp.spf"});
     EXPECT_TRUE(lf.pulses.isEmpty());
+
+    // Without receivers the report still keeps what it parsed.
+    CSystemReport alone;
+    alone.InitReport(&list);
+    alone.AddReportText(4, "RunList: 1, Sensor =11000,0,0,1,0,1,Edgetech SBP");
+    alone.AddPulseFileList(0, "PulseFiles: 1,sbp.spf");
+    EXPECT_EQ(alone.RunList().size(), 1u);
 }

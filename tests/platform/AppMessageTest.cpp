@@ -32,10 +32,12 @@ protected:
 TEST(AppMessage, PostedFromAnotherThreadArriveInOrderOnTheReceiversThread)
 {
     Receiver r;
-    std::thread t([&] {
-        for (int i = 0; i < 100; ++i)
-            PostAppMessage(&r, i % 2 ? AppMsg::DataReady : AppMsg::StatusReady, 0, i);
-    });
+    std::thread t(
+        [&]
+        {
+            for (int i = 0; i < 100; ++i)
+                PostAppMessage(&r, i % 2 ? AppMsg::DataReady : AppMsg::StatusReady, 0, i);
+        });
     t.join();
     EXPECT_TRUE(r.got.empty()); // nothing is delivered before the loop runs
     QCoreApplication::processEvents();

@@ -1,8 +1,7 @@
 // File playback on the real console: the "Playback" page, the players, "Play" and "Stop".
+#include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
 #include "displays/DisplayWindow.h"
-#include "settings/DryEndConfig.h"
-#include "playback/PlaybackPage.h"
 #include "netutils/QvFile.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
@@ -10,6 +9,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Sound.h"
+#include "playback/PlaybackPage.h"
+#include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 #include "tests/playback/XtfFixture.h"
 
@@ -41,12 +42,22 @@ public:
     {
         lines.emplace_back(samples, samples + count);
     }
-    void OnNavigation(const unsigned char* record, int size, const unsigned char*,
-                      const unsigned char*) override
+    void OnNavigation(const QvNavigation& nav) override
     {
-        other.emplace_back(record, record + size);
+        std::vector<unsigned char> fields;
+        for (double v : {nav.latitude, nav.longitude, nav.depth, nav.altitude, double(nav.yaw),
+                         double(nav.stamp.seconds)})
+        {
+            const auto* b = reinterpret_cast<const unsigned char*>(&v);
+            fields.insert(fields.end(), b, b + sizeof v);
+        }
+        other.push_back(fields);
     }
-    void OnBeamRanges(const unsigned char* body, int size) override { other.emplace_back(body, body + size); }
+    void OnBeamRanges(const float* times, unsigned count) override
+    {
+        const auto* b = reinterpret_cast<const unsigned char*>(times);
+        other.emplace_back(b, b + 4 * size_t(count));
+    }
     void OnImageData(const unsigned char* data, unsigned beams, unsigned samples) override
     {
         other.emplace_back(data, data + size_t(beams) * samples);
@@ -81,30 +92,32 @@ protected:
         folder = FilesFolder();
         ASSERT_TRUE(QDir().mkpath(folder));
         platform::SetProgramFolder(folder.toStdString());
-        AppConfig().SetDefaults();
-        AppConfig().Save();
+        config.SetDefaults();
+        config.Save();
         platform::SetMessageBoxes(&boxes);
         platform::SetSound(&sound);
         platform::SetClock(&clock);
         platform::SetFileDialogs(&dialogs);
 
-        console = std::make_unique<CConsoleDlg>();
-        console->DisplayManager().SetWindowFactory(
+        program = std::make_unique<CConsoleProgram>(config);
+        program->SetWindowFactory(
             [this](int index) -> CDisplayWindow*
             {
                 auto* w = new CRecordingWindow(index);
                 windows[size_t(index)] = w;
                 return w;
             });
+        program->Initialise();
+        console = &program->Console();
         console->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(console));
         qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(1);
         page = dynamic_cast<CPlaybackPage*>(console->Page(ConsolePage::Playback));
         ASSERT_NE(page, nullptr);
     }
     void TearDown() override
     {
-        console.reset();
+        program.reset();
         platform::SetFileDialogs(nullptr);
         platform::SetMessageBoxes(nullptr);
         platform::SetSound(nullptr);
@@ -160,7 +173,7 @@ protected:
         Click(page->Control(PlaybackId::OpenFile));
     }
     QString Static(int id) { return qobject_cast<QLabel*>(page->Control(id))->text(); }
-    QString PlayerPath() { return QFile::decodeName(console->Players().Player().Path().c_str()); }
+    QString PlayerPath() { return QFile::decodeName(program->Players().Player().Path().c_str()); }
     bool WaitForBox(const QString& text, int ms = 5000)
     {
         return QTest::qWaitFor([&] { return boxes.Texts().contains(text); }, ms);
@@ -172,7 +185,9 @@ protected:
     CFakeSound sound;
     CFakeClock clock;
     CScriptedFileDialog dialogs;
-    std::unique_ptr<CConsoleDlg> console;
+    CDryEndConfig config;
+    std::unique_ptr<CConsoleProgram> program;
+    CConsoleDlg* console = nullptr;
     CPlaybackPage* page = nullptr;
     std::array<CRecordingWindow*, CDisplayManager::DisplayCount> windows{};
 };
@@ -204,17 +219,17 @@ TEST_F(PlaybackTest, TheReaderIsChosenByTheUpperCasedPath)
     };
     for (const Case& c : cases)
     {
-        console->ClosePlaybackFiles();
+        program->Players().ClosePlaybackFiles();
         boxes.Reset();
         const QString path = c.bytes ? WriteBytes(c.name, *c.bytes) : folder + c.name;
-        console->OpenPlaybackFile(false, path, 40);
-        EXPECT_EQ(console->Players().ChosenKind(), c.kind) << c.name;
+        program->Players().OpenPlaybackFile(false, path, 40);
+        EXPECT_EQ(program->Players().ChosenKind(), c.kind) << c.name;
         EXPECT_EQ(boxes.Texts(), c.box ? QStringList{c.box} : QStringList{}) << c.name;
     }
 
     // Nothing chosen: "Play" does nothing.
     Play();
-    EXPECT_FALSE(console->Playing());
+    EXPECT_FALSE(program->State().Playing());
 }
 
 TEST_F(PlaybackTest, OpenFileShowsTheFolderNameSizeAndCount)
@@ -234,19 +249,19 @@ TEST_F(PlaybackTest, OpenFileShowsTheFolderNameSizeAndCount)
         EXPECT_EQ(Static(PlaybackId::CurrentPath), folder + "survey");
         EXPECT_EQ(Static(PlaybackId::FileName), QStringLiteral("size%1.sqv").arg(c.bytes));
         EXPECT_EQ(Static(PlaybackId::FileCount), "1");
-        EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::Qv);
+        EXPECT_EQ(program->Players().ChosenKind(), IConsolePlayback::Qv);
     }
     EXPECT_TRUE(boxes.Texts().isEmpty());
 
     // A file that cannot be read is told, and nothing is chosen.
     OpenFile(folder + "survey/gone.sqv");
     EXPECT_EQ(boxes.Texts(), QStringList{"Error Accessing file, check file status/permissions"});
-    EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::None);
+    EXPECT_EQ(program->Players().ChosenKind(), IConsolePlayback::None);
 
     // Cancel leaves nothing chosen either: the files were closed before the dialog.
     OpenFile(WriteQv("survey/a.sqv", 1));
     Click(page->Control(PlaybackId::OpenFile)); // no answer scripted: cancelled
-    EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::None);
+    EXPECT_EQ(program->Players().ChosenKind(), IConsolePlayback::None);
 }
 
 TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
@@ -268,27 +283,27 @@ TEST_F(PlaybackTest, ThreeFilesPlayInCaseBlindOrderAndTheListStartsAgain)
         // Each file is opened, not started.
         ASSERT_EQ(PlayerPath(), step.path);
         EXPECT_EQ(Static(PlaybackId::FileCount), step.count);
-        EXPECT_FALSE(console->Playing());
+        EXPECT_FALSE(program->State().Playing());
         Play();
-        EXPECT_TRUE(console->Playing());
+        EXPECT_TRUE(program->State().Playing());
         EXPECT_EQ(console->windowTitle(), "Playing QV File...");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 15000)) << step.count;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !program->State().Playing(); }, 15000)) << step.count;
         QApplication::processEvents();
         EXPECT_EQ(Slot(3).other.size(), step.records);
     }
     ASSERT_TRUE(WaitForBox("Playback Completed - All Files"));
     EXPECT_FALSE(boxes.Texts().contains("Playback Completed"));
-    EXPECT_TRUE(console->AllFilesDone());
+    EXPECT_TRUE(program->State().AllFilesDone());
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
 
     // The next "Play" opens the first file again; the one after starts it.
     Play();
     QApplication::processEvents();
-    EXPECT_FALSE(console->Playing());
+    EXPECT_FALSE(program->State().Playing());
     EXPECT_EQ(PlayerPath(), a);
     EXPECT_EQ(Static(PlaybackId::FileCount), "3");
     Play();
-    EXPECT_TRUE(console->Playing());
+    EXPECT_TRUE(program->State().Playing());
 }
 
 TEST_F(PlaybackTest, ANewListChosenAfterACompletedOnePlaysOnTheFirstPlay)
@@ -298,18 +313,18 @@ TEST_F(PlaybackTest, ANewListChosenAfterACompletedOnePlaysOnTheFirstPlay)
     Speed(0);
     Play();
     ASSERT_TRUE(WaitForBox("Playback Completed - All Files"));
-    ASSERT_TRUE(console->AllFilesDone());
+    ASSERT_TRUE(program->State().AllFilesDone());
 
     // The finished list is forgotten with the new choice: "Play" starts its first file at once.
     const QString d = WriteQv("d.sqv", 3), e = WriteQv("e.sqv", 1);
     dialogs.answers.push_back({e, d});
     Click(page->Control(PlaybackId::OpenMultiple));
     ASSERT_EQ(PlayerPath(), d);
-    EXPECT_FALSE(console->AllFilesDone());
+    EXPECT_FALSE(program->State().AllFilesDone());
     Slot(3).other.clear();
     Play();
-    EXPECT_TRUE(console->Playing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !console->Playing(); }, 5000));
+    EXPECT_TRUE(program->State().Playing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program->State().Playing(); }, 5000));
     QApplication::processEvents();
     EXPECT_EQ(Slot(3).other.size(), 3u);
     EXPECT_EQ(PlayerPath(), e);
@@ -328,7 +343,7 @@ TEST_F(PlaybackTest, AListKeepsFiftyFilesAndAFileThatIsGoneStopsIt)
     EXPECT_EQ(page->Files().back(), folder + "run55.sqv");
     EXPECT_EQ(boxes.Texts(), QStringList{"Error Accessing file(s), check file status/permissions"});
     EXPECT_EQ(page->NextIndex(), 0);
-    EXPECT_EQ(console->Players().ChosenKind(), IConsolePlayback::None);
+    EXPECT_EQ(program->Players().ChosenKind(), IConsolePlayback::None);
 
     // Only cancelled: the list and the files stay as they were.
     Click(page->Control(PlaybackId::OpenMultiple));
@@ -349,18 +364,21 @@ TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
         OpenFile(path);
         Speed(2);
         Play();
-        ASSERT_TRUE(console->Playing());
-        const bool xtf = console->Players().ChosenKind() == IConsolePlayback::Xtf;
+        ASSERT_TRUE(program->State().Playing());
+        const bool xtf = program->Players().ChosenKind() == IConsolePlayback::Xtf;
         auto period = [&]
-        { return xtf ? console->TimerPeriod(CConsoleDlg::TimerXtf) : console->Players().Player().Period(); };
+        {
+            return xtf ? program->State().TimerPeriod(CConsoleState::TimerXtf)
+                       : program->Players().Player().Period();
+        };
         EXPECT_EQ(period(), 40) << path.toStdString();
         Speed(0);
         EXPECT_EQ(period(), 10) << path.toStdString();
-        EXPECT_TRUE(console->Playing());
+        EXPECT_TRUE(program->State().Playing());
         Speed(4);
         EXPECT_EQ(period(), 100) << path.toStdString();
         Stop();
-        EXPECT_FALSE(console->Playing());
+        EXPECT_FALSE(program->State().Playing());
     }
 }
 
@@ -396,7 +414,7 @@ TEST_F(PlaybackTest, AnXtfStopPausesUntilTheFirstEndAndRewindsAfterIt)
     const size_t paused = Slot(0).lines.size();
     Play();
     ASSERT_TRUE(WaitForBox("Playback Completed"));
-    EXPECT_FALSE(console->Playing());
+    EXPECT_FALSE(program->State().Playing());
     // Paused, not rewound: each ping shown once.
     ASSERT_EQ(Slot(0).lines.size(), 5u) << "paused after " << paused;
     for (uint32_t i = 0; i < 5; ++i)
@@ -431,7 +449,7 @@ TEST_F(PlaybackTest, TruncatedFilesEndCleanly)
         Play();
         ASSERT_TRUE(WaitForBox("Playback Completed")) << c.path.toStdString();
         EXPECT_EQ(boxes.Texts(), QStringList{"Playback Completed"});
-        EXPECT_FALSE(console->Playing());
+        EXPECT_FALSE(program->State().Playing());
         EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
         QApplication::processEvents();
         EXPECT_EQ(c.window == &Slot(0) ? c.window->lines.size() : c.window->other.size(), c.delivered)
@@ -441,7 +459,7 @@ TEST_F(PlaybackTest, TruncatedFilesEndCleanly)
 
 TEST_F(PlaybackTest, AReplayedFileNeverSetsTheClock)
 {
-    console->SetTimeSync(true);
+    program->State().SetTimeSync(true);
     OpenFile(WriteQv("timed.sqv", 3));
     Speed(0);
     Play();
@@ -454,8 +472,8 @@ TEST_F(PlaybackTest, AReplayedFileNeverSetsTheClock)
     qobject_cast<QComboBox*>(console->Control(ConsoleId::Mode))->setCurrentIndex(0);
     const auto record = Navigation(7);
     std::vector<unsigned char> bytes(record);
-    CRecordIntake::DataCallback(&console->Intake(), bytes.data(), (unsigned long)bytes.size());
-    QCoreApplication::sendPostedEvents(console.get());
+    CRecordIntake::DataCallback(&program->Intake(), bytes.data(), (unsigned long)bytes.size());
+    QCoreApplication::sendPostedEvents(&program->Intake());
     EXPECT_EQ(clock.setCount, 1);
 }
 
@@ -480,15 +498,15 @@ TEST_F(PlaybackTest, ChoosingAFileWhilePlayingStopsThePlaybackFirst)
 {
     OpenFile(WriteQv("long.sqv", 500));
     Play();
-    ASSERT_TRUE(console->Playing());
+    ASSERT_TRUE(program->State().Playing());
     Click(page->Control(PlaybackId::OpenFile)); // cancelled
-    EXPECT_FALSE(console->Playing());
+    EXPECT_FALSE(program->State().Playing());
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
-    EXPECT_FALSE(console->Players().Player().IsRunning());
+    EXPECT_FALSE(program->Players().Player().IsRunning());
     QTest::qWait(50);
     EXPECT_TRUE(boxes.Texts().isEmpty()) << "no false end of the closed file";
     Play();
-    EXPECT_FALSE(console->Playing());
+    EXPECT_FALSE(program->State().Playing());
 }
 
 TEST_F(PlaybackTest, TheSharedWreckSurveyReachesTheHighFrequencyWindow)
@@ -526,8 +544,8 @@ TEST_F(PlaybackTest, APlcsimRecordingPlaysThroughTheDisplaysExactlyAsLive)
     int records = 0;
     while (file.Read(buffer.data(), size, max, flag, nullptr))
     {
-        CRecordIntake::DataCallback(&console->Intake(), buffer.data(), size);
-        QCoreApplication::sendPostedEvents(console.get());
+        CRecordIntake::DataCallback(&program->Intake(), buffer.data(), size);
+        QCoreApplication::sendPostedEvents(&program->Intake());
         ++records;
     }
     ASSERT_GT(records, 50);

@@ -1,8 +1,8 @@
 #include "playback/XtfReader.h"
 #include "platform/AppMessage.h"
 #include "support/TestEnvironment.h"
-#include "tests/playback/XtfFixture.h"
 #include "tests/controls/AppMessageRecorder.h"
+#include "tests/playback/XtfFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

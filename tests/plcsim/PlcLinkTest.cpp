@@ -247,13 +247,16 @@ TEST_F(PlcLink, StreamsGoOnlyToTheConsolesSubscribedToThem)
     // Records and answers share one ordered link: whatever follows the acknowledgement was sent after
     // the PLC took the Unsubscribe.
     uint32_t status = 0;
-    const long ack = Command([&] { return client.Unsubscribe(11002, 3000); }, uint32_t(QvCommand::Unsubscribe), status);
+    const long ack =
+        Command([&] { return client.Unsubscribe(11002, 3000); }, uint32_t(QvCommand::Unsubscribe), status);
     ASSERT_GE(ack, 0);
     EXPECT_EQ(status, 1u);
-    auto after = [&](uint32_t type, uint32_t device) {
+    auto after = [&](uint32_t type, uint32_t device)
+    {
         const auto all = inbox.Snapshot();
         return std::count_if(all.begin() + ack + 1, all.end(),
-                             [&](const Received& r) { return !r.status && r.Type() == type && r.Device() == device; });
+                             [&](const Received& r)
+                             { return !r.status && r.Type() == type && r.Device() == device; });
     };
     const auto navDeadline = std::chrono::steady_clock::now() + 10s;
     while (after(3100, plcsim::VehicleDevice) < 5 && std::chrono::steady_clock::now() < navDeadline)
@@ -274,10 +277,12 @@ TEST_F(PlcLink, LoggingWritesTheStreamsIntoTheRecordFolder)
     ASSERT_GE(on, 0);
     // About a second and a half of every stream at twice the speed passes 1 MB and makes the logger
     // cut the file; a loaded machine may take longer.
-    auto filesIn = [](const fs::path& dir) {
+    auto filesIn = [](const fs::path& dir)
+    {
         std::error_code ec;
         size_t n = 0;
-        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
             ++n;
         return n;
     };
@@ -320,10 +325,12 @@ TEST_F(PlcLink, AutoHealthCheckReportsPeriodically)
     ASSERT_GE(inbox.WaitFor(first + 1, Message(1, 0, "System Health Check Passed")), 0);
     // A check already on its way may still come before the acknowledgement; none after it.
     uint32_t status = 0;
-    const long off = Command([&] { return client.AutoHealthCheck(false, 500); }, uint32_t(QvCommand::AutoHealthCheck), status);
+    const long off = Command([&] { return client.AutoHealthCheck(false, 500); },
+                             uint32_t(QvCommand::AutoHealthCheck), status);
     ASSERT_GE(off, 0);
     std::this_thread::sleep_for(800ms);
-    EXPECT_LT(inbox.WaitFor(size_t(off) + 1, Message(1, 0), 10ms), 0) << "checks go on after they were switched off";
+    EXPECT_LT(inbox.WaitFor(size_t(off) + 1, Message(1, 0), 10ms), 0)
+        << "checks go on after they were switched off";
 }
 
 TEST_F(PlcLink, ShutdownSaysSoThenClosesTheLink)

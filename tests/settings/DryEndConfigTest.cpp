@@ -361,9 +361,4 @@ TEST_F(DryEndConfigTest, RealWritabilityCheckRejectsAFolderThatRefusesFiles)
     EXPECT_NE(path.rfind("/proc/", 0), 0u) << path;
     EXPECT_TRUE(path.ends_with("/marl-tav/DryEndConfig.cfg")) << path;
 }
-
-TEST(AppConfigTest, IsOneStoreForTheRun)
-{
-    EXPECT_EQ(&AppConfig(), &AppConfig());
-}
 } // namespace

@@ -1,4 +1,11 @@
+#ifdef MARL_TEST_WIDGETS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+// Tests of the core link no widget library: a core application is all they get.
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -20,7 +27,7 @@ int main(int argc, char** argv)
     testenv::Init();
     int rc;
     {
-        QApplication app(argc, argv);
+        TestApplication app(argc, argv);
         ::testing::InitGoogleTest(&argc, argv);
         rc = RUN_ALL_TESTS();
     }

@@ -1,7 +1,8 @@
+#include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
-#include "settings/DryEndConfig.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
+#include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
@@ -30,30 +31,26 @@ ConfigRecord FileRecord()
 TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
 {
     QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
-    AppConfig().Clear();
+    CDryEndConfig config;
     CScriptedMessageBox boxes;
     CFakeSound sound;
     platform::SetMessageBoxes(&boxes);
     platform::SetSound(&sound);
     {
-        auto console = std::make_unique<CConsoleDlg>();
-        console->DisplayManager().SetWindowFactory(
-            [](int index) -> CDisplayWindow*
-            {
-                if (index == 0 || index == 1)
-                    return new CWaterfallDisplay(index);
-                if (index == 2)
-                    return new CSbpDisplay;
-                return nullptr;
-            });
+        // The program's own windows in their slots.
+        CConsoleProgram program(config);
+        program.Initialise();
+        CConsoleDlg* console = &program.Console();
         console->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(console.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(console));
 
         const std::pair<int, int> buttons[] = {
             {0, ConsoleId::ViewSssHf}, {1, ConsoleId::ViewSssLf}, {2, ConsoleId::ViewSbp}};
         for (auto [index, id] : buttons)
         {
-            CDisplayWindow* w = console->DisplayManager().Display(index);
+            CDisplayWindow* w = program.Displays().Display(index);
+            ASSERT_TRUE(index == 2 ? bool(dynamic_cast<CSbpDisplay*>(w))
+                                   : bool(dynamic_cast<CWaterfallDisplay*>(w)));
             ASSERT_NE(w, nullptr);
             auto* button = qobject_cast<QPushButton*>(console->Control(id));
             ASSERT_NE(button, nullptr);

@@ -1,7 +1,8 @@
 #include "waterfall/WaterfallDisplay.h"
+#include "app/ProgramDisplays.h"
 #include "displays/DisplayManager.h"
-#include "settings/DryEndConfig.h"
 #include "platform/MoveResizeWatcher.h"
+#include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"
 
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
-        AppConfig().Clear();
+        config.Clear();
     }
     void TearDown() override
     {
@@ -43,17 +44,17 @@ protected:
 
     CWaterfallDisplay* Open(int index)
     {
-        windows.push_back(index == 2 ? std::make_unique<CSbpDisplay>()
-                                     : std::make_unique<CWaterfallDisplay>(index));
+        windows.push_back(index == 2 ? std::make_unique<CSbpDisplay>(config)
+                                     : std::make_unique<CWaterfallDisplay>(index, config));
         return windows.back().get();
     }
     // A restart: the window goes (and saves) and a new one opens from the file.
     CWaterfallDisplay* Reopen(int index)
     {
         windows.clear();
-        AppConfig().Clear();
+        config.Clear();
         if (index == 2)
-            AppConfig().Load(); // the side-scan windows load before the sub-bottom window opens
+            config.Load(); // the side-scan windows load before the sub-bottom window opens
         return Open(index);
     }
 
@@ -73,6 +74,7 @@ protected:
         return checked;
     }
 
+    CDryEndConfig config;
     std::vector<std::unique_ptr<CWaterfallDisplay>> windows;
 };
 
@@ -200,8 +202,8 @@ TEST_F(WaterfallWindows, PaletteChoiceShowsAtOnceIsStoredAndMarkedOnlyAfterResta
 
 TEST_F(WaterfallWindows, UnknownStoredPaletteMarksNothingAndDrawsGrey)
 {
-    AppConfig().Record().hfPalette = 0x123456;
-    AppConfig().Save();
+    config.Record().hfPalette = 0x123456;
+    config.Save();
     CWaterfallDisplay* w = Reopen(0);
     EXPECT_TRUE(CheckedPalettes(w, SideScanPalettes).empty());
     EXPECT_EQ(w->Image().ShownImage().ColourRgb(77), 0x4D4D4Du);
@@ -219,11 +221,11 @@ TEST_F(WaterfallWindows, MeanIsInForceAfterEveryStart)
 
 TEST_F(WaterfallWindows, StoredPlaceSizeAndLevelsAreRestored)
 {
-    ConfigRecord& r = AppConfig().Record();
+    ConfigRecord& r = config.Record();
     r.lfRect = ConfigRect{120, 80, 620, 480};
     r.lfBrightness = 40;
     r.lfContrast = 250; // a damaged file: held to the slider's range
-    AppConfig().Save();
+    config.Save();
     CWaterfallDisplay* w = Reopen(1);
     EXPECT_EQ(w->geometry(), QRect(120, 80, 500, 400));
     EXPECT_EQ(w->BrightnessPercent(), 40);
@@ -271,7 +273,7 @@ TEST_F(WaterfallWindows, CancelReturnsPictureAndValueOkKeepsAndSaves)
     EXPECT_EQ(w->BrightnessPercent(), 50);
     EXPECT_EQ(ReadOut(w, CDisplayPropertiesDlg::IdBrightnessText), "50%");
 
-    AppConfig().Record().consoleLeft = 777; // unsaved: a write would carry it to the file
+    config.Record().consoleLeft = 777; // unsaved: a write would carry it to the file
     QTest::mouseClick(static_cast<QPushButton*>(w->PropertiesDlg().Control(CDisplayPropertiesDlg::IdCancel)),
                       Qt::LeftButton);
     QApplication::processEvents();
@@ -347,8 +349,8 @@ TEST_F(WaterfallWindows, SubBottomRecordsASliderOnlyOnOk)
 
 TEST_F(WaterfallWindows, SubBottomOpensFromMemoryAsAColumnWaterfall)
 {
-    AppConfig().Record().sbpPalette = 6;
-    AppConfig().Record().sbpRect = ConfigRect{10, 20, 410, 320};
+    config.Record().sbpPalette = 6;
+    config.Record().sbpRect = ConfigRect{10, 20, 410, 320};
     // Not saved: the sub-bottom window takes the record in memory without loading the file.
     CWaterfallDisplay* w = Open(2);
     EXPECT_EQ(w->MenuResourceId(), 173);
@@ -375,6 +377,9 @@ TEST_F(WaterfallWindows, ScreenIsUpdatedEveryFifthSubBottomPingNewestAtTheRight)
     {
         const int before = w->Canvas()->PaintCount();
         AddLines(w, 1, uint8_t(20 * n), 500);
+        // A line only asks for a paint; the paint itself comes from the event loop.
+        EXPECT_EQ(w->Canvas()->PaintCount(), before);
+        QApplication::processEvents();
         if (w->Canvas()->PaintCount() != before)
             paintedAt.push_back(n);
     }
@@ -435,6 +440,7 @@ TEST_F(WaterfallWindows, EscapeIsSwallowedAndTheCloseBoxHides)
 TEST_F(WaterfallWindows, DisplayManagerFillsSlotsZeroToTwo)
 {
     CDisplayManager manager;
+    manager.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, config); });
     manager.CreateDisplays();
     ASSERT_TRUE(manager.IsReady());
     auto* hf = dynamic_cast<CWaterfallDisplay*>(manager.Display(0));
@@ -447,7 +453,7 @@ TEST_F(WaterfallWindows, DisplayManagerFillsSlotsZeroToTwo)
     EXPECT_FALSE(hf->isVisible());
 
     const uint8_t line[6] = {1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(manager.AddSonarLine(1, line, 6), 1);
+    EXPECT_EQ(manager.AddLine(1, line, 6), 1);
     EXPECT_EQ(lf->Image().History().Count(), 1u);
     EXPECT_EQ(hf->Image().History().Count(), 0u);
     manager.AddSonarLine(2, line, 6);

@@ -1,0 +1,198 @@
+// The program put together: the record road from the library's callback to the windows, the session,
+// the pages and the console's state, each wired to what it delivers to.
+#include "app/ConsoleProgram.h"
+
+#include "console/ConsoleDlg.h"
+#include "control/ConnectionPage.h"
+#include "controls/LampStatic.h"
+#include "displays/DisplayWindow.h"
+#include "netutils/QvRecord.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
+#include "support/FakeMarlClient.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+class CLineWindow : public CDisplayWindow
+{
+public:
+    using CDisplayWindow::CDisplayWindow;
+    std::vector<std::vector<unsigned char>> lines;
+    void AddLine(const unsigned char* samples, int count) override
+    {
+        lines.emplace_back(samples, samples + count);
+    }
+};
+
+class ConsoleProgramTest : public ::testing::Test
+{
+protected:
+    CScriptedMessageBox boxes;
+    CFakeClock clock;
+    CDryEndConfig config;
+    CFakeMarlClient* client = new CFakeMarlClient;
+    std::unique_ptr<CConsoleProgram> program;
+
+    void SetUp() override
+    {
+        platform::SetMessageBoxes(&boxes);
+        platform::SetClock(&clock);
+        config.SetDefaults();
+        config.Save();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        platform::SetMessageBoxes(nullptr);
+        platform::SetClock(nullptr);
+    }
+    void Make(CDisplayManager::WindowFactory windows = [](int) { return nullptr; })
+    {
+        program = std::make_unique<CConsoleProgram>(config, std::unique_ptr<CMarlRemoteClient>(client));
+        program->SetWindowFactory(std::move(windows));
+        program->Initialise();
+    }
+    CConsoleDlg& Console() { return program->Console(); }
+    static void Handle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+};
+} // namespace
+
+// Callback, posted message, the intake, the display manager, the window.
+TEST_F(ConsoleProgramTest, PostedRecordsReachTheDisplayWindows)
+{
+    CLineWindow* hf = nullptr;
+    Make(
+        [&](int index) -> CDisplayWindow*
+        {
+            if (index != 0)
+                return nullptr;
+            return hf = new CLineWindow(0);
+        });
+    ASSERT_NE(hf, nullptr);
+
+    QvSideScanPing p;
+    p.port = {0x10, 0x20};
+    p.starboard = {0x30, 0x40};
+    auto record = QvBuildSideScan(11002, {}, p);
+    for (int i = 0; i < 3; ++i)
+        CRecordIntake::DataCallback(&program->Intake(), record.data(), (unsigned long)record.size());
+    EXPECT_TRUE(hf->lines.empty()); // nothing before the messages are handled
+    QCoreApplication::sendPostedEvents(&program->Intake());
+    ASSERT_EQ(hf->lines.size(), 3u);
+    EXPECT_EQ(hf->lines[0], (std::vector<unsigned char>{2, 1, 3, 4}));
+    EXPECT_EQ(program->Intake().DataWaiting(), 0u);
+}
+
+TEST_F(ConsoleProgramTest, TheSessionFeedsTheIntakeAndALostLinkIsReported)
+{
+    Make();
+    program->State().Record();
+    EXPECT_TRUE(client->calls.isEmpty()) << "no link: nothing is sent";
+
+    ASSERT_TRUE(program->Session().Connect("127.0.0.1", 6510));
+    program->State().Record();
+    EXPECT_EQ(client->calls.last(), "Report");
+    EXPECT_TRUE(client->calls.contains("Logging(1)"));
+    EXPECT_FALSE(Console().Control(ConsoleId::Mode)->isEnabled());
+
+    // An acknowledgement with status 0 arrives as from the library's thread.
+    client->DeliverStatus(QvBuildAcknowledge(0, {}, 0, 0, 0));
+    QCoreApplication::sendPostedEvents(&program->Intake());
+    EXPECT_FALSE(program->Session().IsConnected());
+    EXPECT_TRUE(Console().Control(ConsoleId::Mode)->isEnabled());
+    EXPECT_EQ(boxes.Texts(), QStringList{"PLC Connection Lost!  Click 'OK' To Reconnect...."});
+}
+
+// The console's recording flag outlives a lost link; without the report asked for at connect, the
+// flag alone would keep "Record" dead against a PLC that no longer logs.
+TEST_F(ConsoleProgramTest, AfterALostLinkThePlcsLoggingReportDecidesWhetherTheConsoleRecords)
+{
+    config.Record().queryReportOnConnect = 0;
+    config.Record().syncTime = 0;
+    config.Save();
+    Make();
+    Console().show();
+    auto* setup = dynamic_cast<CConnectionPage*>(Console().Page(ConsolePage::Setup));
+    ASSERT_NE(setup, nullptr);
+    QTest::mouseClick(setup->Control(ConnectionId::Connect), Qt::LeftButton);
+    ASSERT_TRUE(program->Session().IsConnected()) << boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(client->Count("Report"), 0); // nothing asked while the console does not log
+
+    QTest::mouseClick(Console().Control(ConsoleId::Record), Qt::LeftButton);
+    ASSERT_TRUE(program->State().Recording());
+
+    // The link drops; the OK of the link-loss box connects again.
+    client->calls.clear();
+    client->DeliverStatus(QvBuildAcknowledge(0, {}, 0, 0, 0));
+    Handle();
+    EXPECT_EQ(boxes.Texts(), QStringList{"PLC Connection Lost!  Click 'OK' To Reconnect...."});
+    ASSERT_TRUE(program->Session().IsConnected());
+    // The library's link is closed before the reconnect, so the new link starts clean.
+    EXPECT_EQ(client->Names(), (QStringList{"Disconnect", "Connect", "Report"}));
+    EXPECT_TRUE(program->State().Recording()); // not known yet
+
+    client->DeliverStatus(QvBuildStatus(0, {}, 0, 0, 3, "Logging =0,-,0.0"));
+    Handle();
+    EXPECT_FALSE(program->State().Recording());
+    EXPECT_EQ(Console().windowTitle(), "Marl Tav - SYSTEM IDLE");
+    client->calls.clear();
+    QTest::mouseClick(Console().Control(ConsoleId::Record), Qt::LeftButton);
+    EXPECT_EQ(client->calls.value(0), "Logging(1)");
+    EXPECT_TRUE(program->State().Recording());
+    Console().hide();
+}
+
+// A disconnect puts the report back on "General": the lamps must say so, and "Runlist" must work on the
+// next link instead of being taken for the view already shown.
+TEST_F(ConsoleProgramTest, ADisconnectTakesTheViewLampsBackToGeneral)
+{
+    Make();
+    Console().show();
+    const auto lampState = [&](int id) { return qobject_cast<CLampStatic*>(Console().Control(id))->State(); };
+
+    ASSERT_TRUE(program->Session().Connect("127.0.0.1", 6510));
+    QTest::mouseClick(Console().Control(ConsoleId::ReportRunlist), Qt::LeftButton);
+    ASSERT_EQ(program->Report().CurrentView(), CSystemReport::ViewRunlist);
+
+    ASSERT_TRUE(program->Session().Disconnect());
+    EXPECT_EQ(program->Report().CurrentView(), CSystemReport::ViewGeneral);
+    EXPECT_EQ(lampState(ConsoleId::LampGeneral), CLampStatic::Lit);
+    EXPECT_EQ(lampState(ConsoleId::LampRunlist), CLampStatic::Dark);
+
+    ASSERT_TRUE(program->Session().Connect("127.0.0.1", 6510));
+    QTest::mouseClick(Console().Control(ConsoleId::ReportRunlist), Qt::LeftButton);
+    EXPECT_EQ(program->Report().CurrentView(), CSystemReport::ViewRunlist);
+    EXPECT_EQ(lampState(ConsoleId::LampRunlist), CLampStatic::Lit);
+    Console().hide();
+}
+
+// "Sync System time with PLC" ticked in the settings: the box and the console agree from the start.
+TEST_F(ConsoleProgramTest, TimeSyncTickedInTheSettingsSetsTheClockFromTheFirstRecord)
+{
+    config.Record().syncTime = 1;
+    config.Save();
+    Make();
+    EXPECT_TRUE(program->State().TimeSync());
+    QvSideScanPing p;
+    p.port = {0x10};
+    p.starboard = {0x20};
+    QvTime t;
+    t.hours = 13;
+    t.minutes = 5;
+    t.seconds = 59.9f;
+    auto record = QvBuildSideScan(11002, t, p);
+    CRecordIntake::DataCallback(&program->Intake(), record.data(), (unsigned long)record.size());
+    QCoreApplication::sendPostedEvents(&program->Intake());
+    EXPECT_EQ(clock.setCount, 1);
+    EXPECT_EQ(clock.lastSet.hour, 13);
+    EXPECT_EQ(clock.lastSet.second, 59);
+}
