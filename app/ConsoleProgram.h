@@ -12,6 +12,7 @@
 #include <QObject>
 #include <memory>
 
+class CAlarmWindow;
 class CConsoleDlg;
 class CConnectionPage;
 class CDisplaySetupPage;
@@ -52,6 +53,8 @@ public:
     CConsoleState& State() { return m_state; }
     CAlarmAlert& Alert() { return m_alert; }
     CSonarDescription& Description() { return m_description; }
+    // The alarm display; null before the initialisation and after QUIT.
+    CAlarmWindow* AlarmDisplay() { return m_alarmDisplay; }
 
 signals:
     // The console has closed its parts; the run ends.
@@ -60,6 +63,8 @@ signals:
 private:
     void MakePages();
     void Wire();
+    void MakeAlarmDisplay();
+    void DropAlarmDisplay();
 
     CDryEndConfig& m_config;
     IMessageBoxService& m_boxes;
@@ -77,7 +82,7 @@ private:
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
-    QWidget* m_alarmDisplay = nullptr;
+    CAlarmWindow* m_alarmDisplay = nullptr;
     bool m_factorySet = false;
     bool m_initialised = false;
     bool m_closed = false;

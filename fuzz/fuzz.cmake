@@ -11,3 +11,4 @@ marl_add_fuzz(fuzz_xtf_reader SOURCES fuzz/playback/XtfReaderFuzz.cpp playback/X
 marl_add_fuzz(fuzz_display_manager SOURCES fuzz/displays/DisplayManagerFuzz.cpp displays/DisplayManager.cpp LIBS marl_ui)
 marl_add_fuzz(fuzz_sonar_description SOURCES fuzz/sonar/SonarDescriptionFuzz.cpp sonar/SonarDescription.cpp LIBS marl_core)
 target_compile_definitions(fuzz_sonar_description PRIVATE MARL_LIBFUZZER)
+marl_add_fuzz(fuzz_alarm_text SOURCES fuzz/monitor/AlarmTextFuzz.cpp LIBS marl_core)
