@@ -52,3 +52,5 @@ marl_add_test(test_alarm_window SOURCES tests/monitor/AlarmWindowTest.cpp LIBS m
 marl_add_test(test_alarm_console SOURCES tests/monitor/AlarmConsoleTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_alarm_e2e SOURCES tests/monitor/AlarmEndToEndTest.cpp LIBS marl_ui GUI)
 add_dependencies(test_alarm_e2e plcsim)
+marl_add_test(test_gl_live SOURCES tests/gl/MultibeamLiveTest.cpp LIBS marl_ui GUI)
+add_dependencies(test_gl_live plcsim)
