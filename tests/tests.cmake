@@ -55,3 +55,4 @@ marl_add_test(test_alarm_e2e SOURCES tests/monitor/AlarmEndToEndTest.cpp LIBS ma
 add_dependencies(test_alarm_e2e plcsim)
 marl_add_test(test_gl_live SOURCES tests/gl/MultibeamLiveTest.cpp LIBS marl_ui GUI)
 add_dependencies(test_gl_live plcsim)
+marl_add_test(test_plcsim_multibeam SOURCES tests/plcsim/MultibeamSceneTest.cpp LIBS plcsim_core)

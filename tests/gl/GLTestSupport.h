@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gl/BathyProfile.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageBoxService.h"
 
@@ -8,9 +9,11 @@
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace gltest
 {
@@ -71,6 +74,24 @@ inline int CountPixels(const QImage& image, const std::function<bool(QRgb)>& wan
         for (int i = 0; i < image.width(); ++i)
             n += wanted(image.pixel(i, j)) ? 1 : 0;
     return n;
+}
+
+// A target beside the track: soundings in the starboard outer third well above the swath's median.
+inline bool TargetInSwath(const CBathyProfile& p)
+{
+    const unsigned n = p.SoundingCount();
+    if (n < 64)
+        return false;
+    std::vector<double> d;
+    for (unsigned i = 0; i < n; ++i)
+        d.push_back(p.Depth(i));
+    std::vector<double> sorted = d;
+    std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.end());
+    const double median = sorted[n / 2];
+    int raised = 0;
+    for (unsigned i = 2 * n / 3; i < n; ++i)
+        raised += d[i] > 0.0 && d[i] < median - 2.5 ? 1 : 0;
+    return raised >= 4;
 }
 
 inline bool Black(QRgb p)

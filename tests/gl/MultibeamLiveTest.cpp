@@ -97,23 +97,6 @@ private:
     unsigned m_port = 0;
 };
 
-// A target beside the track: soundings in the starboard outer third well above the swath's median.
-bool TargetInSwath(const CBathyProfile& p)
-{
-    const unsigned n = p.SoundingCount();
-    if (n < 64)
-        return false;
-    std::vector<double> d;
-    for (unsigned i = 0; i < n; ++i)
-        d.push_back(p.Depth(i));
-    std::vector<double> sorted = d;
-    std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.end());
-    const double median = sorted[n / 2];
-    int raised = 0;
-    for (unsigned i = 2 * n / 3; i < n; ++i)
-        raised += d[i] > 0.0 && d[i] < median - 2.5 ? 1 : 0;
-    return raised >= 4;
-}
 } // namespace
 
 TEST(MultibeamLive, BothWindowsLiveFromThePlcAndTheWreckShows)
@@ -129,8 +112,8 @@ TEST(MultibeamLive, BothWindowsLiveFromThePlcAndTheWreckShows)
     config.Record().plcPort = plc.Port();
     config.Record().consoleLeft = 0;
     config.Record().consoleTop = 0;
-    config.Record().bathyRect = {840, 0, 1380, 440};
-    config.Record().imageryRect = {1390, 0, 1910, 440};
+    config.Record().bathyRect = {830, 0, 1470, 384};
+    config.Record().imageryRect = {830, 392, 1470, 776};
     config.Save();
     {
         CConsoleProgram program(config);

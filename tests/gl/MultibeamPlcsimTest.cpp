@@ -173,11 +173,17 @@ TEST_F(MultibeamAgainstPlcsim, BothWindowsLiveOverTheWreck)
     Imagery().setGeometry(640, 60, 560, 420);
     ASSERT_TRUE(ShowAndSettle(Bathy(), *Bathy().ProfileWindow()));
     ASSERT_TRUE(ShowAndSettle(Imagery(), *Imagery().WedgeWindow()));
-    bool before = false, over = false;
+    bool before = false, over = false, wreck = false, seabedClear = true;
     Play(7011,
          [&](double seconds)
          {
              QCoreApplication::processEvents();
+             // The hull stands out of the swath as the vehicle passes it, and not before.
+             const bool target = TargetInSwath(Bathy().ProfileWindow()->Profile());
+             if (seconds > 4.0 && seconds < 10.0)
+                 seabedClear = seabedClear && !target;
+             if (seconds > 19.0 && seconds < 25.0)
+                 wreck = wreck || target;
              if (!before && seconds >= 8.0)
              {
                  before = true;
@@ -192,6 +198,8 @@ TEST_F(MultibeamAgainstPlcsim, BothWindowsLiveOverTheWreck)
              }
          });
     EXPECT_TRUE(before && over);
+    EXPECT_TRUE(wreck) << "the wreck did not stand out of the swath";
+    EXPECT_TRUE(seabedClear);
     EXPECT_TRUE(Imagery().WedgeWindow()->Model().CanDrawImage());
 }
 } // namespace
