@@ -95,7 +95,8 @@ void CConsoleProgram::Wire()
 
     m_displays.SetOwner(&m_console->DisplayOwner());
     if (!m_factorySet)
-        m_displays.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, m_config); });
+        m_displays.SetWindowFactory([this](int index)
+                                    { return MakeProgramDisplay(index, m_config, m_charts); });
     m_console->SetReport(&m_report);
 }
 

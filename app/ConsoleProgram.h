@@ -8,6 +8,7 @@
 #include "monitor/SystemReport.h"
 #include "playback/PlaybackControl.h"
 #include "sonar/SonarDescription.h"
+#include "vehicle/TimeSeriesPlot.h"
 
 #include <QObject>
 #include <memory>
@@ -37,6 +38,8 @@ public:
 
     // The display windows the program has (the default), or a test's; before Initialise.
     void SetWindowFactory(CDisplayManager::WindowFactory factory);
+    // The application's two attitude charts, for the attitude window; before Initialise.
+    void SetAttitudeCharts(const AttitudeCharts& charts) { m_charts = charts; }
     // The console's initialisation in the system's order; runs once, before the console is first shown.
     void Initialise();
     bool IsInitialised() const { return m_initialised; }
@@ -83,6 +86,7 @@ private:
     CDisplaySetupPage* m_displaysPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
     CAlarmWindow* m_alarmDisplay = nullptr;
+    AttitudeCharts m_charts;
     bool m_factorySet = false;
     bool m_initialised = false;
     bool m_closed = false;

@@ -6,6 +6,7 @@ marl_add_bench(bench_waterfall_road SOURCES bench/waterfall/RoadBench.cpp LIBS m
 marl_add_bench(bench_plcsim_sensors SOURCES bench/plcsim/SensorBench.cpp LIBS plcsim_core)
 marl_add_bench(bench_xtf_reader SOURCES bench/playback/XtfReaderBench.cpp LIBS marl_core)
 marl_add_bench(bench_gl_multibeam SOURCES bench/gl/MultibeamBench.cpp LIBS marl_ui)
+marl_add_bench(bench_vehicle SOURCES bench/vehicle/VehicleBench.cpp LIBS marl_ui)
 marl_add_bench(bench_plcsim_rates SOURCES bench/plcsim/RateBench.cpp LIBS remotemarl)
 target_compile_definitions(bench_plcsim_rates PRIVATE MARL_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(bench_plcsim_rates plcsim)

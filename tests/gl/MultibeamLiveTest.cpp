@@ -11,14 +11,13 @@
 #include "gl/ImageryDisplayDlg.h"
 #include "gl/WedgeDisplay.h"
 #include "settings/DryEndConfig.h"
+#include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 #include "tests/gl/GLTestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QPainter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
 #include <functional>
@@ -58,45 +57,6 @@ QImage Screen(const std::vector<QWidget*>& windows)
         .toImage();
 }
 
-class CPlc
-{
-public:
-    ~CPlc()
-    {
-        if (m_process.state() != QProcess::NotRunning)
-        {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    bool Start(const QString& dataRoot)
-    {
-        m_process.start(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"),
-                        {"--port", "0", "--data-root", dataRoot, "--no-alarms", "--rate", "2"});
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray out;
-        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        for (int i = 0; i < 100; ++i)
-        {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-            const auto m = listening.match(QString::fromLatin1(out));
-            if (m.hasMatch())
-            {
-                m_port = m.captured(1).toUInt();
-                return true;
-            }
-        }
-        return false;
-    }
-    unsigned Port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    unsigned m_port = 0;
-};
-
 } // namespace
 
 TEST(MultibeamLive, BothWindowsLiveFromThePlcAndTheWreckShows)
@@ -104,8 +64,8 @@ TEST(MultibeamLive, BothWindowsLiveFromThePlcAndTheWreckShows)
     ScopedBoxes b;
     const QString dataRoot = testenv::Folder() + "plc";
     QDir().mkpath(dataRoot);
-    CPlc plc;
-    ASSERT_TRUE(plc.Start(dataRoot));
+    CPlcSimProcess plc;
+    ASSERT_TRUE(plc.Start({"--data-root", dataRoot, "--no-alarms", "--rate", "2"}));
 
     CDryEndConfig config;
     config.SetDefaults();
