@@ -72,6 +72,7 @@ void CConsoleProgram::Wire()
 
     CRecordIntake::Receivers road;
     road.displays = &m_displays;
+    road.description = &m_description;
     road.report = &m_report;
     road.alert = &m_alert;
     road.link = &m_session;
@@ -102,7 +103,8 @@ void CConsoleProgram::Wire()
 
     m_displays.SetOwner(&m_console->DisplayOwner());
     if (!m_factorySet)
-        m_displays.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, m_config); });
+        m_displays.SetWindowFactory([this](int index)
+                                    { return MakeProgramDisplay(index, m_config, m_charts); });
     m_console->SetReport(&m_report);
 }
 

@@ -7,6 +7,8 @@
 #include "link/ControllerSession.h"
 #include "monitor/SystemReport.h"
 #include "playback/PlaybackControl.h"
+#include "sonar/SonarDescription.h"
+#include "vehicle/TimeSeriesPlot.h"
 
 #include <QObject>
 #include <memory>
@@ -39,6 +41,8 @@ public:
 
     // The display windows the program has (the default), or a test's; before Initialise.
     void SetWindowFactory(CDisplayManager::WindowFactory factory);
+    // The application's two attitude charts, for the attitude window; before Initialise.
+    void SetAttitudeCharts(const AttitudeCharts& charts) { m_charts = charts; }
     // The console's initialisation in the system's order; runs once, before the console is first shown.
     void Initialise();
     bool IsInitialised() const { return m_initialised; }
@@ -54,6 +58,7 @@ public:
     CPlaybackControl& Players() { return m_players; }
     CConsoleState& State() { return m_state; }
     CAlarmAlert& Alert() { return m_alert; }
+    CSonarDescription& Description() { return m_description; }
     // The alarm display; null before the initialisation and after QUIT.
     CAlarmWindow* AlarmDisplay() { return m_alarmDisplay; }
 
@@ -77,6 +82,8 @@ private:
     CAlarmAlert m_alert;
     CConsoleState m_state;
     CPlaybackControl m_players;
+    // The multibeam's description of itself, for the whole run.
+    CSonarDescription m_description;
     std::unique_ptr<CConsoleDlg> m_console;
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;
@@ -85,6 +92,7 @@ private:
     CSubBottomPage* m_sbpPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
     CAlarmWindow* m_alarmDisplay = nullptr;
+    AttitudeCharts m_charts;
     bool m_factorySet = false;
     bool m_initialised = false;
     bool m_closed = false;

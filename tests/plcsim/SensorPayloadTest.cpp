@@ -483,7 +483,7 @@ TEST_F(Sensors, MultibeamRecordsFollowTheirLayouts)
     const Payload settings = Open(mb.SettingsRecord({}, 1));
     EXPECT_EQ(settings.type, 7000u);
     EXPECT_GE(settings.n, 156u);
-    EXPECT_FLOAT_EQ(F32(settings, 54), 50.0f);
+    EXPECT_FLOAT_EQ(F32(settings, 54), 30.0f);
     EXPECT_FLOAT_EQ(F32(settings, 146), 1500.0f);
 
     const Payload geometry = Open(mb.GeometryRecord({}, 2));
@@ -513,7 +513,7 @@ TEST_F(Sensors, MultibeamRecordsFollowTheirLayouts)
     for (size_t s = 1; s < MultibeamImageSamples; ++s)
         if (image.p[20 + s * n + beam] > image.p[20 + best * n + beam])
             best = s;
-    EXPECT_NEAR(best * 50.0 / MultibeamImageSamples, ping.travelTimes[beam] * 750.0, 0.5);
+    EXPECT_NEAR(best * 30.0 / MultibeamImageSamples, ping.travelTimes[beam] * 750.0, 0.5);
 }
 
 TEST_F(Sensors, MultibeamFollowsItsCommandsAndFilters)
