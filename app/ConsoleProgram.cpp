@@ -6,6 +6,7 @@
 #include "control/DisplaySetupPage.h"
 #include "control/EdgeTechPage.h"
 #include "control/MonitoringOptionsDlg.h"
+#include "control/SonarSettingsHost.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "monitor/AlarmWindow.h"
 #include "platform/Clock.h"
@@ -60,6 +61,8 @@ void CConsoleProgram::MakePages()
     tabs.SetPage(CConsoleTabCtrl::PageSssLf, m_lfPage);
     m_sbpPage = new CSubBottomPage(m_config, &m_session, &m_displays);
     tabs.SetPage(CConsoleTabCtrl::PageSbp, m_sbpPage);
+    m_qvPage = new CSonarSettingsHost(m_config, &m_session, &m_description);
+    tabs.SetPage(CConsoleTabCtrl::PageQvSystem, m_qvPage);
     m_playbackPage = new CPlaybackPage(m_players);
     tabs.SetPage(CConsoleTabCtrl::PagePlayback, m_playbackPage);
     tabs.CreatePages();
@@ -73,6 +76,7 @@ void CConsoleProgram::Wire()
     CRecordIntake::Receivers road;
     road.displays = &m_displays;
     road.description = &m_description;
+    road.sonarSettings = m_qvPage;
     road.report = &m_report;
     road.alert = &m_alert;
     road.link = &m_session;
@@ -91,6 +95,7 @@ void CConsoleProgram::Wire()
     report.displays = m_displaysPage;
     report.setup = m_setupPage;
     report.edgeTech = {m_sbpPage, m_lfPage, m_hfPage};
+    report.multibeam = m_qvPage;
     report.logging = &m_state;
     report.viewWatcher = &m_console->ReportViews();
     m_report.SetReceivers(report);
@@ -176,6 +181,7 @@ void CConsoleProgram::Close()
     m_hfPage = nullptr;
     m_lfPage = nullptr;
     m_sbpPage = nullptr;
+    m_qvPage = nullptr;
     m_playbackPage = nullptr;
     emit Ended();
 }

@@ -18,6 +18,7 @@ class CConsoleDlg;
 class CConnectionPage;
 class CDisplaySetupPage;
 class CSidescanHfPage;
+class CSonarSettingsHost;
 class CSidescanLfPage;
 class CSubBottomPage;
 class CDryEndConfig;
@@ -90,6 +91,7 @@ private:
     CSidescanHfPage* m_hfPage = nullptr;
     CSidescanLfPage* m_lfPage = nullptr;
     CSubBottomPage* m_sbpPage = nullptr;
+    CSonarSettingsHost* m_qvPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
     CAlarmWindow* m_alarmDisplay = nullptr;
     AttitudeCharts m_charts;
