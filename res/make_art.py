@@ -92,47 +92,41 @@ def app_icon(size):
     return supersample(size, size, shade)
 
 
+def outlined(up, inside, fill, edge):
+    """16 x 16: the shape inside(x, y, grow) in fill, outlined in edge by a pixel's growth, turned upside
+    down unless up; transparent elsewhere."""
+
+    def shade(x, y):
+        if not up:
+            y = 16 - y
+        if inside(x, y, 0.0):
+            return fill
+        if inside(x, y, 1.0):
+            return edge
+        return (0, 0, 0, 0)
+
+    return supersample(16, 16, shade)
+
+
 def arrow(up):
-    """16 x 16: a light triangle over (or under) a short bar, outlined dark so it reads on light and
-    dark buttons alike; transparent elsewhere."""
-    fill = (244, 246, 250, 1)
-    edge = (20, 32, 60, 1)
+    """A light triangle over (or under) a short bar, outlined dark so it reads on light and dark buttons
+    alike."""
 
     def inside(x, y, grow):
         if 1.5 - grow <= y <= 8.0 + grow and abs(x - 8.0) <= (y - 1.5) * 0.9 + grow * 1.3:
             return True
         return 11.5 - grow <= y <= 13.5 + grow and 3.0 - grow <= x <= 13.0 + grow
 
-    def shade(x, y):
-        if not up:
-            y = 16 - y
-        if inside(x, y, 0.0):
-            return fill
-        if inside(x, y, 1.0):
-            return edge
-        return (0, 0, 0, 0)
-
-    return supersample(16, 16, shade)
+    return outlined(up, inside, (244, 246, 250, 1), (20, 32, 60, 1))
 
 
 def triangle(up):
-    """16 x 16: a plain light triangle, outlined dark, pointing up (or down); transparent elsewhere."""
-    fill = (236, 250, 236, 1)
-    edge = (10, 40, 10, 1)
+    """A plain light triangle, outlined dark, pointing up (or down)."""
 
     def inside(x, y, grow):
         return 3.0 - grow <= y <= 12.0 + grow and abs(x - 8.0) <= (y - 3.0) * 0.62 + grow * 1.2
 
-    def shade(x, y):
-        if not up:
-            y = 16 - y
-        if inside(x, y, 0.0):
-            return fill
-        if inside(x, y, 1.0):
-            return edge
-        return (0, 0, 0, 0)
-
-    return supersample(16, 16, shade)
+    return outlined(up, inside, (236, 250, 236, 1), (10, 40, 10, 1))
 
 
 def type_icon(kind):
