@@ -15,4 +15,8 @@ marl_add_fuzz(fuzz_report_texts SOURCES fuzz/monitor/ReportTextsFuzz.cpp LIBS ma
 marl_add_fuzz(fuzz_sqv_player SOURCES fuzz/playback/QvFilePlayerFuzz.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_setup_texts SOURCES fuzz/control/SetupTextsFuzz.cpp LIBS marl_ui)
 marl_add_fuzz(fuzz_plcsim_server SOURCES fuzz/plcsim/PlcServerFuzz.cpp fuzz/FuzzSeal.cpp LIBS plcsim_core)
+marl_add_fuzz(fuzz_xtf_reader SOURCES fuzz/playback/XtfReaderFuzz.cpp playback/XtfReader.cpp LIBS marl_core)
+marl_add_fuzz(fuzz_display_manager SOURCES fuzz/displays/DisplayManagerFuzz.cpp displays/DisplayManager.cpp LIBS marl_ui)
+marl_add_fuzz(fuzz_sonar_description SOURCES fuzz/sonar/SonarDescriptionFuzz.cpp sonar/SonarDescription.cpp LIBS marl_core)
+target_compile_definitions(fuzz_sonar_description PRIVATE MARL_LIBFUZZER)
 marl_add_fuzz(fuzz_alarm_text SOURCES fuzz/monitor/AlarmTextFuzz.cpp LIBS marl_core)

@@ -10,11 +10,11 @@ class CPlcSimProcess
 public:
     ~CPlcSimProcess() { Stop(); }
 
-    // Starts plcsim with --port 0 and the given options; true once it says where it listens.
-    bool Start(const QStringList& options)
+    // Starts plcsim on port (0: a free one) with the given options; true once it says where it listens.
+    bool Start(const QStringList& options, unsigned port = 0)
     {
         m_process.setProgram(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"));
-        m_process.setArguments(QStringList{"--port", "0"} + options);
+        m_process.setArguments(QStringList{"--port", QString::number(port)} + options);
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
@@ -42,6 +42,14 @@ public:
             m_process.kill();
             m_process.waitForFinished(3000);
         }
+    }
+    // The controller vanishing, as a crash or a cut cable would look.
+    void Kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
     }
     unsigned Port() const { return m_port; }
 
