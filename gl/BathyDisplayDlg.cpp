@@ -1,7 +1,7 @@
 #include "gl/BathyDisplayDlg.h"
 
+#include "displays/WindowPlace.h"
 #include "gl/BathyDisplay.h"
-#include "gl/WindowPlace.h"
 #include "platform/Dialogs.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
@@ -31,7 +31,7 @@ CBathyDisplayDlg::CBathyDisplayDlg(CDryEndConfig& config, QWidget* parent)
     connect(m_pointColor, &QAction::triggered, this, [this] { OnPointColor(); });
 
     if (m_config.Load())
-        RestoreWindowPlace(*this, m_config.Record().bathyRect);
+        windowplace::Restore(*this, m_config.Record().bathyRect);
 
     m_profile = new CBathyDisplay(this);
     m_profile->SetDepthPalette();
@@ -81,6 +81,6 @@ void CBathyDisplayDlg::OnPointColor()
 
 void CBathyDisplayDlg::OnMoveResizeEnd()
 {
-    StoreWindowPlace(*this, m_config.Record().bathyRect);
+    m_config.Record().bathyRect = windowplace::Stored(*this);
     m_config.Save();
 }

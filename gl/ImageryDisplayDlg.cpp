@@ -1,7 +1,7 @@
 #include "gl/ImageryDisplayDlg.h"
 
+#include "displays/WindowPlace.h"
 #include "gl/WedgeDisplay.h"
-#include "gl/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
 
@@ -19,7 +19,7 @@ CImageryDisplayDlg::CImageryDisplayDlg(CDryEndConfig& config, QWidget* parent)
 
     // The place is taken whether or not the file could be read: the record in memory then holds it.
     m_config.Load();
-    RestoreWindowPlace(*this, m_config.Record().imageryRect);
+    windowplace::Restore(*this, m_config.Record().imageryRect);
 
     m_wedge = new CWedgeDisplay(this);
     m_wedge->setObjectName(QString::number(WedgeControlId));
@@ -65,6 +65,6 @@ void CImageryDisplayDlg::OnImageData(const unsigned char* data, unsigned beams, 
 
 void CImageryDisplayDlg::OnMoveResizeEnd()
 {
-    StoreWindowPlace(*this, m_config.Record().imageryRect);
+    m_config.Record().imageryRect = windowplace::Stored(*this);
     m_config.Save();
 }

@@ -18,8 +18,10 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -107,15 +109,31 @@ TEST_F(MultibeamWindows, EachWindowOpensAtItsStoredPlaceAndKeepsItWhenMoved)
     EXPECT_EQ(QRect(i.left, i.top, i.right - i.left, i.bottom - i.top), ig);
 }
 
-TEST_F(MultibeamWindows, NeverSavedOrAbsurdPlacesKeepTheTemplateSize)
+// Never saved or inside out: the template's size. Beyond reason (the settings file is outside input): on
+// the screen and no larger than it.
+TEST_F(MultibeamWindows, NeverSavedPlacesKeepTheTemplateSizeAndAbsurdOnesLandOnTheScreen)
 {
-    for (ConfigRect r : {ConfigRect{0, 0, 0, 0}, ConfigRect{10, 10, 5, 200}, ConfigRect{0, 0, 100000, 100}})
+    for (ConfigRect r : {ConfigRect{0, 0, 0, 0}, ConfigRect{10, 10, 5, 200}})
     {
         StorePlaces(r, r);
         CBathyDisplayDlg bathy(config);
         CImageryDisplayDlg imagery(config);
         EXPECT_EQ(bathy.size(), QSize(480, 360));
         EXPECT_EQ(imagery.size(), QSize(460, 400));
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (ConfigRect r :
+         {ConfigRect{0, 0, 100000, 100}, ConfigRect{0, 0, 20000, 20000},
+          ConfigRect{-2000000000, 10, 2000000000, 300}, ConfigRect{40000, 40000, 40400, 40400}})
+    {
+        SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) +
+                     "," + std::to_string(r.bottom));
+        StorePlaces(r, r);
+        CBathyDisplayDlg bathy(config);
+        CImageryDisplayDlg imagery(config);
+        for (const QWidget* w : {static_cast<QWidget*>(&bathy), static_cast<QWidget*>(&imagery)})
+            EXPECT_TRUE(screen.contains(w->geometry()))
+                << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
     }
 }
 
