@@ -304,6 +304,15 @@ int main(int argc, char** argv)
     Write("fuzz_alarm_text", "raised", Cat(raised));
     Write("fuzz_alarm_text", "raised_then_cleared", Cat({Cat(raised), Cat(cleared)}));
 
+    // The multibeam's description, as its 7001 record carries it, alone and with a query behind it.
+    const std::string description =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sonar version=\"2.1\">\n<Name deviceid=\"11003\" "
+        "enumerator=\"0\">Kestro QV</Name>\n<Range min=\"5\" max=\"500\" unit=\"m\"/>\n<Power min=\"170\" "
+        "max=\"220\" unit=\"dB\"/>\n<RxBeamSpacing uniform=\"yes\" angles=\"0.00821331\" "
+        "beams=\"256\"/>\n</Sonar>\n";
+    Write("fuzz_sonar_description", "kestro", Text(description));
+    Write("fuzz_sonar_description", "kestro_and_a_query", Text(description + "\x01(Range\x02max"));
+
     Bytes pattern(64);
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = uint8_t(i * 37);

@@ -27,13 +27,13 @@ public:
     void SetRecordFolderText(const QString& folder) override { sum += uint64_t(folder.size()); }
     void AttachDevice(int index) override { sum += uint64_t(index); }
     void AddPulseFile(const QString& name) override { sum += uint64_t(name.size()); }
-    int ShowRange(float) override { return 0; }
-    int ShowPower(float) override { return 0; }
-    int ShowPulseWidth(float) override { return 0; }
-    int ShowMaxPingRate(float) override { return 0; }
-    int ShowGain(float) override { return 0; }
-    int ShowPingEnable(int) override { return 0; }
-    int ShowFilters(float, float, float, float, int) override { return 0; }
+    void ShowRange(float) override {}
+    void ShowPower(float) override {}
+    void ShowPulseWidth(float) override {}
+    void ShowMaxPingRate(float) override {}
+    void ShowGain(float) override {}
+    void ShowFilters(float, float, float, float, int) override {}
+    void ShowPingEnable(int) override {}
     void AttachSonar(int device) override { sum += uint64_t(device); }
     void ReportViewShown(int view) override { sum += uint64_t(view); }
 };
