@@ -15,9 +15,11 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -40,10 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static char* argv[] = {name, nullptr};
     static QApplication* app = []
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen unless told otherwise; with QT_QPA_PLATFORM=xcb on a virtual display the OpenGL
+        // windows draw too.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         platform::SetProgramFolder(FuzzTempFolder());
         return new QApplication(argc, argv);
     }();
+    // The offscreen platform has no OpenGL, and Qt fails on a shown OpenGL view there: the multibeam
+    // windows (8, 9) are then made and read their fields, but stay hidden.
+    static const bool withoutOpenGl = QGuiApplication::platformName() == QLatin1String("offscreen");
     static CScriptedMessageBox boxes;
     static CFakeClock clock; // the clock is never set, whatever the file says about time sync
     platform::SetMessageBoxes(&boxes);
@@ -54,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, f);
+    std::vector<uint8_t> bytes(data, data + size);
+    for (size_t at : {offsetof(ConfigRecord, displayShown[8]), offsetof(ConfigRecord, displayShown[9])})
+        if (withoutOpenGl && at < bytes.size())
+            bytes[at] = 0; // any value but exactly 1 leaves a window hidden
+    if (!bytes.empty())
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 
     CDryEndConfig config;
