@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 
+#include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -32,6 +34,17 @@ CRecordIntake::CRecordIntake(IMessageBoxService& boxes, IClock& clock, QObject* 
     m_floats.reset(new (std::nothrow) float[SlotSize / sizeof(float)]);
     m_ready = m_work && m_line16 && m_line8 && m_floats && m_dataQueue.Init(SlotSize, SlotCount) &&
               m_statusQueue.Init(SlotSize, SlotCount);
+    // A queue that overflows loses records at the rate they come: the log hears of it once a second.
+    m_lossLog.setSingleShot(true);
+    m_lossLog.setInterval(1000);
+    connect(&m_lossLog, &QTimer::timeout, this,
+            [this]
+            {
+                if (m_lostShown == m_lostLogged)
+                    return;
+                LogLoss();
+                m_lossLog.start();
+            });
 }
 
 CRecordIntake::~CRecordIntake() = default;
@@ -41,8 +54,9 @@ void CRecordIntake::Push(CRecordQueue& queue, unsigned msg, const unsigned char*
     if (!bytes || length == 0)
         return;
     std::lock_guard<std::mutex> lock(m_lock);
-    // A record longer than a slot cannot be stored: it is dropped whole (no message, nothing to pop).
-    if (length > SlotSize || queue.Push(bytes, uint32_t(length)) < 0)
+    // A record longer than a slot cannot be stored: it is dropped whole and counted (no message, nothing
+    // to pop); the next record's message tells of it.
+    if (!queue.Push(bytes, uint32_t(std::min<unsigned long>(length, UINT32_MAX))))
         return;
     PostAppMessage(this, msg);
 }
@@ -88,9 +102,23 @@ uint32_t CRecordIntake::StatusWaiting()
     return m_statusQueue.Count();
 }
 
+uint64_t CRecordIntake::DataLost()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_dataQueue.Lost();
+}
+
+uint64_t CRecordIntake::StatusLost()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_statusQueue.Lost();
+}
+
 bool CRecordIntake::Take(CRecordQueue& queue)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_lostData = m_dataQueue.Lost();
+    m_lostStatus = m_statusQueue.Lost();
     const unsigned char* bytes = nullptr;
     uint32_t length = 0;
     if (!m_ready || !queue.Pop(bytes, length) || length > SlotSize)
@@ -98,6 +126,30 @@ bool CRecordIntake::Take(CRecordQueue& queue)
     std::memcpy(m_work.get(), bytes, length);
     m_workLength = length;
     return true;
+}
+
+void CRecordIntake::ReportLoss()
+{
+    const uint64_t lost = m_lostData + m_lostStatus;
+    if (lost == m_lostShown)
+        return;
+    m_lostShown = lost;
+    if (m_to.loss)
+        m_to.loss->ShowLostRecords(lost);
+    if (!m_lossLog.isActive())
+    {
+        LogLoss();
+        m_lossLog.start();
+    }
+}
+
+void CRecordIntake::LogLoss()
+{
+    qWarning("marltav: %llu more records lost, the intake queue was full (%llu data and %llu status "
+             "records lost since the start)",
+             static_cast<unsigned long long>(m_lostShown - m_lostLogged),
+             static_cast<unsigned long long>(m_lostData), static_cast<unsigned long long>(m_lostStatus));
+    m_lostLogged = m_lostShown;
 }
 
 void CRecordIntake::PostToPage(int page, unsigned msg)
@@ -108,7 +160,9 @@ void CRecordIntake::PostToPage(int page, unsigned msg)
 
 void CRecordIntake::OnDataReady()
 {
-    if (!Take(m_dataQueue))
+    const bool taken = Take(m_dataQueue);
+    ReportLoss();
+    if (!taken)
         return;
     tagRECORDHEADERQVVERSION4* header = nullptr;
     unsigned char* p = nullptr;
@@ -356,7 +410,9 @@ void CRecordIntake::RemoteSettings(const unsigned char* p, size_t n)
 
 void CRecordIntake::OnStatusReady()
 {
-    if (!Take(m_statusQueue))
+    const bool taken = Take(m_statusQueue);
+    ReportLoss();
+    if (!taken)
         return;
     if (m_workLength < QV_HEADER_SIZE)
         return;
