@@ -42,43 +42,70 @@ void FillTwoSegments(CDibBuffer& target, Rgb a, Rgb b, Rgb c)
     target.SetColour(255, uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last));
 }
 // One pass per rule keeps the rule's test out of the per-sample loop. edge[k] .. edge[k + 1] are the
-// samples of output pixel k; the loops over a bin are plain so the compiler can vectorise them.
-template <int Rule>
-void Reduce(const uint8_t* samples, const uint32_t* edge, const double* inverse, uint8_t* raw, uint8_t* shown,
+// samples of output pixel k, q or q + 1 of them: the loop runs q times for every bin, so its branch is
+// the same each time, and the extra sample is folded in without a branch (s[q - 1 + extra] is the bin's
+// last sample when there is none, counted with weight 0).
+template <int Rule, bool Map>
+void Reduce(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* raw, uint8_t* shown,
             const uint8_t* levels, uint32_t width)
 {
+    // The truncated mean without a division: the half added keeps an exact quotient from falling below
+    // its integer, and lies far below the step between two quotients.
+    const double inverse[2] = {1.0 / q, 1.0 / (q + 1)};
     for (uint32_t k = 0; k < width; ++k)
     {
         const uint8_t* s = samples + edge[k];
-        const uint32_t number = edge[k + 1] - edge[k];
+        const uint32_t extra = edge[k + 1] - edge[k] - q;
+        const uint32_t last = s[q - 1 + extra];
         uint32_t value;
         if constexpr (Rule == CWaterfallImage::Peak)
         {
-            uint8_t peak = 0;
-            for (uint32_t i = 0; i < number; ++i)
+            uint32_t peak = last;
+            for (uint32_t i = 0; i < q; ++i)
                 peak = s[i] > peak ? s[i] : peak;
             value = peak;
         }
         else if constexpr (Rule == CWaterfallImage::Rms)
         {
-            uint64_t sum = 0;
-            for (uint32_t i = 0; i < number; ++i)
+            uint64_t sum = last * last * extra;
+            for (uint32_t i = 0; i < q; ++i)
                 sum += uint32_t(s[i]) * s[i];
-            value = uint32_t(std::sqrt(double(sum) / number));
+            value = uint32_t(std::sqrt(double(sum) / (q + extra)));
         }
         else
         {
-            uint32_t sum = 0;
-            for (uint32_t i = 0; i < number; ++i)
+            uint32_t sum = last * extra;
+            for (uint32_t i = 0; i < q; ++i)
                 sum += s[i];
-            // The truncated mean, without a division: the half added keeps an exact quotient from
-            // falling below its integer, and is far below the step between two quotients.
-            value = uint32_t((double(sum) + 0.5) * inverse[k]);
+            value = uint32_t((double(sum) + 0.5) * inverse[extra]);
         }
-        raw[k] = uint8_t(value > 255 ? 255 : value);
-        if (shown)
-            shown[k] = levels[raw[k]];
+        raw[k] = uint8_t(value);
+        if constexpr (Map)
+            shown[k] = levels[value];
     }
+}
+
+template <bool Map>
+void Stretch(const uint8_t* samples, const uint32_t* source, uint8_t* raw, uint8_t* shown,
+             const uint8_t* levels, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x)
+    {
+        const uint8_t v = samples[source[x]];
+        raw[x] = v;
+        if constexpr (Map)
+            shown[x] = levels[v];
+    }
+}
+
+template <int Rule>
+void Reduce(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* raw, uint8_t* shown,
+            const uint8_t* levels, uint32_t width)
+{
+    if (shown)
+        Reduce<Rule, true>(samples, edge, q, raw, shown, levels, width);
+    else
+        Reduce<Rule, false>(samples, edge, q, raw, shown, levels, width);
 }
 } // namespace
 
@@ -179,8 +206,7 @@ void CWaterfallImage::SizeBuffers()
     if (width != m_binsWidth || !m_bins)
     {
         m_bins.reset(new (std::nothrow) uint32_t[size_t(width) + 1]);
-        m_inverse.reset(new (std::nothrow) double[size_t(width) + 1]);
-        m_binsWidth = (m_bins && m_inverse) ? width : 0;
+        m_binsWidth = m_bins ? width : 0;
     }
 }
 
@@ -225,8 +251,6 @@ void CWaterfallImage::PrepareBins(uint32_t n)
     // k starts at ceil(k n / W); every bin holds floor(n / W) or one more sample.
     for (uint32_t k = 0; k <= width; ++k)
         m_bins[k] = uint32_t((uint64_t(k) * n + width - 1) / width);
-    for (uint32_t k = 0; k < width; ++k)
-        m_inverse[k] = 1.0 / double(m_bins[k + 1] - m_bins[k]);
 }
 
 void CWaterfallImage::ResampleInto(const uint8_t* samples, uint32_t n, uint8_t* raw, uint8_t* shown)
@@ -245,23 +269,23 @@ void CWaterfallImage::ResampleInto(const uint8_t* samples, uint32_t n, uint8_t* 
     PrepareBins(n);
     if (n < width)
     {
-        for (uint32_t x = 0; x < width; ++x)
-            raw[x] = samples[m_bins[x]];
         if (shown)
-            for (uint32_t x = 0; x < width; ++x)
-                shown[x] = m_levels[raw[x]];
+            Stretch<true>(samples, m_bins.get(), raw, shown, m_levels, width);
+        else
+            Stretch<false>(samples, m_bins.get(), raw, shown, m_levels, width);
         return;
     }
+    const uint32_t q = n / width;
     switch (m_scaling)
     {
     case Peak:
-        Reduce<Peak>(samples, m_bins.get(), m_inverse.get(), raw, shown, m_levels, width);
+        Reduce<Peak>(samples, m_bins.get(), q, raw, shown, m_levels, width);
         break;
     case Rms:
-        Reduce<Rms>(samples, m_bins.get(), m_inverse.get(), raw, shown, m_levels, width);
+        Reduce<Rms>(samples, m_bins.get(), q, raw, shown, m_levels, width);
         break;
     default:
-        Reduce<Mean>(samples, m_bins.get(), m_inverse.get(), raw, shown, m_levels, width);
+        Reduce<Mean>(samples, m_bins.get(), q, raw, shown, m_levels, width);
         break;
     }
 }
@@ -364,7 +388,6 @@ void CWaterfallImage::Release()
     m_shown.Free();
     m_history.Free();
     m_bins.reset();
-    m_inverse.reset();
     m_binsWidth = m_binsCount = 0;
     m_window = nullptr;
 }

@@ -89,9 +89,8 @@ private:
     int m_contrast = 0;
     uint8_t m_levels[256] = {}; // raw value to shown value for the current brightness and contrast
     // Per output pixel: the first sample of its bin (a line longer than the row, with one more entry
-    // for the end) or the sample it repeats (shorter); and 1 / the bin's size, for the mean.
+    // for the end) or the sample it repeats (shorter).
     std::unique_ptr<uint32_t[]> m_bins;
-    std::unique_ptr<double[]> m_inverse;
     uint32_t m_binsWidth = 0;
     uint32_t m_binsCount = 0;
     uint64_t m_linesAdded = 0;

@@ -1,8 +1,7 @@
 #include "netutils/QvProtocol.h"
 
 #include <cstring>
-#include <zlib.h>
-
+#include <libdeflate.h>
 
 const char* QvCheckText(QvCheck check)
 {
@@ -26,18 +25,11 @@ const char* QvCheckText(QvCheck check)
     return "?";
 }
 
+// libdeflate's CRC-32 (the one of zlib and gzip) runs at several times zlib's speed here (bench_codec),
+// and every record of the live road is checked once by it.
 uint32_t CQvProtocol::Crc32(const unsigned char* bytes, size_t length)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes uInt lengths; records are far below that, but stay correct for any size.
-    while (length > 0)
-    {
-        uInt chunk = length > 0x40000000u ? 0x40000000u : uInt(length);
-        crc = crc32(crc, bytes, chunk);
-        bytes += chunk;
-        length -= chunk;
-    }
-    return uint32_t(crc);
+    return libdeflate_crc32(0, bytes, length);
 }
 
 QvCheck CQvProtocol::CheckHeader(const unsigned char* bytes, size_t length, uint32_t* recordLength)
