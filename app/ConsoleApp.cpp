@@ -26,7 +26,7 @@ CConsoleApp::StartResult CConsoleApp::StartUp(const ConsoleFactory& makeConsole)
         return LockFailed;
     }
 
-    Console console = makeConsole(m_config);
+    Console console = makeConsole(m_config, Charts());
     if (!console.window)
         return Ran;
     // Not exec(): an application-modal console would lock every display window and its dialogs.
@@ -47,9 +47,10 @@ CConsoleApp::StartResult CConsoleApp::StartUp(const ConsoleFactory& makeConsole)
     return Ran;
 }
 
-CConsoleApp::Console CConsoleApp::MakeConsole(CDryEndConfig& config)
+CConsoleApp::Console CConsoleApp::MakeConsole(CDryEndConfig& config, const AttitudeCharts& charts)
 {
     auto program = std::make_unique<CConsoleProgram>(config);
+    program->SetAttitudeCharts(charts);
     program->Initialise();
     CConsoleDlg* window = &program->Console();
     // A console that ends while hidden still has to end the run.

@@ -2,6 +2,7 @@
 
 #include "platform/InstanceLock.h"
 #include "settings/DryEndConfig.h"
+#include "vehicle/TimeSeriesPlot.h"
 
 #include <QString>
 #include <functional>
@@ -28,7 +29,7 @@ public:
         std::unique_ptr<QObject> owner;
         QDialog* window = nullptr;
     };
-    using ConsoleFactory = std::function<Console(CDryEndConfig& config)>;
+    using ConsoleFactory = std::function<Console(CDryEndConfig& config, const AttitudeCharts& charts)>;
 
     static const char* const MutexName;      // "Marl Tav Mutex"
     static const QString AlreadyRunningText; // "The Tav is already running on this machine!!!"
@@ -37,11 +38,15 @@ public:
     // loop until the console finishes. Other top-level windows stay usable while it runs.
     StartResult StartUp(const ConsoleFactory& makeConsole);
     // The system's console, put together and initialised.
-    static Console MakeConsole(CDryEndConfig& config);
+    static Console MakeConsole(CDryEndConfig& config, const AttitudeCharts& charts);
 
     CDryEndConfig& Config() { return m_config; }
+    AttitudeCharts Charts() { return {&m_series1, &m_series2}; }
 
 private:
+    // The attitude window's charts keep their history while the window is hidden, for the whole run.
+    CTimeSeriesPlot m_series1;
+    CTimeSeriesPlot m_series2;
     CDryEndConfig m_config;
     // Held for the whole run and let go with the process, so a new copy can start once this one ends.
     CInstanceLock m_lock;

@@ -4,7 +4,9 @@
 #include "console/ConsoleDlg.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
+#include "control/MonitoringOptionsDlg.h"
 #include "controls/ConsoleTabCtrl.h"
+#include "monitor/AlarmWindow.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "playback/PlaybackPage.h"
@@ -28,7 +30,7 @@ CConsoleProgram::~CConsoleProgram()
 {
     // The windows and pages hold on to the parts below; they go first.
     m_displays.DestroyDisplays();
-    delete m_alarmDisplay;
+    DropAlarmDisplay();
     if (m_console->TabCtrl())
         m_console->TabCtrl()->DestroyPages();
 }
@@ -93,9 +95,42 @@ void CConsoleProgram::Wire()
 
     m_displays.SetOwner(&m_console->DisplayOwner());
     if (!m_factorySet)
-        m_displays.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, m_config); });
+        m_displays.SetWindowFactory([this](int index)
+                                    { return MakeProgramDisplay(index, m_config, m_charts); });
     m_console->SetReport(&m_report);
+}
+
+// Made hidden, without a parent, after the display windows; from then on the road's alarm messages go
+// to it and "View" shows it.
+void CConsoleProgram::MakeAlarmDisplay()
+{
+    m_alarmDisplay = new CAlarmWindow(m_config);
+    CAlarmList::Receivers to;
+    to.alert = &m_alert;
+    to.pages = m_console->TabCtrl();
+    to.session = &m_session;
+    m_alarmDisplay->SetReceivers(to);
+    m_alarmDisplay->SetOptionsDialog(
+        [this](QWidget* parent)
+        {
+            CMonitoringOptionsDlg options(m_config, &m_session, parent);
+            return options.exec() == QDialog::Accepted;
+        });
+    m_alarmDisplay->hide();
+    CRecordIntake::Receivers road = m_intake.GetReceivers();
+    road.alarms = m_alarmDisplay;
+    m_intake.SetReceivers(road);
     m_console->SetAlarmDisplay(m_alarmDisplay);
+}
+
+void CConsoleProgram::DropAlarmDisplay()
+{
+    CRecordIntake::Receivers road = m_intake.GetReceivers();
+    road.alarms = nullptr;
+    m_intake.SetReceivers(road);
+    m_console->SetAlarmDisplay(nullptr);
+    delete m_alarmDisplay;
+    m_alarmDisplay = nullptr;
 }
 
 void CConsoleProgram::Initialise()
@@ -114,9 +149,7 @@ void CConsoleProgram::Initialise()
     m_report.InitReport(static_cast<QTreeWidget*>(console.Control(ConsoleId::ReportList)));
     console.StartClock();
     m_displays.CreateDisplays();
-    // The alarm display joins here, hidden; without it "View" has nothing to show.
-    if (m_alarmDisplay)
-        m_alarmDisplay->hide();
+    MakeAlarmDisplay();
     console.ApplySettings();
 }
 
@@ -126,9 +159,7 @@ void CConsoleProgram::Close()
         return;
     m_closed = true;
     m_state.Close();
-    delete m_alarmDisplay;
-    m_alarmDisplay = nullptr;
-    m_console->SetAlarmDisplay(nullptr);
+    DropAlarmDisplay();
     m_config.Save();
     m_displays.DestroyDisplays();
     m_console->TabCtrl()->DestroyPages();

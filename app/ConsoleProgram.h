@@ -7,10 +7,12 @@
 #include "link/ControllerSession.h"
 #include "monitor/SystemReport.h"
 #include "playback/PlaybackControl.h"
+#include "vehicle/TimeSeriesPlot.h"
 
 #include <QObject>
 #include <memory>
 
+class CAlarmWindow;
 class CConsoleDlg;
 class CConnectionPage;
 class CDisplaySetupPage;
@@ -35,6 +37,8 @@ public:
 
     // The display windows the program has (the default), or a test's; before Initialise.
     void SetWindowFactory(CDisplayManager::WindowFactory factory);
+    // The application's two attitude charts, for the attitude window; before Initialise.
+    void SetAttitudeCharts(const AttitudeCharts& charts) { m_charts = charts; }
     // The console's initialisation in the system's order; runs once, before the console is first shown.
     void Initialise();
     bool IsInitialised() const { return m_initialised; }
@@ -50,6 +54,8 @@ public:
     CPlaybackControl& Players() { return m_players; }
     CConsoleState& State() { return m_state; }
     CAlarmAlert& Alert() { return m_alert; }
+    // The alarm display; null before the initialisation and after QUIT.
+    CAlarmWindow* AlarmDisplay() { return m_alarmDisplay; }
 
 signals:
     // The console has closed its parts; the run ends.
@@ -58,6 +64,8 @@ signals:
 private:
     void MakePages();
     void Wire();
+    void MakeAlarmDisplay();
+    void DropAlarmDisplay();
 
     CDryEndConfig& m_config;
     IMessageBoxService& m_boxes;
@@ -73,7 +81,8 @@ private:
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
-    QWidget* m_alarmDisplay = nullptr;
+    CAlarmWindow* m_alarmDisplay = nullptr;
+    AttitudeCharts m_charts;
     bool m_factorySet = false;
     bool m_initialised = false;
     bool m_closed = false;

@@ -1,10 +1,15 @@
 #include "app/ProgramDisplays.h"
 
+#include "vehicle/AttitudeTimeSeries.h"
+#include "vehicle/DepthTimeSeries.h"
+#include "vehicle/HeadingDisplay.h"
+#include "vehicle/NavigationInfo.h"
+#include "vehicle/TextDisplay.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
 
 // A display's window joins here with one case.
-CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config)
+CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const AttitudeCharts& charts)
 {
     switch (index)
     {
@@ -13,6 +18,18 @@ CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config)
         return new CWaterfallDisplay(index, config);
     case 2:
         return new CSbpDisplay(config);
+    case 3:
+        if (!charts.series1 || !charts.series2)
+            return nullptr;
+        return new CAttitudeTimeSeries(config, *charts.series1, *charts.series2);
+    case 4:
+        return new CDepthTimeSeries(config);
+    case 5:
+        return new CHeadingDisplay(config);
+    case 6:
+        return new CNavigationInfo(config);
+    case 7:
+        return new CTextDisplay(config);
     default:
         return nullptr;
     }

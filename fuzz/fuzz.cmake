@@ -9,3 +9,4 @@ marl_add_fuzz(fuzz_waterfall_image SOURCES fuzz/FuzzWaterfallImage.cpp waterfall
 marl_add_fuzz(fuzz_plc_commands SOURCES fuzz/FuzzPlcCommands.cpp fuzz/FuzzSeal.cpp LIBS plcsim_core)
 marl_add_fuzz(fuzz_xtf_reader SOURCES fuzz/playback/XtfReaderFuzz.cpp playback/XtfReader.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_display_manager SOURCES fuzz/displays/DisplayManagerFuzz.cpp displays/DisplayManager.cpp LIBS marl_ui)
+marl_add_fuzz(fuzz_alarm_text SOURCES fuzz/monitor/AlarmTextFuzz.cpp LIBS marl_core)

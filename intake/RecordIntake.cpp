@@ -505,7 +505,9 @@ void CRecordIntake::StatusMessage()
         const QString text = QString::fromLatin1(raw.data(), qsizetype(raw.size()));
         if (m_to.alarms)
             m_to.alarms->AddMessage(text, 1, int(mode), code, header.time);
-        if (!(text.isEmpty() && code == 0) && mode != 0 && m_to.alert)
+        // Code 0 is a passed health check: its entry is never active and nothing would lower an alert
+        // raised for it; the count would stay above 0 and no later alarm would sound.
+        if (code != 0 && mode != 0 && m_to.alert)
             m_to.alert->RaiseAlarmAlert();
     }
 }

@@ -42,20 +42,17 @@ int CountBefore(std::string_view text, std::string_view separator)
 }
 
 // Cuts the text after each ", X =" separator: segment i starts after the comma of the i-th separator and
-// ends with the comma of the next; the last one runs to the end. Segments the text does not hold are left
-// out.
+// ends where the next separator starts, whether or not that one is counted, so a segment never takes in
+// what the next module says; the last one runs to the end. Segments the text does not hold are left out.
 std::vector<std::string_view> Segments(std::string_view text, std::string_view separator, int count)
 {
     std::vector<std::size_t> at;
-    for (std::size_t p = text.find(separator); p != std::string_view::npos && int(at.size()) < count;
+    for (std::size_t p = text.find(separator); p != std::string_view::npos && int(at.size()) <= count;
          p = text.find(separator, p + 1))
         at.push_back(p);
     std::vector<std::string_view> segments;
-    for (std::size_t i = 0; i < at.size(); ++i)
-    {
-        const std::size_t end = i + 1 < at.size() ? at[i + 1] + 1 : text.size();
-        segments.push_back(Piece(text, at[i] + 1, end));
-    }
+    for (std::size_t i = 0; i < at.size() && int(i) < count; ++i)
+        segments.push_back(Piece(text, at[i] + 1, i + 1 < at.size() ? at[i + 1] : text.size()));
     return segments;
 }
 
@@ -199,23 +196,22 @@ std::vector<RunListEntry> ParseRunList(std::string_view text)
     const int count = std::min(CountBefore(text, ", Sensor ="), MaxRunListModules);
     if (count <= 0)
         return entries;
-    const auto segments = Segments(text, ", Sensor =", count);
-    for (std::size_t i = 0; i < segments.size(); ++i)
+    for (std::string_view seg : Segments(text, ", Sensor =", count))
     {
-        std::string_view seg = segments[i];
         const std::size_t e = seg.find('=');
         if (e == std::string_view::npos)
             continue;
-        const auto p = Commas(seg, e + 1, 6);
-        if (p.size() < 6)
+        auto p = Commas(seg, e + 1, 6);
+        if (p.size() < 5)
             continue; // the six numbers are not all there
+        // Six numbers and no name: the next module's separator took the comma before the name.
+        if (p.size() == 5)
+            p.push_back(seg.size());
         int f[6];
         f[0] = LeadingInt(Piece(seg, e + 1, p[0]));
         for (int k = 1; k < 6; ++k)
             f[k] = LeadingInt(Piece(seg, p[k - 1] + 1, p[k]));
-        std::string_view name = Piece(seg, p[5] + 1, seg.size());
-        if (i + 1 < segments.size() && !name.empty() && name.back() == ',')
-            name.remove_suffix(1);
+        const std::string_view name = Piece(seg, p[5] + 1, seg.size());
         RunListEntry r;
         r.index = f[0];
         r.second = f[1];

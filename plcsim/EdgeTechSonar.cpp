@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace plcsim
 {
@@ -57,8 +58,8 @@ int16_t CEdgeTechSonar::NextExponent(int channel)
 
 CSideScanSonar::CSideScanSonar(const CScene& scene, uint32_t device, const SideScanModel& model,
                                std::vector<std::string> pulseFiles, uint32_t seed)
-    : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed), m_model(model), m_line(SideScanSamples),
-      m_count(SideScanSamples)
+    : CEdgeTechSonar(scene, device, std::move(pulseFiles), seed),
+      m_model(model), m_side{Side(seed * 2 + 1), Side(seed * 2 + 2)}
 {
     m_settings.range = static_cast<float>(model.defaultRange);
 }
@@ -85,15 +86,44 @@ uint32_t CSideScanSonar::SampleIntervalNs() const
         std::ceil(2.0 * m_settings.range / EdgeTechSoundSpeed / SideScanSamples * 1e9));
 }
 
+double CSideScanSonar::Bin() const
+{
+    return SampleIntervalNs() * 1e-9 * EdgeTechSoundSpeed / 2.0;
+}
+
+void CSideScanSonar::Positions(const VehicleState& v, int side)
+{
+    // Ground ranges the ray march visits: fine near the vehicle, where the shadows are cast. Past a ground
+    // range of the whole window the slant range is beyond it too, so the march stops by then.
+    Side& own = m_side[side > 0 ? 1 : 0];
+    const double bin = Bin(), step = bin * 0.5;
+    own.ground.clear();
+    for (double g = step; g / bin < SideScanSamples; g += g < 3.0 * v.altitude ? step : bin * 0.8)
+        own.ground.push_back(g);
+    own.points.resize(own.ground.size());
+}
+
+void CSideScanSonar::Survey(const VehicleState& v, int side, size_t from, size_t to)
+{
+    Side& own = m_side[side > 0 ? 1 : 0];
+    const double dx = -std::sin(v.yaw) * side, dy = std::cos(v.yaw) * side;
+    for (size_t k = from; k < to && k < own.ground.size(); ++k)
+        own.points[k] = m_scene.Sample(v.x + dx * own.ground[k], v.y + dy * own.ground[k]);
+}
+
 void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16_t>& out, int16_t exponent)
 {
-    const double bin = SampleIntervalNs() * 1e-9 * EdgeTechSoundSpeed / 2.0;
+    const double bin = Bin();
     const uint32_t n = SideScanSamples;
-    std::fill(m_line.begin(), m_line.end(), 0.0);
-    std::fill(m_count.begin(), m_count.end(), 0.0);
+    // Each side has its own buffers and noise, so the two channels can be made at the same time.
+    Side& own = m_side[side > 0 ? 1 : 0];
+    std::vector<double>& line = own.line;
+    std::vector<double>& count = own.count;
+    line.assign(n, 0.0);
+    count.assign(n, 0.0);
+    auto rayleigh = [&own] { return Rayleigh(own.rng); };
 
-    // Across-track unit vector to this side; roll tilts the starboard beam down and the port beam up.
-    const double dx = -std::sin(v.yaw) * side, dy = std::cos(v.yaw) * side;
+    // Roll tilts the starboard beam down and the port beam up.
     const double axis = m_model.depressionDeg * Pi / 180.0 + side * v.roll;
     const double width = m_model.beamwidthDeg * Pi / 180.0;
     const double power = PowerFactor();
@@ -107,10 +137,10 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     int64_t lastBin = -1;
     double lastValue = 0.0;
     const double step = bin * 0.5;
-    for (double g = step;; g += g < 3.0 * v.altitude ? step : bin * 0.8)
+    for (size_t k = 0; k < own.ground.size(); ++k)
     {
-        const double px = v.x + dx * g, py = v.y + dy * g;
-        const SeabedPoint sp = m_scene.Sample(px, py);
+        const double g = own.ground[k];
+        const SeabedPoint& sp = own.points[k];
         const double below = std::max(0.1, sp.depth - v.depth);
         const double rho = std::hypot(g, below);
         const auto b = static_cast<int64_t>(rho / bin);
@@ -143,11 +173,11 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
         if (b > lastBin + 1 && lastBin >= 0)
             for (int64_t k = lastBin + 1; k < b; ++k)
             {
-                m_line[k] += 0.5 * (value + lastValue);
-                m_count[k] += 1.0;
+                line[k] += 0.5 * (value + lastValue);
+                count[k] += 1.0;
             }
-        m_line[b] += value;
-        m_count[b] += 1.0;
+        line[b] += value;
+        count[b] += 1.0;
         lastBin = std::max(lastBin, b);
         lastValue = value;
     }
@@ -157,10 +187,10 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     // Speckle: Rayleigh amplitudes, one per resolution cell, so the grain is as coarse as the sonar.
     const int cell = std::max(1, static_cast<int>(std::lround(m_model.resolution / bin)));
     smear = std::max(smear, static_cast<int>(m_model.resolution / (2.0 * bin)));
-    std::vector<double>& last = m_last[side > 0 ? 1 : 0];
+    std::vector<double>& last = own.last;
     const double blend = last.size() == n ? m_model.alongBlend : 0.0;
     last.resize(n);
-    double from = Rayleigh(), to = Rayleigh();
+    double from = rayleigh(), to = rayleigh();
     // The TVG takes out spreading only down to the altitude; past it the far range darkens slowly and
     // the amplified receiver noise shows.
     const double range = n * bin;
@@ -169,22 +199,22 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     {
         const int phase = static_cast<int>(i % static_cast<uint32_t>(cell));
         if (phase == 0)
-            from = to, to = Rayleigh();
+            from = to, to = rayleigh();
         const double speckle = 0.45 + 0.55 * (from + (to - from) * phase / cell);
         const double rho = (i + 0.5) * bin;
         // Receiver noise is low near the sonar; the TVG lifts it towards the far range, so shadows
         // there are not black.
         const double far = rho / range;
-        double value = (25.0 + 220.0 * far * far * std::sqrt(far)) * power * (0.35 + 0.65 * Rayleigh());
-        if (m_count[i] > 0.0)
+        double value = (25.0 + 220.0 * far * far * std::sqrt(far)) * power * (0.35 + 0.65 * rayleigh());
+        if (count[i] > 0.0)
         {
             const double tvg = 1.0 / std::sqrt(std::max(1.0, rho / std::max(1.0, v.altitude)));
-            value += m_line[i] / m_count[i] * power * 20000.0 * tvg * speckle;
+            value += line[i] / count[i] * power * 20000.0 * tvg * speckle;
         }
         else
         {
             // The water column before the first return: faint reverberation, and the transducer ringing.
-            value += 55.0 * power * Rayleigh();
+            value += 55.0 * power * rayleigh();
             if (rho < 0.4)
                 value += 900.0 * power * (1.0 - rho / 0.4);
         }
@@ -195,10 +225,19 @@ void CSideScanSonar::Channel(const VehicleState& v, int side, std::vector<uint16
     }
 }
 
-double CSideScanSonar::Rayleigh()
+void CSideScanSonar::Run(const std::vector<std::function<void()>>& jobs)
+{
+    if (m_runner)
+        m_runner(jobs);
+    else
+        for (const auto& job : jobs)
+            job();
+}
+
+double CSideScanSonar::Rayleigh(CFastRandom& rng)
 {
     // Unit mean; the sqrt of an exponential draw.
-    return std::sqrt(-std::log(1.0 - Uniform())) * 1.1284;
+    return std::sqrt(-std::log(1.0 - rng.Uniform())) * 1.1284;
 }
 
 QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
@@ -206,8 +245,15 @@ QvSideScanPing CSideScanSonar::Ping(const VehicleState& v)
     QvSideScanPing ping;
     ping.portExponent = NextExponent(0);
     ping.starboardExponent = NextExponent(1);
-    Channel(v, -1, ping.port, ping.portExponent);
-    Channel(v, +1, ping.starboard, ping.starboardExponent);
+    // Each side on its own: the seabed under it, then its march and line.
+    const auto side = [&](int which, std::vector<uint16_t>& out, int16_t exponent)
+    {
+        Positions(v, which);
+        Survey(v, which, 0, SIZE_MAX);
+        Channel(v, which, out, exponent);
+    };
+    Run({[&] { side(-1, ping.port, ping.portExponent); },
+         [&] { side(+1, ping.starboard, ping.starboardExponent); }});
     ping.portIntervalNs = ping.starboardIntervalNs = SampleIntervalNs();
     ++m_pings;
     return ping;

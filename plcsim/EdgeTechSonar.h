@@ -3,10 +3,11 @@
 #pragma once
 
 #include "netutils/QvRecord.h"
+#include "plcsim/FastRandom.h"
 #include "plcsim/Scene.h"
 #include "plcsim/Vehicle.h"
 
-#include <random>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ public:
 
 protected:
     double PowerFactor() const { return 0.15 + 0.85 * m_settings.power / 100.0; }
-    double Uniform() { return m_uniform(m_rng); }
+    double Uniform() { return m_rng.Uniform(); }
 
     const CScene& m_scene;
     uint32_t m_device;
@@ -68,8 +69,7 @@ protected:
         int exponent = BaseExponent + 1;
         int left = 0;
     } m_stage[2];
-    std::mt19937 m_rng;
-    std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
+    CFastRandom m_rng;
 };
 
 constexpr uint32_t SideScanSamples = 2000; // per channel
@@ -98,12 +98,30 @@ public:
     QvSideScanPing Ping(const VehicleState& v);
     uint32_t SampleIntervalNs() const;
 
+    // Runs the independent parts of a ping (the two sides); all must have finished when it returns.
+    // Without one they run one after the other; either way a ping comes out the same.
+    using Runner = std::function<void(const std::vector<std::function<void()>>&)>;
+    void RunPartsWith(Runner runner) { m_runner = std::move(runner); }
+
 private:
+    // A cache line of its own each: the two sides are written by two threads at once.
+    struct alignas(64) Side
+    {
+        explicit Side(uint64_t seed) : rng(seed) {}
+        std::vector<double> ground;      // ground ranges of the ray march
+        std::vector<SeabedPoint> points; // the seabed there
+        std::vector<double> line, count, last;
+        CFastRandom rng;
+    };
+    double Bin() const; // m of slant range per sample
+    void Positions(const VehicleState& v, int side);
+    void Survey(const VehicleState& v, int side, size_t from, size_t to);
     void Channel(const VehicleState& v, int side, std::vector<uint16_t>& out, int16_t exponent);
-    double Rayleigh();
+    void Run(const std::vector<std::function<void()>>& jobs);
+    static double Rayleigh(CFastRandom& rng);
     SideScanModel m_model;
-    std::vector<double> m_line, m_count;
-    std::vector<double> m_last[2];
+    Side m_side[2];
+    Runner m_runner;
 };
 
 class CSubBottomProfiler : public CEdgeTechSonar

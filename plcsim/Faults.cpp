@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace plcsim
 {
 namespace
@@ -39,6 +41,25 @@ void Reseal(std::vector<unsigned char>& r)
     PutU32(r, 12, static_cast<uint32_t>(r.size() - QV_MIN_RECORD));
     const size_t body = r.size() - QV_CRC_SIZE;
     PutU32(r, body, CQvProtocol::Crc32(r.data(), body));
+}
+
+void Restamp(std::vector<unsigned char>& r, uint32_t sequence)
+{
+    if (r.size() < QV_MIN_RECORD || GetU32(r, 8) != r.size())
+        return;
+    const uint32_t delta = GetU32(r, 16) ^ sequence;
+    if (delta == 0)
+        return;
+    // The CRC is affine in the bytes: the change of four header bytes moves it by the CRC of that change,
+    // carried past the rest of the record by zlib's combine, without a pass over the payload.
+    unsigned char changed[20] = {}, zeros[20] = {};
+    for (int i = 0; i < 4; ++i)
+        changed[16 + i] = static_cast<unsigned char>(delta >> (8 * i));
+    const uint32_t head = static_cast<uint32_t>(crc32(0, changed, 20) ^ crc32(0, zeros, 20));
+    const size_t body = r.size() - QV_CRC_SIZE;
+    const uint32_t shift = static_cast<uint32_t>(crc32_combine(head, 0, static_cast<z_off_t>(body - 20)));
+    PutU32(r, 16, sequence);
+    PutU32(r, body, GetU32(r, body) ^ shift);
 }
 
 CFaultInjector::CFaultInjector(uint32_t seed, double probability) : m_rng(seed), m_probability(probability) {}

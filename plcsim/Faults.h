@@ -1,5 +1,6 @@
 // Damaged records for the robustness tests of the console: framing faults (bad CRC, truncated, lengths
-// that lie, garbage between records) and payloads whose own counts lie under a sound CRC.
+// that lie, garbage between records) and payloads whose own counts lie under a sound CRC; and the header
+// surgery the senders share (lengths, CRC, sequence number).
 #pragma once
 
 #include <cstdint>
@@ -41,5 +42,9 @@ private:
 
 // Recomputes the lengths (from the vector's size) and the CRC of a record after its payload was edited.
 void Reseal(std::vector<unsigned char>& record);
+
+// Gives a finished record another sequence number and moves its CRC with it (a damaged CRC stays
+// damaged). Records whose length field is not their size are left alone.
+void Restamp(std::vector<unsigned char>& record, uint32_t sequence);
 
 } // namespace plcsim

@@ -2,8 +2,13 @@
 #include "plcsim/RecordPaths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plcsim
 {
@@ -12,18 +17,95 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr uint64_t MaxOverlapBytes = 32ull * 1024 * 1024;
-}
+constexpr int MaxNameTries = 10000;
 
-CSqvLogger::CSqvLogger(fs::path root) : m_root(std::move(root))
+// Whether a descriptor really leads below the root, as the kernel resolved it. Without /proc the walk
+// that followed no link has to do.
+bool LeadsBelow(const fs::path& root, int fd)
 {
     std::error_code ec;
-    fs::create_directories(m_root, ec);
+    const fs::path p = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    return ec || IsBelow(root, p);
+}
+
+std::string NumberedName(const std::string& name, int n)
+{
+    if (n <= 1)
+        return name;
+    const std::string stem = name.substr(0, name.size() - 4); // names always end in ".sqv"
+    return stem + "_" + std::to_string(n) + ".sqv";
+}
+} // namespace
+
+CSqvLogger::CSqvLogger(fs::path root)
+{
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    m_root = fs::weakly_canonical(root, ec);
+    if (ec)
+        m_root = root;
+    // The root is the operator's choice and may be reached through links; below it nothing is followed.
+    m_rootFd = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     m_folder = MapRecordFolder(m_root, "C:\\DatastoreMarl").value_or(m_root);
 }
 
 CSqvLogger::~CSqvLogger()
 {
     Stop();
+    if (m_rootFd >= 0)
+        ::close(m_rootFd);
+}
+
+int CSqvLogger::OpenFolder(bool create) const
+{
+    if (m_rootFd < 0)
+        return -1;
+    std::error_code ec;
+    const fs::path rel = fs::relative(m_folder, m_root, ec);
+    if (ec)
+        return -1;
+    int dir = ::fcntl(m_rootFd, F_DUPFD_CLOEXEC, 0);
+    for (const fs::path& part : rel)
+    {
+        if (dir < 0 || part == ".")
+            continue;
+        const std::string name = part.string();
+        if (name == ".." || name.empty())
+        {
+            ::close(dir);
+            return -1;
+        }
+        if (create && ::mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST)
+        {
+            ::close(dir);
+            return -1;
+        }
+        const int next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(dir);
+        dir = next;
+    }
+    if (dir >= 0 && !LeadsBelow(m_root, dir))
+    {
+        ::close(dir);
+        return -1;
+    }
+    return dir;
+}
+
+int CSqvLogger::CreateFile(int folder, const std::string& name) const
+{
+    // Created new or not at all: a file or a link already there is never opened.
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (!LeadsBelow(m_root, fd))
+    {
+        ::close(fd);
+        ::unlinkat(folder, name.c_str(), 0);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
 }
 
 bool CSqvLogger::SetFolder(const std::string& consoleText)
@@ -31,11 +113,15 @@ bool CSqvLogger::SetFolder(const std::string& consoleText)
     const auto folder = MapRecordFolder(m_root, consoleText);
     if (!folder)
         return false;
-    std::error_code ec;
-    fs::create_directories(*folder, ec);
-    if (ec || !fs::is_directory(*folder))
-        return false;
+    const fs::path before = m_folder;
     m_folder = *folder;
+    const int fd = OpenFolder(true);
+    if (fd < 0)
+    {
+        m_folder = before;
+        return false;
+    }
+    ::close(fd);
     return true;
 }
 
@@ -53,10 +139,16 @@ bool CSqvLogger::Start(double unixTime)
     return OpenNext(unixTime);
 }
 
+void CSqvLogger::CloseFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
 void CSqvLogger::Stop()
 {
-    if (m_file.IsOpen())
-        m_file.Close();
+    CloseFile();
 }
 
 bool CSqvLogger::SwitchFile(const std::string& name, double unixTime)
@@ -67,7 +159,7 @@ bool CSqvLogger::SwitchFile(const std::string& name, double unixTime)
     m_nextName = *safe;
     if (Logging())
     {
-        m_file.Close();
+        CloseFile();
         return OpenNext(unixTime);
     }
     return true;
@@ -75,29 +167,38 @@ bool CSqvLogger::SwitchFile(const std::string& name, double unixTime)
 
 bool CSqvLogger::OpenNext(double unixTime)
 {
-    m_lastTime = unixTime;
-    std::error_code ec;
-    fs::create_directories(m_folder, ec);
-    std::string name = m_nextName;
+    const std::string named = m_nextName;
     m_nextName.clear();
-    if (name.empty())
+    const int folder = OpenFolder(true);
+    if (folder < 0)
+        return false;
+    std::string stamp;
+    if (named.empty())
     {
         const auto t = static_cast<std::time_t>(unixTime);
         std::tm tm{};
         gmtime_r(&t, &tm);
-        char stamp[64];
-        std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tm);
-        // A PLC started again within the same second counts from 1 again: never write over an earlier log.
-        for (uint64_t n = m_files + 1;; ++n)
-        {
-            name = "marl_" + std::string(stamp) + "_" + std::to_string(n) + ".sqv";
-            if (!fs::exists(m_folder / name, ec))
-                break;
-        }
+        char text[64];
+        std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &tm);
+        stamp = text;
     }
-    m_path = m_folder / name;
-    if (!m_file.Open(m_path.c_str(), QV_FILE_WRITE))
+    std::string name;
+    int fd = -1;
+    // A name in use (an earlier log, a PLC started again within the same second, or anything planted
+    // there) is passed over for the next free one.
+    for (int n = 1; n <= MaxNameTries && fd < 0; ++n)
+    {
+        name = named.empty() ? "marl_" + stamp + "_" + std::to_string(m_files + n) + ".sqv"
+                             : NumberedName(named, n);
+        fd = CreateFile(folder, name);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    ::close(folder);
+    if (fd < 0)
         return false;
+    m_fd = fd;
+    m_path = m_folder / name;
     ++m_files;
     m_written = 0;
     // The overlap goes first, as long as it leaves room for new records.
@@ -105,24 +206,38 @@ bool CSqvLogger::OpenNext(double unixTime)
     {
         if (m_written + r.size() > Limit() / 2)
             break;
-        if (m_file.Write(r.data(), static_cast<unsigned long>(r.size())))
+        if (WriteAll(r.data(), r.size()))
             m_written += r.size();
     }
     return true;
 }
 
-void CSqvLogger::Write(const std::vector<unsigned char>& record, double unixTime)
+bool CSqvLogger::WriteAll(const unsigned char* bytes, size_t n)
 {
-    if (!m_file.IsOpen() || record.empty())
-        return;
-    m_lastTime = unixTime;
+    while (n > 0)
+    {
+        const ssize_t w = ::write(m_fd, bytes, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        bytes += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool CSqvLogger::Write(const std::vector<unsigned char>& record, double unixTime)
+{
+    if (!Logging() || record.empty())
+        return true;
     if (m_written > 0 && m_written + record.size() > Limit())
     {
-        m_file.Close();
+        CloseFile();
         if (!OpenNext(unixTime))
-            return;
+            return false;
     }
-    if (m_file.Write(record.data(), static_cast<unsigned long>(record.size())))
+    if (WriteAll(record.data(), record.size()))
         m_written += record.size();
     if (m_overlap > 0)
     {
@@ -135,6 +250,7 @@ void CSqvLogger::Write(const std::vector<unsigned char>& record, double unixTime
             m_recent.pop_front();
         }
     }
+    return true;
 }
 
 std::string CSqvLogger::FileText() const

@@ -140,6 +140,9 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
         (0.4 + 0.6 * (m_settings.power - m_limits.powerMin) / (m_limits.powerMax - m_limits.powerMin));
     const double pulse = 0.08 + m_settings.pulseWidth * MultibeamSoundSpeed / 2.0;
     const double nadir = std::max(0.5, v.altitude);
+    const double tailStep = std::exp(-dr / 3.0);
+    // A Gaussian echo past this many widths adds less than 1e-18 of its peak.
+    constexpr double Reach = 6.5;
     for (uint32_t b = 0; b < n; ++b)
     {
         const double angle = BeamAngle(b);
@@ -151,26 +154,39 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
             detected = r >= m_settings.minRange && r <= m_settings.maxRange && depth >= m_settings.minDepth &&
                        depth <= m_settings.maxDepth;
         // Outer beams lose the bottom now and then.
-        if (detected && std::abs(angle) > 55.0 * Pi / 180.0 && m_uniform(m_rng) < 0.08)
+        if (detected && std::abs(angle) > 55.0 * Pi / 180.0 && m_rng.Uniform() < 0.08)
             detected = false;
         if (detected)
             ping.travelTimes[b] =
-                static_cast<float>(2.0 * (r + (m_uniform(m_rng) - 0.5) * 0.04) / MultibeamSoundSpeed);
+                static_cast<float>(2.0 * (r + (m_rng.Uniform() - 0.5) * 0.04) / MultibeamSoundSpeed);
 
         const double strength = (onTarget ? 230.0 : 170.0) * (0.6 + 0.4 * std::cos(angle));
+        // The echo shapes are worked out only where they can still show; the tail decays by a fixed
+        // factor per sample, so it takes one exp per beam instead of one per sample.
+        double tail = 0.0;
         for (uint32_t s = 0; s < samples; ++s)
         {
             const double x = s * dr;
-            double value = 4.0 + 10.0 * m_uniform(m_rng);
-            value += 55.0 * std::exp(-std::pow((x - nadir) / 0.35,
-                                               2.0)); // side lobes meet the bottom at nadir range
+            double value = 4.0 + 10.0 * m_rng.Uniform();
+            if (std::abs(x - nadir) < Reach * 0.35)
+            {
+                const double q = (x - nadir) / 0.35;
+                value += 55.0 * std::exp(-q * q); // side lobes meet the bottom at nadir range
+            }
             if (r < m_settings.range)
             {
-                value += strength * std::exp(-std::pow((x - r) / pulse, 2.0));
+                if (std::abs(x - r) < Reach * pulse)
+                {
+                    const double q = (x - r) / pulse;
+                    value += strength * std::exp(-q * q);
+                }
                 if (x > r)
-                    value += 45.0 * std::exp(-(x - r) / 3.0) * m_uniform(m_rng);
+                {
+                    tail = tail > 0.0 ? tail * tailStep : 45.0 * std::exp(-(x - r) / 3.0);
+                    value += tail * m_rng.Uniform();
+                }
             }
-            if (m_uniform(m_rng) < 0.0015)
+            if (m_rng.Uniform() < 0.0015)
                 value += 90.0; // fish and bubbles
             ping.image[static_cast<size_t>(s) * n + b] =
                 static_cast<uint8_t>(std::clamp(value * gain, 0.0, 255.0));

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "netutils/QvRecord.h"
+#include "plcsim/FastRandom.h"
 #include "plcsim/Scene.h"
 #include "plcsim/Vehicle.h"
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -85,8 +85,7 @@ private:
     uint32_t m_device;
     MultibeamLimits m_limits;
     MultibeamSettings m_settings;
-    std::mt19937 m_rng;
-    std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
+    CFastRandom m_rng;
 };
 
 } // namespace plcsim

@@ -22,7 +22,9 @@ bool SafeComponent(const std::string& c)
     return c.find_first_not_of(". ") != std::string::npos;
 }
 
-bool Below(const fs::path& root, const fs::path& p)
+} // namespace
+
+bool IsBelow(const fs::path& root, const fs::path& p)
 {
     auto r = root.begin(), q = p.begin();
     for (; r != root.end(); ++r, ++q)
@@ -30,7 +32,6 @@ bool Below(const fs::path& root, const fs::path& p)
             return false;
     return true;
 }
-} // namespace
 
 std::optional<fs::path> MapRecordFolder(const fs::path& root, const std::string& text)
 {
@@ -67,7 +68,7 @@ std::optional<fs::path> MapRecordFolder(const fs::path& root, const std::string&
         p /= c;
     // A link already inside the root could still point out of it.
     const fs::path real = fs::weakly_canonical(p, ec);
-    if (ec || !Below(base, real))
+    if (ec || !IsBelow(base, real))
         return std::nullopt;
     return real;
 }

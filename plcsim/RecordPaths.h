@@ -13,6 +13,9 @@ namespace plcsim
 std::optional<std::filesystem::path> MapRecordFolder(const std::filesystem::path& root,
                                                      const std::string& text);
 
+// True when p is root or lies below it, part by part (both already resolved).
+bool IsBelow(const std::filesystem::path& root, const std::filesystem::path& p);
+
 // A path below root as the console shows it: "C:\" and the parts joined by backslashes.
 std::string PlcPathText(const std::filesystem::path& root, const std::filesystem::path& path);
 

@@ -30,9 +30,11 @@ RecordResult RecordFile(const SimConfig& config, const std::string& path, double
     const double breakAt = seconds * 0.9;
     bool broken = !config.faults;
     bool failed = false;
+    uint32_t sequence = 0;
     auto write = [&](std::vector<unsigned char> record)
     {
         const uint32_t type = record.size() >= 36 ? QvGetU32(&record[32]) : 0;
+        Restamp(record, ++sequence); // one count for the file, in writing order
         if (config.faults)
         {
             FaultKind kind = FaultKind::None;
@@ -57,9 +59,9 @@ RecordResult RecordFile(const SimConfig& config, const std::string& path, double
     // A player needs the sonar's description and settings before its first ping.
     const QvTime start = QvTimeFromUnix(sim.UnixTime(0.0));
     CMultibeam& mb = sim.Multibeam();
-    write(mb.ConfigRecord(start, 1));
-    write(mb.RemoteSettingsRecord(start, 2));
-    write(QvBuildRemoteControl(mb.Device(), start, 1003, mb.Settings().range, 3));
+    write(mb.ConfigRecord(start, 0));
+    write(mb.RemoteSettingsRecord(start, 0));
+    write(QvBuildRemoteControl(mb.Device(), start, 1003, mb.Settings().range));
     for (double t = 0.0; t <= seconds && !failed; t += 0.05)
         sim.Advance(t);
     file.Close();

@@ -26,6 +26,27 @@ bool IsSensorDevice(uint32_t device)
     return false;
 }
 
+bool ProducesType(uint32_t device, uint32_t type)
+{
+    switch (device)
+    {
+    case 11000:
+        return type == 3001;
+    case 11001:
+    case 11002:
+        return type == 3000;
+    case MultibeamDevice:
+        for (uint32_t t : {7000u, 7001u, 7004u, 7006u, 7011u, 7500u, 7503u})
+            if (type == t)
+                return true;
+        return false;
+    case VehicleDevice:
+        return type == 3100;
+    default:
+        return false;
+    }
+}
+
 // Versions are binary fractions so that their two-digit groups read back exactly.
 std::string VersionText()
 {

@@ -25,6 +25,8 @@ struct RunListModule
 
 const std::vector<RunListModule>& RunListModules();
 bool IsSensorDevice(uint32_t device);
+// Whether the device sends records of this type (streams and the multibeam's answers).
+bool ProducesType(uint32_t device, uint32_t type);
 
 std::string VersionText();
 std::string ModuleReportText();

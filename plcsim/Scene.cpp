@@ -9,6 +9,16 @@ namespace plcsim
 {
 namespace
 {
+// floor() without a call into the maths library (the build targets plain x86-64, which has no rounding
+// instruction); the noise takes a few tens of them per seabed sample.
+double Floor(double v)
+{
+    if (!(std::abs(v) < 4.0e18))
+        return std::floor(v);
+    const double t = static_cast<double>(static_cast<int64_t>(v));
+    return t > v ? t - 1.0 : t;
+}
+
 double Smooth(double t)
 {
     return t * t * (3.0 - 2.0 * t);
@@ -99,11 +109,31 @@ double CScene::Hash(int64_t i, int64_t j, uint32_t salt) const
 double CScene::Noise(double x, double y, double scale, uint32_t octave) const
 {
     const double fx = x / scale, fy = y / scale;
-    const double ix = std::floor(fx), iy = std::floor(fy);
+    const double ix = Floor(fx), iy = Floor(fy);
     const double tx = Smooth(fx - ix), ty = Smooth(fy - iy);
     const auto i = static_cast<int64_t>(ix), j = static_cast<int64_t>(iy);
-    const double a = Hash(i, j, octave), b = Hash(i + 1, j, octave);
-    const double c = Hash(i, j + 1, octave), d = Hash(i + 1, j + 1, octave);
+    // A sensor asks for points centimetres apart, so nearly every call lands in the cell of the call before:
+    // each thread keeps the last cell's corners per octave. The values are the same either way.
+    struct Corners
+    {
+        const CScene* scene;
+        uint32_t seed, octave;
+        int64_t i, j;
+        double a, b, c, d;
+    };
+    static thread_local Corners cache[64] = {};
+    Corners& k = cache[octave & 63];
+    if (k.scene != this || k.seed != m_seed || k.octave != octave || k.i != i || k.j != j)
+        k = {this,
+             m_seed,
+             octave,
+             i,
+             j,
+             Hash(i, j, octave),
+             Hash(i + 1, j, octave),
+             Hash(i, j + 1, octave),
+             Hash(i + 1, j + 1, octave)};
+    const double a = k.a, b = k.b, c = k.c, d = k.d;
     const double v = (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
     return v * 2.0 - 1.0;
 }

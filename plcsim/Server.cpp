@@ -1,4 +1,5 @@
 #include "plcsim/Server.h"
+#include "plcsim/SimClock.h"
 
 #include "netutils/QvStreamFramer.h"
 
@@ -8,11 +9,17 @@ namespace plcsim
 {
 using asio::ip::tcp;
 
+namespace
+{
+// As the console's client: a header still waiting for its bytes after this much silence is a lie.
+constexpr auto Quiet = std::chrono::milliseconds(500);
+} // namespace
+
 class CPlcServer::CSession : public std::enable_shared_from_this<CSession>
 {
 public:
     CSession(CPlcServer& server, CPlcSimulator::ClientId id, tcp::socket socket)
-        : m_server(server), m_id(id), m_socket(std::move(socket))
+        : m_server(server), m_id(id), m_socket(std::move(socket)), m_quiet(m_socket.get_executor())
     {
         asio::error_code ec;
         m_socket.set_option(tcp::no_delay(true), ec);
@@ -47,12 +54,15 @@ public:
 
     void Shut()
     {
+        m_quiet.cancel();
         asio::error_code ec;
         m_socket.shutdown(tcp::socket::shutdown_both, ec);
         m_socket.close(ec);
     }
 
 private:
+    bool Serving() const { return !m_closing && m_socket.is_open(); }
+
     void Read()
     {
         auto self = shared_from_this();
@@ -66,13 +76,34 @@ private:
                                          return;
                                      }
                                      m_framer.Commit(n);
-                                     const unsigned char* record;
-                                     size_t length;
-                                     while (!m_closing && m_socket.is_open() && m_framer.Next(record, length))
-                                         m_server.m_sim.OnRecord(m_id, record, length);
-                                     if (!m_closing && m_socket.is_open())
+                                     HandOver();
+                                     if (Serving())
                                          Read();
                                  });
+    }
+
+    void HandOver()
+    {
+        // The PLC's clock as the commands arrive, and what was made before them goes out first.
+        m_server.m_sim.Advance(m_server.Now());
+        const unsigned char* record;
+        size_t length;
+        while (Serving() && m_framer.Next(record, length))
+            m_server.m_sim.OnRecord(m_id, record, length);
+        if (!Serving() || !m_framer.Waiting())
+        {
+            m_quiet.cancel();
+            return;
+        }
+        m_quiet.expires_after(Quiet);
+        m_quiet.async_wait(
+            [this, self = shared_from_this()](asio::error_code ec)
+            {
+                if (ec || !Serving())
+                    return;
+                m_framer.LinkQuiet();
+                HandOver();
+            });
     }
 
     void Write()
@@ -116,6 +147,7 @@ private:
     CPlcServer& m_server;
     CPlcSimulator::ClientId m_id;
     tcp::socket m_socket;
+    asio::steady_timer m_quiet;
     CQvStreamFramer m_framer;
     std::deque<std::shared_ptr<const std::vector<unsigned char>>> m_queue;
     size_t m_queued = 0;
@@ -124,7 +156,7 @@ private:
 };
 
 CPlcServer::CPlcServer(asio::io_context& io, const SimConfig& config)
-    : m_acceptor(io), m_timer(io), m_sim(config, this),
+    : m_io(io), m_acceptor(io), m_timer(io), m_config(config), m_sim(config, this),
       m_rateScale(config.rateScale > 0 ? config.rateScale : 1.0)
 {
 }
@@ -132,6 +164,11 @@ CPlcServer::CPlcServer(asio::io_context& io, const SimConfig& config)
 CPlcServer::~CPlcServer()
 {
     Stop();
+}
+
+double CPlcServer::Now() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count() * m_rateScale;
 }
 
 bool CPlcServer::Listen(const std::string& address, uint16_t port, std::string& error)
@@ -157,19 +194,46 @@ bool CPlcServer::Listen(const std::string& address, uint16_t port, std::string& 
         return false;
     }
     m_port = m_acceptor.local_endpoint().port();
+    // One instant for both clocks, so the PLC's time is UTC at --rate 1.
     m_start = std::chrono::steady_clock::now();
+    const double startUnix = m_config.startUnix > 0 ? m_config.startUnix : UnixNow();
+    m_sim.Live(
+        [start = m_start, rate = m_rateScale]
+        { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * rate; },
+        m_rateScale, startUnix, [this] { Wake(); });
     Accept();
     Tick();
     return true;
 }
 
+void CPlcServer::Wake()
+{
+    if (m_wakePosted.exchange(true))
+        return;
+    asio::post(m_io,
+               [this]
+               {
+                   m_wakePosted = false;
+                   if (!m_stopped)
+                       m_sim.Advance(Now());
+               });
+}
+
 void CPlcServer::Accept()
 {
     m_acceptor.async_accept(
-        [this](asio::error_code ec, tcp::socket socket)
+        [this, epoch = m_shutdowns](asio::error_code ec, tcp::socket socket)
         {
             if (m_stopped)
                 return;
+            if (epoch != m_shutdowns)
+            {
+                // Taken up before the shutdown, handed over after it: it is told too. The shutdown has
+                // begun the next accept already.
+                if (!ec)
+                    Refuse(std::move(socket), m_lastNotice);
+                return;
+            }
             if (!ec)
             {
                 const CPlcSimulator::ClientId id = m_nextId++;
@@ -182,13 +246,40 @@ void CPlcServer::Accept()
         });
 }
 
+void CPlcServer::ShuttingDown(const std::vector<unsigned char>& notice)
+{
+    m_lastNotice = notice;
+    ++m_shutdowns;
+    asio::error_code ec;
+    m_acceptor.cancel(ec);
+    // Consoles whose connection is complete but not yet accepted are told and closed as well.
+    m_acceptor.non_blocking(true, ec);
+    for (;;)
+    {
+        tcp::socket socket(m_io);
+        m_acceptor.accept(socket, ec);
+        if (ec)
+            break;
+        Refuse(std::move(socket), notice);
+    }
+    m_acceptor.non_blocking(false, ec);
+    if (!m_stopped && m_acceptor.is_open())
+        Accept();
+}
+
+void CPlcServer::Refuse(tcp::socket socket, const std::vector<unsigned char>& notice)
+{
+    auto session = std::make_shared<CSession>(*this, 0, std::move(socket));
+    session->Queue(std::make_shared<const std::vector<unsigned char>>(notice), false);
+    session->CloseAfterWrites();
+}
+
 void CPlcServer::Tick()
 {
     if (m_stopped)
         return;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    m_sim.Advance(elapsed * m_rateScale);
-    m_timer.expires_after(std::chrono::milliseconds(5));
+    m_sim.Advance(Now());
+    m_timer.expires_after(std::chrono::milliseconds(10));
     m_timer.async_wait(
         [this](asio::error_code ec)
         {
@@ -228,6 +319,7 @@ void CPlcServer::Stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    m_sim.StopStreams();
     asio::error_code ec;
     m_acceptor.close(ec);
     m_timer.cancel();

@@ -12,11 +12,123 @@
 
 namespace plcsim
 {
+// What every source needs besides its sensor: the vehicle, who wants what, and the PLC's calendar.
+struct SourceContext
+{
+    const CVehicle& vehicle;
+    const CDemand& demand;
+    std::function<QvTime(double)> time;
+};
+
 namespace
 {
 const SideScanModel HfModel{10.0, 150.0, 50.0, 18.0, 40.0, 0.012, 30.0};
 const SideScanModel LfModel{25.0, 500.0, 75.0, 12.0, 50.0, 0.003, 15.0, 0.15, 0.35};
 constexpr double NavigationInterval = 0.1;
+
+class CEdgeTechSource : public IStreamSource
+{
+public:
+    CEdgeTechSource(const SourceContext& context, CEdgeTechSonar& sonar, uint32_t type, const char* name)
+        : m_context(context), m_sonar(sonar), m_type(type), m_name(name)
+    {
+    }
+    const char* Name() const override { return m_name; }
+    const char* Unit() const override { return "pings"; }
+    double Interval() const override { return m_sonar.PingInterval(); }
+    void Make(double t, std::vector<MadeRecord>& out) override
+    {
+        if (!m_sonar.Settings().pingOn || !m_context.demand.Wants(m_sonar.Device(), m_type))
+            return;
+        out.push_back({t, 0, m_sonar.Device(), m_type,
+                       m_sonar.PingRecord(m_context.vehicle.At(t), m_context.time(t), 0)});
+    }
+
+private:
+    const SourceContext& m_context;
+    CEdgeTechSonar& m_sonar;
+    uint32_t m_type;
+    const char* m_name;
+};
+
+class CMultibeamSource : public IStreamSource
+{
+public:
+    CMultibeamSource(const SourceContext& context, CMultibeam& multibeam)
+        : m_context(context), m_multibeam(multibeam)
+    {
+    }
+    const char* Name() const override { return "multibeam"; }
+    const char* Unit() const override { return "pings"; }
+    double Interval() const override { return m_multibeam.PingInterval(); }
+    void Make(double t, std::vector<MadeRecord>& out) override
+    {
+        if (!m_multibeam.Settings().pingState)
+            return;
+        const uint32_t dev = m_multibeam.Device();
+        const QvTime time = m_context.time(t);
+        auto wants = [&](uint32_t type) { return m_context.demand.Wants(dev, type); };
+        if (wants(7000))
+            out.push_back({t, 0, dev, 7000, m_multibeam.SettingsRecord(time, 0)});
+        if (wants(7004))
+            out.push_back({t, 0, dev, 7004, m_multibeam.GeometryRecord(time, 0)});
+        const bool bathymetry = wants(7006), imagery = wants(7011);
+        if (!bathymetry && !imagery)
+            return;
+        const MultibeamPing ping = m_multibeam.Ping(m_context.vehicle.At(t));
+        if (bathymetry)
+            out.push_back({t, 0, dev, 7006, QvBuildBathymetry(dev, time, ping.travelTimes, 0)});
+        if (imagery)
+            out.push_back({t, 0, dev, 7011,
+                           QvBuildImagery(dev, time, MultibeamBeams, MultibeamImageSamples, ping.image, 0)});
+    }
+
+private:
+    const SourceContext& m_context;
+    CMultibeam& m_multibeam;
+};
+
+class CNavigationSource : public IStreamSource
+{
+public:
+    explicit CNavigationSource(const SourceContext& context) : m_context(context) {}
+    const char* Name() const override { return "navigation"; }
+    const char* Unit() const override { return "records"; }
+    double Interval() const override { return NavigationInterval; }
+    void Make(double t, std::vector<MadeRecord>& out) override
+    {
+        if (!m_context.demand.Wants(VehicleDevice, 3100))
+            return;
+        const VehicleState v = m_context.vehicle.At(t);
+        QvNavigation nav;
+        nav.subtype = 0;
+        nav.stamp = m_context.time(t);
+        nav.latitude = v.latitude;
+        nav.longitude = v.longitude;
+        nav.speed = static_cast<float>(v.speed);
+        nav.depth = v.depth;
+        nav.altitude = v.altitude;
+        nav.roll = static_cast<float>(v.roll);
+        nav.pitch = static_cast<float>(v.pitch);
+        nav.yaw = static_cast<float>(v.yaw);
+        nav.northingRate = static_cast<float>(v.northRate);
+        nav.eastingRate = static_cast<float>(v.eastRate);
+        nav.depthRate = static_cast<float>(v.depthRate);
+        nav.rollRate = static_cast<float>(v.rollRate);
+        nav.pitchRate = static_cast<float>(v.pitchRate);
+        nav.yawRate = static_cast<float>(v.yawRate);
+        out.push_back({t, 0, VehicleDevice, 3100, QvBuildNavigation(VehicleDevice, nav.stamp, nav, 0)});
+    }
+
+private:
+    const SourceContext& m_context;
+};
+
+// The parts of a side-scan ping made at once, on the worker's thread and the team's helpers.
+CSideScanSonar::Runner Together(CTeam& team)
+{
+    return [&team](const std::vector<std::function<void()>>& jobs) { team.Run(jobs); };
+}
 } // namespace
 
 CPlcSimulator::CPlcSimulator(const SimConfig& config, ISink* sink)
@@ -40,9 +152,66 @@ CPlcSimulator::CPlcSimulator(const SimConfig& config, ISink* sink)
                                                                           "SB_4-24kHz_FM_10ms.spf"},
                                                  config.seed + 3);
     m_multibeam = std::make_unique<CMultibeam>(*m_scene, MultibeamDevice, config.seed + 4);
+
+    m_context = std::make_unique<SourceContext>(
+        SourceContext{*m_vehicle, m_demand, [this](double t) { return QvTimeFromUnix(UnixTime(t)); }});
+    // A side-scan ping is the dearest record at the highest rate: its two sides are made at once. Finer
+    // splits measured slower on four busy cores, each ping then waiting for its slowest part.
+    m_hfTeam = std::make_unique<CTeam>(1);
+    m_lfTeam = std::make_unique<CTeam>(1);
+    m_hf->RunPartsWith(Together(*m_hfTeam));
+    m_lf->RunPartsWith(Together(*m_lfTeam));
+    m_sources[SrcSssHf] = std::make_unique<CEdgeTechSource>(*m_context, *m_hf, 3000, "SSS HF");
+    m_sources[SrcSssLf] = std::make_unique<CEdgeTechSource>(*m_context, *m_lf, 3000, "SSS LF");
+    m_sources[SrcSbp] = std::make_unique<CEdgeTechSource>(*m_context, *m_sbp, 3001, "SBP");
+    m_sources[SrcMultibeam] = std::make_unique<CMultibeamSource>(*m_context, *m_multibeam);
+    m_sources[SrcNavigation] = std::make_unique<CNavigationSource>(*m_context);
     // Stagger the first records so the streams do not start in one burst.
     for (int s = 0; s < SourceCount; ++s)
-        m_due[s] = 0.01 * s;
+        m_workers[s] = std::make_unique<CStreamWorker>(s, *m_sources[s], 0.01 * s);
+}
+
+CPlcSimulator::~CPlcSimulator()
+{
+    StopStreams();
+}
+
+void CPlcSimulator::StopStreams()
+{
+    for (auto& w : m_workers)
+        w.reset();
+}
+
+void CPlcSimulator::Live(std::function<double()> clock, double rate, double startUnix,
+                         std::function<void()> wake)
+{
+    m_startUnix = startUnix;
+    m_live = true;
+    m_hfTeam->Background();
+    m_lfTeam->Background();
+    for (auto& w : m_workers)
+        if (w)
+            w->Live(clock, rate, wake,
+                    [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+}
+
+CStreamWorker* CPlcSimulator::WorkerOf(uint32_t device)
+{
+    switch (device)
+    {
+    case 11002:
+        return m_workers[SrcSssHf].get();
+    case 11001:
+        return m_workers[SrcSssLf].get();
+    case 11000:
+        return m_workers[SrcSbp].get();
+    case MultibeamDevice:
+        return m_workers[SrcMultibeam].get();
+    case VehicleDevice:
+        return m_workers[SrcNavigation].get();
+    default:
+        return nullptr;
+    }
 }
 
 CEdgeTechSonar* CPlcSimulator::EdgeTech(uint32_t device)
@@ -73,142 +242,82 @@ void CPlcSimulator::AddClient(ClientId client)
 void CPlcSimulator::RemoveClient(ClientId client)
 {
     m_clients.erase(client);
+    UpdateDemand();
 }
 
-bool CPlcSimulator::Wants(uint32_t device, uint32_t type) const
+void CPlcSimulator::SetTap(std::function<void(const std::vector<unsigned char>&)> tap)
 {
-    return m_tap || m_logger.Logging() || AnyClientWants(device, type);
+    m_tap = std::move(tap);
+    UpdateDemand();
 }
 
-bool CPlcSimulator::AnyClientWants(uint32_t device, uint32_t type) const
+void CPlcSimulator::UpdateDemand()
 {
+    std::set<std::pair<uint32_t, uint32_t>> wanted;
     for (const auto& [id, c] : m_clients)
-        if (c.subscriptions.count({device, type}))
-            return true;
-    return false;
+        wanted.insert(c.subscriptions.begin(), c.subscriptions.end());
+    m_demand.Set(std::move(wanted), m_tap || m_logger.Logging());
 }
 
-void CPlcSimulator::Emit(std::vector<unsigned char> record, uint32_t device, uint32_t type, double t)
+void CPlcSimulator::Emit(MadeRecord& made)
+{
+    if (made.bytes.empty())
+        return;
+    Restamp(made.bytes, ++m_sequence);
+    if (m_tap)
+        m_tap(made.bytes);
+    // A file that could not be made safely stops the logging; every console shows that state.
+    if (!m_logger.Write(made.bytes, UnixTime(made.t)))
+    {
+        Broadcast(LoggingReport());
+        UpdateDemand();
+    }
+    // Subscriptions are looked at now, not when the record was made: nothing follows an Unsubscribe's
+    // acknowledgement.
+    for (auto& [id, c] : m_clients)
+        if (c.subscriptions.count({made.device, made.type}))
+            SendTo(id, c, made.bytes, true);
+}
+
+void CPlcSimulator::SendTo(ClientId id, Client& client, std::vector<unsigned char> record, bool data)
 {
     if (record.empty())
         return;
-    if (m_tap)
-        m_tap(record);
-    m_logger.Write(record, UnixTime(t));
-    if (!AnyClientWants(device, type))
-        return;
-    if (m_config.faults)
+    Restamp(record, ++client.sequence);
+    if (data && m_config.faults)
     {
         FaultKind kind;
         record = m_faults.Apply(std::move(record), true, kind);
     }
-    for (const auto& [id, c] : m_clients)
-        if (c.subscriptions.count({device, type}))
-            m_sink->Send(id, record, true);
-}
-
-double CPlcSimulator::Interval(Source s) const
-{
-    switch (s)
-    {
-    case SrcSssHf:
-        return m_hf->PingInterval();
-    case SrcSssLf:
-        return m_lf->PingInterval();
-    case SrcSbp:
-        return m_sbp->PingInterval();
-    case SrcMultibeam:
-        return m_multibeam->PingInterval();
-    default:
-        return NavigationInterval;
-    }
-}
-
-void CPlcSimulator::Produce(Source s, double t)
-{
-    const QvTime time = QvTimeFromUnix(UnixTime(t));
-    switch (s)
-    {
-    case SrcSssHf:
-    case SrcSssLf:
-    case SrcSbp:
-    {
-        CEdgeTechSonar* sonar = s == SrcSssHf   ? static_cast<CEdgeTechSonar*>(m_hf.get())
-                                : s == SrcSssLf ? static_cast<CEdgeTechSonar*>(m_lf.get())
-                                                : static_cast<CEdgeTechSonar*>(m_sbp.get());
-        const uint32_t type = s == SrcSbp ? 3001 : 3000;
-        if (sonar->Settings().pingOn && Wants(sonar->Device(), type))
-            Emit(sonar->PingRecord(m_vehicle->At(t), time, ++m_sequence), sonar->Device(), type, t);
-        break;
-    }
-    case SrcMultibeam:
-    {
-        if (!m_multibeam->Settings().pingState)
-            break;
-        const uint32_t dev = m_multibeam->Device();
-        if (Wants(dev, 7000))
-            Emit(m_multibeam->SettingsRecord(time, ++m_sequence), dev, 7000, t);
-        if (Wants(dev, 7004))
-            Emit(m_multibeam->GeometryRecord(time, ++m_sequence), dev, 7004, t);
-        if (Wants(dev, 7006) || Wants(dev, 7011))
-        {
-            const MultibeamPing ping = m_multibeam->Ping(m_vehicle->At(t));
-            if (Wants(dev, 7006))
-                Emit(QvBuildBathymetry(dev, time, ping.travelTimes, ++m_sequence), dev, 7006, t);
-            if (Wants(dev, 7011))
-                Emit(QvBuildImagery(dev, time, MultibeamBeams, MultibeamImageSamples, ping.image,
-                                    ++m_sequence),
-                     dev, 7011, t);
-        }
-        break;
-    }
-    default:
-        if (Wants(VehicleDevice, 3100))
-        {
-            const VehicleState v = m_vehicle->At(t);
-            QvNavigation nav;
-            nav.subtype = 0;
-            nav.stamp = time;
-            nav.latitude = v.latitude;
-            nav.longitude = v.longitude;
-            nav.speed = static_cast<float>(v.speed);
-            nav.depth = v.depth;
-            nav.altitude = v.altitude;
-            nav.roll = static_cast<float>(v.roll);
-            nav.pitch = static_cast<float>(v.pitch);
-            nav.yaw = static_cast<float>(v.yaw);
-            nav.northingRate = static_cast<float>(v.northRate);
-            nav.eastingRate = static_cast<float>(v.eastRate);
-            nav.depthRate = static_cast<float>(v.depthRate);
-            nav.rollRate = static_cast<float>(v.rollRate);
-            nav.pitchRate = static_cast<float>(v.pitchRate);
-            nav.yawRate = static_cast<float>(v.yawRate);
-            Emit(QvBuildNavigation(VehicleDevice, time, nav, ++m_sequence), VehicleDevice, 3100, t);
-        }
-        break;
-    }
+    m_sink->Send(id, record, data);
 }
 
 void CPlcSimulator::Advance(double t)
 {
     if (t < m_now)
-        return;
-    // Sources in time order, so a recorded file is ordered by record time.
-    for (;;)
+        t = m_now;
+    std::vector<MadeRecord> made;
+    if (m_live)
+        for (auto& w : m_workers)
+        {
+            if (w)
+                w->Take(made);
+        }
+    else
     {
-        int next = -1;
-        for (int s = 0; s < SourceCount; ++s)
-            if (m_due[s] <= t && (next < 0 || m_due[s] < m_due[next]))
-                next = s;
-        if (next < 0)
-            break;
-        // After a stall, pick up from now instead of bursting the backlog.
-        if (t - m_due[next] > 2.0)
-            m_due[next] = t;
-        m_now = m_due[next];
-        Produce(static_cast<Source>(next), m_due[next]);
-        m_due[next] += Interval(static_cast<Source>(next));
+        for (auto& w : m_workers)
+            if (w)
+                w->Request(t);
+        for (auto& w : m_workers)
+            if (w)
+                w->Collect(t, made);
     }
+    // In time order, sources in a fixed order at the same instant, so a recording is the same every time.
+    std::stable_sort(made.begin(), made.end(),
+                     [](const MadeRecord& a, const MadeRecord& b)
+                     { return a.t < b.t || (a.t == b.t && a.source < b.source); });
+    for (MadeRecord& r : made)
+        Emit(r);
     m_now = t;
     for (const AlarmMessage& a : m_alarms.Advance(t))
     {
@@ -229,25 +338,26 @@ void CPlcSimulator::Advance(double t)
 
 void CPlcSimulator::Reply(ClientId client, const std::vector<unsigned char>& record)
 {
-    if (!record.empty())
-        m_sink->Send(client, record, false);
+    const auto it = m_clients.find(client);
+    if (it != m_clients.end())
+        SendTo(client, it->second, record, false);
 }
 
 void CPlcSimulator::Broadcast(const std::vector<unsigned char>& record)
 {
-    for (const auto& [id, c] : m_clients)
-        Reply(id, record);
+    for (auto& [id, c] : m_clients)
+        SendTo(id, c, record, false);
 }
 
 std::vector<unsigned char> CPlcSimulator::Ack(uint32_t status, uint32_t id, uint32_t code)
 {
-    return QvBuildAcknowledge(0, TimeNow(), status, id, static_cast<int32_t>(code), ++m_sequence);
+    return QvBuildAcknowledge(0, TimeNow(), status, id, static_cast<int32_t>(code));
 }
 
 std::vector<unsigned char> CPlcSimulator::StatusMessage(uint32_t device, uint32_t type, uint32_t mode,
                                                         int code, const std::string& text)
 {
-    return QvBuildStatus(device, TimeNow(), type, mode, code, text, ++m_sequence);
+    return QvBuildStatus(device, TimeNow(), type, mode, code, text);
 }
 
 std::vector<unsigned char> CPlcSimulator::LoggingReport()
@@ -277,21 +387,30 @@ void CPlcSimulator::HealthCheck(ClientId client, bool report)
 
 void CPlcSimulator::Shutdown()
 {
-    Broadcast(StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 7, "PLC Shutting Down"));
+    std::vector<unsigned char> notice =
+        StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 7, "PLC Shutting Down");
+    Broadcast(notice);
+    Restamp(notice, 1); // the first and last record of a link not taken up yet
+    m_sink->ShuttingDown(notice);
     m_logger.Stop();
     for (const auto& [id, c] : m_clients)
         m_sink->Close(id);
     m_clients.clear();
+    UpdateDemand();
 }
 
 uint32_t CPlcSimulator::DeviceCommand(uint32_t code, uint32_t device, CQvCommandReader& args,
                                       std::vector<std::vector<unsigned char>>& answers)
 {
     const QvTime now = TimeNow();
+    // The sensor's worker may be making a ping with it; the command waits for that ping.
+    std::unique_lock<std::mutex> sensor;
+    if (CStreamWorker* worker = WorkerOf(device))
+        sensor = std::unique_lock<std::mutex>(worker->SourceMutex());
     CEdgeTechSonar* edge = EdgeTech(device);
     const bool multibeam = device == m_multibeam->Device();
     auto remote = [&](uint32_t number, float value)
-    { answers.push_back(QvBuildRemoteControl(device, now, number, value, ++m_sequence)); };
+    { answers.push_back(QvBuildRemoteControl(device, now, number, value)); };
     switch (static_cast<QvCommand>(code))
     {
     case QvCommand::PingEnable:
@@ -371,7 +490,7 @@ uint32_t CPlcSimulator::DeviceCommand(uint32_t code, uint32_t device, CQvCommand
         if (!multibeam)
             return QV_STATUS_FAILED;
         m_multibeam->SetFilters(a, b, c, d);
-        answers.push_back(m_multibeam->RemoteSettingsRecord(now, ++m_sequence));
+        answers.push_back(m_multibeam->RemoteSettingsRecord(now, 0));
         return QV_STATUS_OK;
     }
     case QvCommand::BottomDetectFlags:
@@ -382,7 +501,7 @@ uint32_t CPlcSimulator::DeviceCommand(uint32_t code, uint32_t device, CQvCommand
         if (!multibeam)
             return QV_STATUS_FAILED;
         m_multibeam->SetFilterFlags(flags);
-        answers.push_back(m_multibeam->RemoteSettingsRecord(now, ++m_sequence));
+        answers.push_back(m_multibeam->RemoteSettingsRecord(now, 0));
         return QV_STATUS_OK;
     }
     case QvCommand::GetPulseFiles:
@@ -413,17 +532,17 @@ uint32_t CPlcSimulator::DeviceCommand(uint32_t code, uint32_t device, CQvCommand
     case QvCommand::QueryCapabilities:
         if (!multibeam)
             return QV_STATUS_FAILED;
-        answers.push_back(m_multibeam->ConfigRecord(now, ++m_sequence));
+        answers.push_back(m_multibeam->ConfigRecord(now, 0));
         return QV_STATUS_OK;
     case QvCommand::QueryParameters:
         if (!multibeam)
             return QV_STATUS_FAILED;
-        answers.push_back(m_multibeam->SettingsRecord(now, ++m_sequence));
+        answers.push_back(m_multibeam->SettingsRecord(now, 0));
         return QV_STATUS_OK;
     case QvCommand::QueryRemoteSettings:
         if (!multibeam)
             return QV_STATUS_FAILED;
-        answers.push_back(m_multibeam->RemoteSettingsRecord(now, ++m_sequence));
+        answers.push_back(m_multibeam->RemoteSettingsRecord(now, 0));
         return QV_STATUS_OK;
     default:
         return QV_STATUS_BAD_COMMAND;
@@ -575,6 +694,8 @@ void CPlcSimulator::OnRecord(ClientId client, const unsigned char* bytes, size_t
             status = QV_STATUS_BAD_COMMAND;
         else if (!IsSensorDevice(device))
             status = QV_STATUS_UNKNOWN_DEVICE;
+        else if (!ProducesType(device, type))
+            status = QV_STATUS_BAD_COMMAND; // a console cannot grow the list with types nothing sends
         else
         {
             auto& subs = m_clients[client].subscriptions;
@@ -583,6 +704,7 @@ void CPlcSimulator::OnRecord(ClientId client, const unsigned char* bytes, size_t
             else
                 subs.erase({device, type});
             status = QV_STATUS_OK;
+            UpdateDemand();
         }
     }
     else if (c == QvCommand::Shutdown)
@@ -591,11 +713,15 @@ void CPlcSimulator::OnRecord(ClientId client, const unsigned char* bytes, size_t
         Shutdown();
         return;
     }
-    else if (code >= 100 && code < 200)
+    // The code is looked at before the device: an unknown code is a bad command whatever it is sent to.
+    else if (code >= uint32_t(QvCommand::PingEnable) && code <= uint32_t(QvCommand::QueryRemoteSettings))
         status =
             IsSensorDevice(device) ? DeviceCommand(code, device, args, answers) : QV_STATUS_UNKNOWN_DEVICE;
     else if (code >= 200 && code < 300)
+    {
         status = SystemCommand(client, code, args, answers, broadcast);
+        UpdateDemand(); // logging may have started or stopped
+    }
 
     Reply(client, Ack(status, id, code));
     if (status == QV_STATUS_BAD_COMMAND || status == QV_STATUS_UNKNOWN_DEVICE)

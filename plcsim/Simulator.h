@@ -1,5 +1,7 @@
 // The PLC: its sensors over one scene, the commands it answers, its alarms and its logger. Transport-free:
 // the server (or the recorder) feeds it whole records and simulated time, and it hands back what to send.
+// Each sensor's records are made by a worker thread of its own (plcsim/StreamWorker.h); everything else,
+// commands, alarms and the hand-out of what the workers made, runs on the caller's thread.
 #pragma once
 
 #include "netutils/QvCommand.h"
@@ -9,6 +11,7 @@
 #include "plcsim/Logger.h"
 #include "plcsim/Multibeam.h"
 #include "plcsim/Scene.h"
+#include "plcsim/StreamWorker.h"
 #include "plcsim/Vehicle.h"
 
 #include <filesystem>
@@ -23,6 +26,8 @@
 
 namespace plcsim
 {
+
+struct SourceContext;
 
 struct SimConfig
 {
@@ -48,24 +53,35 @@ public:
         virtual void Send(ClientId client, const std::vector<unsigned char>& record, bool data) = 0;
         // Close the link once what was sent has gone out.
         virtual void Close(ClientId client) = 0;
+        // The PLC shuts down: a link still being taken up gets this notice and is closed as well.
+        virtual void ShuttingDown(const std::vector<unsigned char>& /*notice*/) {}
     };
 
     CPlcSimulator(const SimConfig& config, ISink* sink);
+    ~CPlcSimulator();
 
     void AddClient(ClientId client);
     void RemoveClient(ClientId client);
     // One sound record from a console (anything but a command is ignored).
     void OnRecord(ClientId client, const unsigned char* bytes, size_t length);
-    // Makes everything that falls due up to simulated time t.
+    // Hands out everything made up to simulated time t: made to order and waited for, or, once live, what
+    // the workers have made so far. Alarms and health checks fall due here too.
     void Advance(double t);
+    // From now on the workers keep pace with clock (simulated seconds) on their own, from the UTC instant
+    // startUnix, and call wake when they have made something; the caller then calls Advance. A stream
+    // that cannot keep up says so once on standard error.
+    void Live(std::function<double()> clock, double rate, double startUnix, std::function<void()> wake);
+    // Makes nothing more (the workers are joined); for the server's end.
+    void StopStreams();
 
     // Every stream, whether subscribed or not, goes to the tap as well (the recorder uses it).
-    void SetTap(std::function<void(const std::vector<unsigned char>&)> tap) { m_tap = std::move(tap); }
+    void SetTap(std::function<void(const std::vector<unsigned char>&)> tap);
 
     double Now() const { return m_now; }
     double UnixTime(double t) const { return m_startUnix + t; }
     const CScene& Scene() const { return *m_scene; }
     const CVehicle& Vehicle() const { return *m_vehicle; }
+    // The sensors themselves, for the recorder and the tests: only between calls of Advance, never live.
     CMultibeam& Multibeam() { return *m_multibeam; }
     CEdgeTechSonar* EdgeTech(uint32_t device);
     CAlarms& Alarms() { return m_alarms; }
@@ -87,14 +103,13 @@ private:
         bool autoHealth = false;
         double healthInterval = 10.0; // simulated seconds
         double nextHealth = 0.0;
+        uint32_t sequence = 0; // of the last record sent to it
     };
 
-    bool Wants(uint32_t device, uint32_t type) const;
-    bool AnyClientWants(uint32_t device, uint32_t type) const;
-    void Emit(std::vector<unsigned char> record, uint32_t device, uint32_t type, double t);
-    void Produce(Source s, double t);
-    double Interval(Source s) const;
-
+    void UpdateDemand();
+    void Emit(MadeRecord& record);
+    // Every record for a console goes out here, numbered in its sending order.
+    void SendTo(ClientId id, Client& client, std::vector<unsigned char> record, bool data);
     void Reply(ClientId client, const std::vector<unsigned char>& record);
     void Broadcast(const std::vector<unsigned char>& record);
     std::vector<unsigned char> Ack(uint32_t status, uint32_t id, uint32_t code);
@@ -104,6 +119,7 @@ private:
     std::vector<std::pair<uint32_t, int>> HealthPairs() const;
     void HealthCheck(ClientId client, bool report);
     void Shutdown();
+    CStreamWorker* WorkerOf(uint32_t device);
     // Device commands; return the acknowledgement status and add the answers to send after it.
     uint32_t DeviceCommand(uint32_t code, uint32_t device, CQvCommandReader& args,
                            std::vector<std::vector<unsigned char>>& answers);
@@ -115,7 +131,7 @@ private:
     ISink* m_sink;
     double m_startUnix;
     double m_now = 0.0;
-    uint32_t m_sequence = 0;
+    uint32_t m_sequence = 0; // of the streams as the logger and the tap see them
     std::unique_ptr<CScene> m_scene;
     std::unique_ptr<CVehicle> m_vehicle;
     std::unique_ptr<CSideScanSonar> m_hf, m_lf;
@@ -126,9 +142,15 @@ private:
     CFaultInjector m_faults;
     std::mt19937 m_faultRng{5};
     std::uniform_real_distribution<double> m_faultDice{0.0, 1.0};
-    double m_due[SourceCount] = {};
     std::map<ClientId, Client> m_clients;
     std::function<void(const std::vector<unsigned char>&)> m_tap;
+    bool m_live = false;
+    CDemand m_demand;
+    std::unique_ptr<SourceContext> m_context;
+    // Last, so the workers stop before anything they use goes.
+    std::unique_ptr<CTeam> m_hfTeam, m_lfTeam;
+    std::unique_ptr<IStreamSource> m_sources[SourceCount];
+    std::unique_ptr<CStreamWorker> m_workers[SourceCount];
 };
 
 } // namespace plcsim

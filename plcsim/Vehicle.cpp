@@ -29,6 +29,20 @@ double WrapDiff(double a)
         a += 2.0 * Pi;
     return a;
 }
+
+// Knots of the smooth curves the depth and the bank follow, metres of track apart.
+constexpr double DepthKnot = 5.0;
+constexpr double BankKnot = 2.0;
+
+// A uniform cubic B-spline through four control values at u in [0, 1): smooth to its second derivative,
+// so depth rate and pitch rate change without jumps.
+double BSpline(const double c[4], double u)
+{
+    const double u2 = u * u, u3 = u2 * u, v = 1.0 - u;
+    return (v * v * v * c[0] + (3.0 * u3 - 6.0 * u2 + 4.0) * c[1] +
+            (-3.0 * u3 + 3.0 * u2 + 3.0 * u + 1.0) * c[2] + u3 * c[3]) /
+           6.0;
+}
 } // namespace
 
 CVehicle::CVehicle(const CScene& scene) : m_scene(scene)
@@ -147,45 +161,74 @@ CVehicle::Pose CVehicle::PathAt(double s) const
     return p;
 }
 
-double CVehicle::HoldDepth(double s) const
+double CVehicle::SeabedAround(double s) const
 {
-    // The altitude controller sees the bare seabed ahead and behind, smoothed; targets pass beneath it.
     double sum = 0.0;
     int n = 0;
-    for (double ds = -16.0; ds <= 8.0; ds += 4.0, ++n)
+    for (double ds = -5.0; ds <= 5.0; ds += 1.0, ++n)
     {
         const Pose p = PathAt(s + ds);
         sum += m_scene.SedimentDepth(p.x, p.y);
     }
-    return sum / n - Altitude;
+    return sum / n;
 }
 
-void CVehicle::Base(double t, double& x, double& y, double& depth, double& roll, double& pitch,
+double CVehicle::HoldDepth(double s) const
+{
+    // The altitude controller follows the bare seabed in long easy slopes rather than every hummock and
+    // ripple: a smooth curve through the mean seabed every 5 m of the track. Targets pass beneath it.
+    const double k = std::floor(s / DepthKnot);
+    double c[4];
+    for (int j = 0; j < 4; ++j)
+        c[j] = SeabedAround((k - 1 + j) * DepthKnot);
+    return BSpline(c, s / DepthKnot - k) - Altitude;
+}
+
+void CVehicle::Steer(double s, double& heading, double& curvature) const
+{
+    // The vehicle steers along the chord of the track 2 m either side, so its turn rate builds up and
+    // dies away over a second or two at the ends of a turn instead of jumping.
+    const Pose back = PathAt(s - 2.0), ahead = PathAt(s + 2.0);
+    heading = std::atan2(ahead.y - back.y, ahead.x - back.x);
+    // The turn it banks for, eased the same way over a few metres.
+    const double k = std::floor(s / BankKnot);
+    double c[4];
+    for (int j = 0; j < 4; ++j)
+    {
+        const double at = (k - 1 + j) * BankKnot;
+        c[j] = WrapDiff(PathAt(at + 1.0).heading - PathAt(at - 1.0).heading) / 2.0;
+    }
+    curvature = BSpline(c, s / BankKnot - k);
+}
+
+void CVehicle::Base(double t, double& x, double& y, double& depth, double& roll, double& trim,
                     double& yaw) const
 {
     const double s = m_startS + Speed * t;
     const Pose p = PathAt(s);
+    double heading, curvature;
+    Steer(s, heading, curvature);
     // Crabbing against a cross-current, with the heading wandering a little about it.
     const double crab = 1.6 * Deg + 0.5 * Deg * std::sin(t / 37.0);
     x = p.x;
     y = p.y;
-    yaw = Wrap(p.heading + crab + 0.7 * Deg * std::sin(2.0 * Pi * t / 11.3) +
-               0.3 * Deg * std::sin(2.0 * Pi * t / 3.7));
-    // The altitude controller is slow: the height over the seabed wanders by a metre or so.
-    depth = HoldDepth(s) + 0.7 * std::sin(2.0 * Pi * t / 53.0 + 0.8) + 0.35 * std::sin(2.0 * Pi * t / 21.0) +
-            0.08 * std::sin(2.0 * Pi * t / 9.1);
+    yaw = Wrap(heading + crab + 0.5 * Deg * std::sin(2.0 * Pi * t / 11.3) +
+               0.2 * Deg * std::sin(2.0 * Pi * t / 3.7));
+    // The altitude controller is slow: the height over the seabed wanders by half a metre or so.
+    depth = HoldDepth(s) + 0.35 * std::sin(2.0 * Pi * t / 47.0 + 0.8) + 0.15 * std::sin(2.0 * Pi * t / 19.0);
     // Banks into turns; a slow roll in the swell and a faster wobble from the fins.
-    const double bank = std::atan(Speed * Speed * p.curvature / 9.81) * 4.0;
-    roll = bank + 1.1 * Deg * std::sin(2.0 * Pi * t / 6.3) + 0.35 * Deg * std::sin(2.0 * Pi * t / 2.1 + 1.0);
-    pitch = 0.9 * Deg + 0.6 * Deg * std::sin(2.0 * Pi * t / 8.7 + 0.4);
+    const double bank = std::atan(Speed * Speed * curvature / 9.81) * 4.0;
+    roll = bank + 0.8 * Deg * std::sin(2.0 * Pi * t / 6.3) + 0.25 * Deg * std::sin(2.0 * Pi * t / 2.1 + 1.0);
+    // The trim the vehicle flies at, nose a little up, breathing with the depth controller.
+    trim = 0.9 * Deg + 0.3 * Deg * std::sin(2.0 * Pi * t / 8.7 + 0.4);
 }
 
 VehicleState CVehicle::At(double t) const
 {
     VehicleState v;
     v.t = t;
-    double d;
-    Base(t, v.x, v.y, v.depth, v.roll, v.pitch, v.yaw);
+    double trim;
+    Base(t, v.x, v.y, v.depth, v.roll, trim, v.yaw);
     const double h = 0.02;
     double x0, y0, d0, r0, p0, w0, x1, y1, d1, r1, p1, w1;
     Base(t - h, x0, y0, d0, r0, p0, w0);
@@ -194,13 +237,14 @@ VehicleState CVehicle::At(double t) const
     v.eastRate = (y1 - y0) / (2 * h);
     v.depthRate = (d1 - d0) / (2 * h);
     v.rollRate = (r1 - r0) / (2 * h);
-    v.pitchRate = (p1 - p0) / (2 * h);
     v.yawRate = WrapDiff(w1 - w0) / (2 * h);
     v.speed = std::hypot(v.northRate, v.eastRate);
-    // Nose down when the vehicle descends.
-    v.pitch += -std::atan2(v.depthRate, v.speed);
-    d = m_scene.Depth(v.x, v.y);
-    v.altitude = d - v.depth;
+    // The nose points along the flight path: down while the vehicle descends. Its rate takes the
+    // path's turn as well as the trim's, so pitch and pitch rate tell the same story.
+    const double climb = (d1 - 2.0 * v.depth + d0) / (h * h);
+    v.pitch = trim - std::atan2(v.depthRate, v.speed);
+    v.pitchRate = (p1 - p0) / (2 * h) - v.speed * climb / (v.speed * v.speed + v.depthRate * v.depthRate);
+    v.altitude = m_scene.Depth(v.x, v.y) - v.depth;
     v.latitude = (OriginLatDeg * Deg) + v.x / EarthRadius;
     v.longitude = (OriginLonDeg * Deg) + v.y / (EarthRadius * std::cos(OriginLatDeg * Deg));
     return v;

@@ -43,8 +43,13 @@ private:
         double x, y, heading, curvature;
     };
     Pose PathAt(double s) const; // world frame
+    // The mean bare seabed 5 m either side of path length s.
+    double SeabedAround(double s) const;
     double HoldDepth(double s) const;
-    void Base(double t, double& x, double& y, double& depth, double& roll, double& pitch, double& yaw) const;
+    // The heading and curvature the vehicle steers by at path length s: the path's, eased.
+    void Steer(double s, double& heading, double& curvature) const;
+    // Everything but the rates at time t; trim is the pitch before the flight path is added.
+    void Base(double t, double& x, double& y, double& depth, double& roll, double& trim, double& yaw) const;
 
     const CScene& m_scene;
     std::vector<Segment> m_segments;

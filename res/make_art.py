@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws Marl Tav's own artwork: icon 128, the size-step arrows 183/184, the logo plate 186 and the
-alarm wave 194. Run from anywhere; writes next to this script. Needs only the standard library."""
+"""Draws Marl Tav's own artwork: icon 128, the alarm list's type icons 178-180, the size-step arrows
+183/184, the logo plate 186 and the alarm wave 194. Run from anywhere; writes next to this script. Needs only the standard library."""
 
 import math
 import os
@@ -115,6 +115,52 @@ def arrow(up):
     return supersample(16, 16, shade)
 
 
+def type_icon(kind):
+    """16 x 16 icons of the alarm list's entry types, made to read on its dark green rows: "alarm" a red
+    disc with a white exclamation mark, "warning" an amber triangle with a black one, "status" a blue disc
+    with a white "i". Each has a thin dark rim so its edge holds on light and dark backgrounds alike."""
+    rim = (16, 16, 16, 1)
+
+    def exclamation(x, y):
+        bar = abs(x - 8.0) <= 1.15 and 3.6 <= y <= 9.4
+        dot = math.hypot(x - 8.0, y - 11.9) <= 1.25
+        return bar or dot
+
+    def shade(x, y):
+        if kind == "alarm":
+            d = math.hypot(x - 8.0, y - 8.0)
+            if d > 7.8:
+                return (0, 0, 0, 0)
+            if d > 6.9:
+                return rim
+            if exclamation(x, y):
+                return (255, 255, 255, 1)
+            return (int(235 - 40 * (y / 16.0)), 36, 30, 1)
+        if kind == "warning":
+            # Apex at the top, base at the bottom; the outline is the triangle grown by about a pixel.
+            def inside(grow):
+                return 1.0 - grow <= y <= 14.6 + grow * 0.5 and abs(x - 8.0) <= (y - 1.0) * 0.52 + grow
+            if not inside(1.0):
+                return (0, 0, 0, 0)
+            if not inside(0.0):
+                return rim
+            if abs(x - 8.0) <= 1.0 and 5.2 <= y <= 10.2 or math.hypot(x - 8.0, y - 12.3) <= 1.1:
+                return (24, 20, 0, 1)
+            return (255, int(200 - 30 * (y / 16.0)), 24, 1)
+        d = math.hypot(x - 8.0, y - 8.0)
+        if d > 7.8:
+            return (0, 0, 0, 0)
+        if d > 6.9:
+            return rim
+        stem = abs(x - 8.0) <= 1.1 and 6.6 <= y <= 12.2
+        dot = math.hypot(x - 8.0, y - 4.3) <= 1.2
+        if stem or dot:
+            return (255, 255, 255, 1)
+        return (40, int(120 + 40 * (1 - y / 16.0)), 230, 1)
+
+    return supersample(16, 16, shade)
+
+
 # A 5 x 7 pixel font, just the letters the logo needs.
 GLYPHS = {
     "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
@@ -186,6 +232,9 @@ def alarm_wave(path):
 def main():
     write_png(os.path.join(HERE, "128.png"), 32, 32, app_icon(32))
     write_png(os.path.join(HERE, "128-16.png"), 16, 16, app_icon(16))
+    write_png(os.path.join(HERE, "178.png"), 16, 16, type_icon("alarm"))
+    write_png(os.path.join(HERE, "179.png"), 16, 16, type_icon("warning"))
+    write_png(os.path.join(HERE, "180.png"), 16, 16, type_icon("status"))
     write_png(os.path.join(HERE, "183.png"), 16, 16, arrow(True))
     write_png(os.path.join(HERE, "184.png"), 16, 16, arrow(False))
     w, h, img = logo_plate()

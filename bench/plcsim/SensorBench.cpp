@@ -4,6 +4,7 @@
 #include "plcsim/Multibeam.h"
 #include "plcsim/Reports.h"
 #include "plcsim/Scene.h"
+#include "plcsim/StreamWorker.h"
 #include "plcsim/Vehicle.h"
 
 #include <benchmark/benchmark.h>
@@ -24,17 +25,30 @@ World& TheWorld()
 }
 } // namespace
 
-static void BM_SideScanHfPing(benchmark::State& state)
+// The side-scans as plcsim runs them: both sides at once (arg 1) or one after the other (arg 0).
+static void SideScanPing(benchmark::State& state, const SideScanModel& model, double interval)
 {
-    CSideScanSonar hf(TheWorld().scene, 11002, {10, 150, 50, 18, 40, 0.012, 30}, {"HF_540kHz_FM_2ms.spf"}, 1);
+    CSideScanSonar sonar(TheWorld().scene, 11002, model, {"HF_540kHz_FM_2ms.spf"}, 1);
+    CTeam team(1);
+    if (state.range(0))
+        sonar.RunPartsWith([&](const std::vector<std::function<void()>>& jobs) { team.Run(jobs); });
     double t = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(hf.PingRecord(TheWorld().vehicle.At(t), {}, 1));
-        t += 0.068;
+        benchmark::DoNotOptimize(sonar.PingRecord(TheWorld().vehicle.At(t), {}, 1));
+        t += interval;
     }
 }
-BENCHMARK(BM_SideScanHfPing);
+static void BM_SideScanHfPing(benchmark::State& state)
+{
+    SideScanPing(state, {10, 150, 50, 18, 40, 0.012, 30}, 0.068);
+}
+BENCHMARK(BM_SideScanHfPing)->Arg(0)->Arg(1)->UseRealTime();
+static void BM_SideScanLfPing(benchmark::State& state)
+{
+    SideScanPing(state, {25, 500, 75, 12, 50, 0.003, 15, 0.15, 0.35}, 0.102);
+}
+BENCHMARK(BM_SideScanLfPing)->Arg(0)->Arg(1)->UseRealTime();
 
 static void BM_SubBottomPing(benchmark::State& state)
 {

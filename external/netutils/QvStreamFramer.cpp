@@ -14,7 +14,6 @@ CQvStreamFramer::CQvStreamFramer() : m_buffer(kCapacity) {}
 void CQvStreamFramer::Reset()
 {
     m_begin = m_end = 0;
-    m_lookahead = 0;
 }
 
 void CQvStreamFramer::Compact(size_t room)
@@ -55,9 +54,22 @@ void CQvStreamFramer::Append(const unsigned char* bytes, size_t n)
 
 void CQvStreamFramer::Skip(size_t n)
 {
-    m_lookahead = 0;
     m_begin += n;
     m_dropped += n;
+}
+
+bool CQvStreamFramer::Waiting() const
+{
+    const size_t have = m_end - m_begin;
+    uint32_t total = 0;
+    return have >= 4 && CQvProtocol::CheckHeader(m_buffer.data() + m_begin, have, &total) == QvCheck::Ok &&
+           have < total;
+}
+
+void CQvStreamFramer::LinkQuiet()
+{
+    if (Waiting())
+        Skip(1);
 }
 
 bool CQvStreamFramer::Next(const unsigned char*& record, size_t& length)
@@ -76,7 +88,7 @@ bool CQvStreamFramer::Next(const unsigned char*& record, size_t& length)
             continue;
         }
         uint32_t total = 0;
-        QvCheck check = CQvProtocol::CheckHeader(p, have, &total);
+        const QvCheck check = CQvProtocol::CheckHeader(p, have, &total);
         if (check == QvCheck::TooShort)
             return false; // the header is not all here yet
         if (check != QvCheck::Ok)
@@ -84,48 +96,10 @@ bool CQvStreamFramer::Next(const unsigned char*& record, size_t& length)
             Skip(1);
             continue;
         }
+        // A record's own bytes may hold what looks like a whole record; only its CRC can tell, so wait for
+        // the length claimed (at most one slot) or for the reader to say the link went quiet.
         if (have < total)
-        {
-            // While a long record is coming in, a whole sound record found inside its span shows the
-            // length lied; without this one bad header could hold the link up for megabytes.
-            if (m_lookahead < 1)
-                m_lookahead = 1;
-            while (m_lookahead + 4 <= have)
-            {
-                const void* hit = std::memchr(p + m_lookahead, kMagic[0], have - m_lookahead);
-                if (hit == nullptr)
-                {
-                    m_lookahead = have;
-                    break;
-                }
-                const size_t at = size_t(static_cast<const unsigned char*>(hit) - p);
-                uint32_t inner = 0;
-                QvCheck innerCheck = CQvProtocol::CheckHeader(p + at, have - at, &inner);
-                if (innerCheck == QvCheck::TooShort)
-                {
-                    m_lookahead = at;
-                    break;
-                }
-                if (innerCheck == QvCheck::Ok && at + inner <= have &&
-                    CQvProtocol::Check(p + at, have - at) == QvCheck::Ok)
-                {
-                    Skip(at);
-                    break;
-                }
-                if (innerCheck == QvCheck::Ok && at + inner > have)
-                {
-                    m_lookahead = at; // look at it again when it is whole
-                    break;
-                }
-                m_lookahead = at + 1;
-            }
-            if (m_begin != size_t(p - m_buffer.data()))
-            {
-                m_lookahead = 0;
-                continue;
-            }
             return false;
-        }
         if (CQvProtocol::Check(p, total) != QvCheck::Ok)
         {
             Skip(1); // records inside a lying length are found on the way
@@ -133,7 +107,6 @@ bool CQvStreamFramer::Next(const unsigned char*& record, size_t& length)
         }
         record = p;
         length = total;
-        m_lookahead = 0;
         m_begin += total;
         ++m_records;
         if (m_begin == m_end)

@@ -28,6 +28,8 @@ QvTime NowUtc()
 }
 
 constexpr size_t kReadChunk = 64 * 1024;
+// How long the link stays silent before a header still waiting for its bytes is taken for a lie.
+constexpr auto kQuiet = std::chrono::milliseconds(500);
 } // namespace
 
 // One TCP link: the socket, its io thread (the reader) and the framer. Every socket operation runs
@@ -36,7 +38,7 @@ class CMarlLink : public std::enable_shared_from_this<CMarlLink>
 {
 public:
     CMarlLink(MarlCallback status, void* statusContext, MarlCallback data, void* dataContext)
-        : m_socket(m_io), m_status(status), m_statusContext(statusContext), m_data(data),
+        : m_socket(m_io), m_quiet(m_io), m_status(status), m_statusContext(statusContext), m_data(data),
           m_dataContext(dataContext)
     {
     }
@@ -161,6 +163,7 @@ public:
 private:
     void CloseSocket()
     {
+        m_quiet.cancel();
         std::error_code ignored;
         m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
         m_socket.close(ignored);
@@ -221,10 +224,8 @@ private:
         if (!ec)
         {
             m_framer.Commit(n);
-            const unsigned char* record = nullptr;
-            size_t length = 0;
-            while (m_framer.Next(record, length))
-                Deliver(record, length);
+            DeliverWhole();
+            WatchQuiet();
             StartRead();
             return;
         }
@@ -245,6 +246,35 @@ private:
         }
     }
 
+    void DeliverWhole()
+    {
+        const unsigned char* record = nullptr;
+        size_t length = 0;
+        while (m_framer.Next(record, length))
+            Deliver(record, length);
+    }
+
+    // A record that waits for more bytes than the peer goes on to send holds up the ones behind it only
+    // until the link has been quiet for a moment.
+    void WatchQuiet()
+    {
+        if (!m_framer.Waiting())
+        {
+            m_quiet.cancel();
+            return;
+        }
+        m_quiet.expires_after(kQuiet); // a read since the last arming starts the wait again
+        m_quiet.async_wait(
+            [self = shared_from_this()](const std::error_code& ec)
+            {
+                if (ec)
+                    return;
+                self->m_framer.LinkQuiet();
+                self->DeliverWhole();
+                self->WatchQuiet();
+            });
+    }
+
     void Deliver(const unsigned char* record, size_t length)
     {
         const uint32_t type = QvGetU32(record + 32);
@@ -263,6 +293,7 @@ private:
 
     asio::io_context m_io;
     asio::ip::tcp::socket m_socket;
+    asio::steady_timer m_quiet;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> m_work;
     std::thread m_thread;
     std::mutex m_sendMutex; // callers outside the reader wait their turn

@@ -9,6 +9,7 @@
 #include "monitor/SystemReport.h"
 #include "platform/MessageBox.h"
 #include "settings/DryEndConfig.h"
+#include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
@@ -59,51 +60,6 @@ public:
 
 private:
     Counts& m_counts;
-};
-
-class CPlcSim
-{
-public:
-    explicit CPlcSim(QString dataRoot) : m_dataRoot(std::move(dataRoot)) {}
-    ~CPlcSim() { Kill(); }
-
-    // Starts plcsim on port (0: a free one) and waits until it listens.
-    bool Start(unsigned port = 0)
-    {
-        m_process.setProgram(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"));
-        m_process.setArguments({"--port", QString::number(port), "--data-root", m_dataRoot, "--no-alarms"});
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return false;
-        QByteArray out;
-        const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        for (int i = 0; i < 100; ++i)
-        {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-            const auto m = listening.match(QString::fromLatin1(out));
-            if (m.hasMatch())
-            {
-                m_port = m.captured(1).toUInt();
-                return true;
-            }
-        }
-        return false;
-    }
-    void Kill()
-    {
-        if (m_process.state() != QProcess::NotRunning)
-        {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    unsigned Port() const { return m_port; }
-
-private:
-    QString m_dataRoot;
-    QProcess m_process;
-    unsigned m_port = 0;
 };
 
 // Answers every box with its first button; at the link-loss box the PLC is started again first, as an
@@ -171,8 +127,9 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
 {
     const QString dataRoot = testenv::Folder() + "plc";
     QDir().mkpath(dataRoot);
-    CPlcSim plc(dataRoot);
-    ASSERT_TRUE(plc.Start()) << "plcsim did not start";
+    const QStringList options{"--data-root", dataRoot, "--no-alarms"};
+    CPlcSimProcess plc;
+    ASSERT_TRUE(plc.Start(options)) << "plcsim did not start";
 
     CDryEndConfig config;
     config.SetDefaults();
@@ -301,7 +258,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
         const unsigned port = plc.Port();
         bool restarted = false;
         boxes.Reset();
-        boxes.onLinkLost = [&] { restarted = plc.Start(port); };
+        boxes.onLinkLost = [&] { restarted = plc.Start(options, port); };
         plc.Kill();
         EXPECT_TRUE(WaitFor([&] { return !boxes.shown.empty(); }));
         EXPECT_EQ(boxes.Texts(), QStringList{"PLC Connection Lost!  Click 'OK' To Reconnect...."});

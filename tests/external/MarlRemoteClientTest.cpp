@@ -199,6 +199,46 @@ TEST(MarlRemoteClient, DeliversRecordsToTheRightCallbackOnItsOwnThread)
         EXPECT_NE(id, std::this_thread::get_id());
 }
 
+TEST(MarlRemoteClient, ARecordHoldingAWholeRecordArrivesWholeAndALyingLengthOnlyDelays)
+{
+    Connected c;
+    ASSERT_TRUE(c.Connect());
+
+    // An 80 KB ping whose samples hold a valid 1 KB ping, sent in two writes so the inner one is all
+    // there while the outer is still coming.
+    QvSideScanPing small;
+    small.port.assign(230, 7);
+    small.starboard.assign(230, 9);
+    const auto inner = QvBuildSideScan(11002, {}, small, 5);
+    QvSideScanPing big;
+    big.port.assign(20000, 1000);
+    big.starboard.assign(20000, 2000);
+    std::memcpy(big.port.data() + 300, inner.data(), inner.size());
+    const auto outer = QvBuildSideScan(11002, {}, big, 6);
+    c.server.Send({outer.begin(), outer.begin() + 30000});
+    std::this_thread::sleep_for(50ms);
+    c.server.Send({outer.begin() + 30000, outer.end()});
+
+    // Then a header claiming a megabyte that never comes, and sound records behind it; the link goes quiet.
+    auto liar = QvBuildStatus(0, {}, 0, 0, 5, "lies");
+    const uint32_t claimed = 1 << 20;
+    std::memcpy(&liar[8], &claimed, 4);
+    const uint32_t payload = claimed - 52;
+    std::memcpy(&liar[12], &payload, 4);
+    const auto ack = QvBuildAcknowledge(0, {}, 1, 9, 207);
+    const auto nav = QvBuildNavigation(11004, {}, QvNavigation{});
+    c.server.Send(Cat(Cat({liar.begin(), liar.begin() + 48}, ack), nav));
+
+    ASSERT_TRUE(c.inbox.WaitFor(1, 2, 10000ms)) << "the records behind the lie never came";
+    std::this_thread::sleep_for(50ms);
+    std::lock_guard<std::mutex> lock(c.inbox.mutex);
+    ASSERT_EQ(c.inbox.data.size(), 2u);
+    EXPECT_EQ(c.inbox.data[0], outer) << "the outer ping was lost or the inner one shown";
+    EXPECT_EQ(c.inbox.data[1], nav);
+    ASSERT_EQ(c.inbox.status.size(), 1u);
+    EXPECT_EQ(c.inbox.status[0], ack);
+}
+
 TEST(MarlRemoteClient, EveryOperationSendsItsCommandRecord)
 {
     Connected c;

@@ -29,11 +29,16 @@ std::vector<std::vector<unsigned char>> Records(int count)
     return out;
 }
 
-// Feeds the bytes in the given chunk sizes (cycled) and collects every record.
+// Collects what is already whole, then feeds the bytes in the given chunk sizes (cycled) and collects
+// every record.
 std::vector<std::vector<unsigned char>> Feed(CQvStreamFramer& framer, const std::vector<unsigned char>& bytes,
                                              const std::vector<size_t>& chunks)
 {
     std::vector<std::vector<unsigned char>> out;
+    const unsigned char* record = nullptr;
+    size_t length = 0;
+    while (framer.Next(record, length))
+        out.emplace_back(record, record + length);
     size_t at = 0;
     size_t c = 0;
     while (at < bytes.size())
@@ -43,8 +48,6 @@ std::vector<std::vector<unsigned char>> Feed(CQvStreamFramer& framer, const std:
         std::vector<unsigned char> piece(bytes.begin() + long(at), bytes.begin() + long(at + n));
         framer.Append(piece.data(), piece.size());
         at += n;
-        const unsigned char* record = nullptr;
-        size_t length = 0;
         while (framer.Next(record, length))
             out.emplace_back(record, record + length);
     }
@@ -98,23 +101,72 @@ TEST(QvStreamFramer, ResynchronisesAfterGarbageAndDropsDamagedRecords)
     EXPECT_EQ(framer.DroppedBytes(), sizeof junk + badCrc.size() + badHeader.size());
 }
 
-TEST(QvStreamFramer, ALyingLengthDoesNotHoldUpTheRecordsBehindIt)
+TEST(QvStreamFramer, ARecordWhosePayloadHoldsAWholeRecordIsDeliveredWhole)
+{
+    // An 80 KB side-scan ping whose samples happen to hold a valid 1 KB ping, then a record after it.
+    QvSideScanPing small;
+    small.port.assign(230, 7);
+    small.starboard.assign(230, 9);
+    const std::vector<unsigned char> inner = QvBuildSideScan(11002, {}, small, 5);
+    QvSideScanPing big;
+    big.port.assign(20000, 1000);
+    big.starboard.assign(20000, 2000);
+    std::memcpy(big.port.data() + 300, inner.data(), inner.size());
+    const std::vector<unsigned char> outer = QvBuildSideScan(11002, {}, big, 6);
+    const auto after = Records(2)[1];
+    const auto bytes = Join({outer, after});
+    for (const std::vector<size_t>& split :
+         {std::vector<size_t>{4096}, {65536}, {1500, 30000}, {bytes.size()}})
+    {
+        CQvStreamFramer framer;
+        const auto got = Feed(framer, bytes, split);
+        ASSERT_EQ(got.size(), 2u) << "first chunk " << split[0];
+        EXPECT_EQ(got[0], outer) << "first chunk " << split[0];
+        EXPECT_EQ(got[1], after);
+        EXPECT_EQ(framer.DroppedBytes(), 0u);
+    }
+}
+
+TEST(QvStreamFramer, ALyingLengthHoldsTheRecordsBehindItUntilItsBytesComeOrTheLinkIsQuiet)
 {
     const auto records = Records(4);
-    // A header that claims a megabyte, then sound records; the stream then goes quiet.
-    auto liar = records[1];
-    const uint32_t total = 1 << 20;
-    std::memcpy(&liar[8], &total, 4);
-    const uint32_t payload = total - 52;
-    std::memcpy(&liar[12], &payload, 4);
-    std::vector<unsigned char> bytes(liar.begin(), liar.begin() + 48);
+    auto lie = [&](uint32_t total)
+    {
+        auto liar = records[1];
+        std::memcpy(&liar[8], &total, 4);
+        const uint32_t payload = total - 52;
+        std::memcpy(&liar[12], &payload, 4);
+        return std::vector<unsigned char>(liar.begin(), liar.begin() + 48);
+    };
     const auto rest = Join({records[0], records[2], records[3]});
-    bytes.insert(bytes.end(), rest.begin(), rest.end());
-
-    CQvStreamFramer framer;
-    const auto got = Feed(framer, bytes, {64});
     const std::vector<std::vector<unsigned char>> want = {records[0], records[2], records[3]};
-    EXPECT_EQ(got, want);
+
+    // A megabyte claimed, then the link goes quiet: nothing until the reader says so, then everything.
+    {
+        auto bytes = lie(1 << 20);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        CQvStreamFramer framer;
+        EXPECT_TRUE(Feed(framer, bytes, {64}).empty());
+        EXPECT_TRUE(framer.Waiting());
+        framer.LinkQuiet();
+        EXPECT_FALSE(framer.Waiting());
+        EXPECT_EQ(Feed(framer, {}, {1}), want);
+    }
+    // Fewer bytes claimed than follow: the claim is settled by the bytes alone, nothing is lost.
+    {
+        auto bytes = lie(uint32_t(rest.size() - 10));
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        CQvStreamFramer framer;
+        EXPECT_EQ(Feed(framer, bytes, {64}), want);
+        EXPECT_FALSE(framer.Waiting());
+        EXPECT_EQ(framer.DroppedBytes(), 48u);
+    }
+    // A quiet link with a sound record coming in slowly: nothing is given up while nothing waits.
+    {
+        CQvStreamFramer framer;
+        framer.LinkQuiet();
+        EXPECT_EQ(Feed(framer, Join(records), {7}), records);
+    }
 }
 
 TEST(QvStreamFramer, RandomNoiseYieldsNothingAndStaysBounded)

@@ -369,7 +369,7 @@ TEST_F(RecordIntakeTest, AlarmsReachTheDisplayAndRaiseTheAlert)
         bool raises;
     };
     for (const Case c : {Case{"Leak", 1, 3, true}, Case{"Leak", 0, 3, false}, Case{"", 1, 0, false},
-                         Case{"", 1, 4, true}, Case{"x", 1, 0, true}})
+                         Case{"", 1, 4, true}, Case{"x", 1, 0, false}})
     {
         SCOPED_TRACE(c.text);
         targets.calls.clear();

@@ -164,16 +164,35 @@ TEST(ReportRunList, KindsFromNames)
         EXPECT_EQ(KindOfName(c.name), c.kind) << c.name;
 }
 
-TEST(ReportRunList, ReadsAtMostFiftyModules)
+TEST(ReportRunList, ReadsAtMostFiftyModulesAndTheLastListedEndsAtTheNextSeparator)
 {
+    // The 51st module's name carries a kind marker; none of it may reach the 50th.
     std::string text = "RunList: 60";
     for (int i = 0; i < 60; ++i)
-        text += ", Sensor =" + std::to_string(i) + ",0,0,0,0,0,Module" + std::to_string(i);
+        text += ", Sensor =" + std::to_string(i) + ",0,0,0,0,0," +
+                (i == 50 ? "Edgetech SSSHF" : "Module" + std::to_string(i));
     const auto r = ParseRunList(text);
     ASSERT_EQ(r.size(), 50u);
     EXPECT_EQ(r[49].index, 49);
-    // The fiftieth runs to the end of the text, as the last segment does.
-    EXPECT_EQ(r[49].name.rfind("Module49", 0), 0u);
+    EXPECT_EQ(r[49].name, "Module49");
+    EXPECT_EQ(r[49].kind, KindNone);
+}
+
+TEST(ReportSegments, ACountBelowTheSegmentsPresentLendsNothingToTheLastCounted)
+{
+    const auto r =
+        ParseRunList("RunList: 1, Sensor =7,1,0,4000,0,1,Logger, Sensor =11002,1,2,4002,0,3,Edgetech SSSHF");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].index, 7);
+    EXPECT_EQ(r[0].name, "Logger");
+    EXPECT_EQ(r[0].kind, KindNone);
+
+    // A module without its version is skipped rather than filled from the next one.
+    EXPECT_TRUE(ParseModules("Modules: 1, Module =1, Module =2,Logger,2.5").empty());
+    const auto m = ParseModules("Modules: 1, Module =1,Core,3.0625, Module =2,Logger,2.5");
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].name, "Core");
+    EXPECT_DOUBLE_EQ(m[0].version, 3.0625);
 }
 
 TEST(ReportRunList, ShortOrBrokenTextsGiveWhatIsThere)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -20,10 +21,12 @@ namespace
 struct Sink : CPlcSimulator::ISink
 {
     std::vector<std::vector<unsigned char>> sent;
+    std::map<CPlcSimulator::ClientId, std::vector<std::vector<unsigned char>>> byClient;
     int closed = 0;
-    void Send(CPlcSimulator::ClientId, const std::vector<unsigned char>& r, bool) override
+    void Send(CPlcSimulator::ClientId client, const std::vector<unsigned char>& r, bool) override
     {
         sent.push_back(r);
+        byClient[client].push_back(r);
     }
     void Close(CPlcSimulator::ClientId) override { ++closed; }
 };
@@ -148,5 +151,112 @@ TEST(PlcCommands, FaultyAlarmCopiesAreAlwaysFollowedByTheSoundMessage)
     }
     EXPECT_GT(lies, 0u);
     EXPECT_GT(sound, 20u);
+    fs::remove_all(config.dataRoot);
+}
+
+TEST(PlcCommands, TheCodeIsCheckedBeforeTheDeviceAndSubscriptionsOnlyTakeWhatADeviceSends)
+{
+    SimConfig config;
+    config.dataRoot = fs::path(testenv::Folder().toStdString()) / "plc-codes";
+    config.alarms = false;
+    Sink sink;
+    CPlcSimulator sim(config, &sink);
+    sim.AddClient(1);
+    struct Case
+    {
+        uint32_t code, device;
+        std::vector<uint32_t> args;
+        uint32_t status;
+    } cases[] = {
+        {150, 0, {}, 4},        // no such code, to the system
+        {150, 11002, {}, 4},    // no such code, to a sensor
+        {117, 4242, {}, 4},     // no such code, to no device
+        {299, 0, {}, 4},        // no such system code
+        {101, 0, {0}, 3},       // a device command to the system
+        {101, 4242, {0}, 3},    // a device command to no device
+        {101, 11002, {}, 4},    // a device command without its argument
+        {1, 11002, {3000}, 1},  // HF side-scan pings
+        {1, 11002, {3001}, 4},  // a sub-bottom type from a side-scan
+        {1, 11000, {3001}, 1},  // sub-bottom pings
+        {1, 11003, {7011}, 1},  // multibeam imagery
+        {1, 11003, {7503}, 1},  // multibeam remote settings
+        {1, 11003, {12345}, 4}, // nothing sends it
+        {1, 11004, {0xFFFFFFFF}, 4},
+        {2, 11003, {7005}, 4}, // unsubscribe of a type the multibeam never sends
+        {2, 11003, {7011}, 1},
+        {1, 4242, {3000}, 3}, // no such device
+    };
+    uint32_t id = 1;
+    for (const Case& c : cases)
+    {
+        auto w = QvCommandWriter(c.code, id++, c.device);
+        for (uint32_t a : c.args)
+            w.U32(a);
+        const auto record = w.Finish();
+        sink.sent.clear();
+        sim.OnRecord(1, record.data(), record.size());
+        ASSERT_FALSE(sink.sent.empty()) << c.code;
+        EXPECT_EQ(QvGetU32(&sink.sent[0][QV_HEADER_SIZE]), c.status)
+            << "code " << c.code << " device " << c.device << " arg " << (c.args.empty() ? 0 : c.args[0]);
+    }
+    fs::remove_all(config.dataRoot);
+}
+
+TEST(PlcCommands, EachConsoleGetsOneSequenceInSendingOrder)
+{
+    SimConfig config;
+    config.dataRoot = fs::path(testenv::Folder().toStdString()) / "plc-sequence";
+    config.alarms = true; // broadcasts too
+    config.seed = 3;
+    Sink sink;
+    CPlcSimulator sim(config, &sink);
+    sim.AddClient(1);
+    sim.AddClient(2);
+    auto command =
+        [&](CPlcSimulator::ClientId client, uint32_t code, uint32_t device, std::vector<uint32_t> args)
+    {
+        static uint32_t id = 1;
+        auto w = QvCommandWriter(code, id++, device);
+        for (uint32_t a : args)
+            w.U32(a);
+        const auto record = w.Finish();
+        sim.OnRecord(client, record.data(), record.size());
+    };
+    command(1, 1, 11002, {3000});
+    command(1, 1, 11004, {3100});
+    command(2, 1, 11003, {7006});
+    command(2, 1, 11000, {3001});
+    for (double t = 0.0; t < 120.0; t += 0.25)
+    {
+        sim.Advance(t);
+        // Answers with more than one record: the acknowledgement, then the answer after it.
+        command(1, 114, 11003, {});
+        command(2, 218, 0, {});
+        command(2, 101, 11003, {0});
+    }
+    ASSERT_EQ(sink.byClient.size(), 2u);
+    for (const auto& [client, records] : sink.byClient)
+    {
+        ASSERT_GT(records.size(), 1000u);
+        uint32_t expected = 1;
+        size_t types = 0;
+        std::map<uint32_t, int> seen;
+        for (const auto& r : records)
+        {
+            ASSERT_EQ(QvGetU32(&r[16]), expected)
+                << "console " << client << ", record type " << QvGetU32(&r[32]);
+            ++expected;
+            ++seen[QvGetU32(&r[32])];
+            unsigned long n = static_cast<unsigned long>(r.size());
+            tagRECORDHEADERQVVERSION4* h;
+            unsigned char* p;
+            unsigned long pn;
+            std::vector<unsigned char> copy = r;
+            ASSERT_TRUE(CQvProtocol().DecodeRecord(copy.data(), n, false, h, p, pn)) << "CRC no longer holds";
+        }
+        types = seen.size();
+        EXPECT_GE(types, 4u) << "console " << client;
+        EXPECT_TRUE(seen.count(11002)) << "no alarm or report reached console " << client;
+    }
     fs::remove_all(config.dataRoot);
 }

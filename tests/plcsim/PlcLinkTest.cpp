@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -26,7 +28,8 @@ constexpr uint32_t Mb = plcsim::MultibeamDevice;
 class PlcLink : public ::testing::Test
 {
 protected:
-    void Start(bool faults = false, double faultRate = 0.03)
+    void Start(bool faults = false, double faultRate = 0.03, double rate = 2.0,
+               std::chrono::milliseconds beforeListening = 0ms)
     {
         root = fs::path(::testing::TempDir()) /
                ("plc-link-" + std::to_string(::getpid()) + "-" +
@@ -37,8 +40,9 @@ protected:
         config.alarms = false;
         config.faults = faults;
         config.faultRate = faultRate;
-        config.rateScale = 2.0;
+        config.rateScale = rate;
         server = std::make_unique<plcsim::CPlcServer>(io, config);
+        std::this_thread::sleep_for(beforeListening);
         std::string error;
         ASSERT_TRUE(server->Listen("127.0.0.1", 0, error)) << error;
         thread = std::thread([this] { io.run(); });
@@ -410,4 +414,71 @@ TEST_F(PlcLink, DamagedStreamIsCutDownToSoundRecordsAndGoesOn)
     EXPECT_GT(data, 100u);
     EXPECT_GT(lies, 0u) << "no payload faults arrived";
     EXPECT_LT(lies, data);
+}
+
+TEST_F(PlcLink, AConsoleStillBeingAcceptedAtTheShutdownIsToldAndClosedToo)
+{
+    Start();
+    ASSERT_TRUE(Connect(client, inbox, Port()));
+    ASSERT_TRUE(client.Version());
+    ASSERT_GE(inbox.WaitFor(0, Message(0, 0)), 0);
+    // Hold the PLC's thread: the shutdown waits in its socket and the next console's connection, complete
+    // on the wire, waits to be accepted when it goes on.
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    asio::post(io, [gate] { gate.wait(); });
+    ASSERT_TRUE(client.Shutdown(1));
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(Connect(other, otherInbox, Port()));
+    std::this_thread::sleep_for(100ms);
+    release.set_value();
+    EXPECT_GE(inbox.WaitFor(0, Message(0, 7, "PLC Shutting Down")), 0);
+    EXPECT_GE(otherInbox.WaitFor(0, Message(0, 7, "PLC Shutting Down")), 0)
+        << "the console being accepted was not told";
+    const auto lostLink = [](const Received& r) { return r.status && r.Type() == 11000 && r.U32(0) == 0; };
+    EXPECT_GE(otherInbox.WaitFor(0, lostLink), 0) << "the console being accepted goes on being served";
+    ASSERT_GT(otherInbox.Size(), 0u);
+    const Received first = otherInbox.At(0);
+    EXPECT_TRUE(first.IsMessage(0, 7)) << "it was served before it was told";
+    EXPECT_EQ(QvGetU32(&first.bytes[16]), 1u) << "the notice is the first record on its link";
+
+    // Afterwards the PLC takes new consoles as one that has restarted.
+    CMarlRemoteClient third;
+    CInbox thirdInbox;
+    ASSERT_TRUE(Connect(third, thirdInbox, Port()));
+    ASSERT_TRUE(third.Version());
+    EXPECT_GE(thirdInbox.WaitFor(0, Message(0, 0, "3.0625")), 0);
+    third.Disconnect();
+}
+
+TEST_F(PlcLink, AtRateOneTheClockIsUtcFromTheMomentItListens)
+{
+    // Made a while before it listens, as a program that loads its scene first.
+    Start(false, 0.03, 1.0, 400ms);
+    ASSERT_TRUE(Connect(client, inbox, Port()));
+    auto utc = []
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        const size_t from = inbox.Size();
+        const double before = utc();
+        ASSERT_TRUE(client.Version());
+        const long answer = inbox.WaitFor(from, Message(0, 0));
+        const double after = utc();
+        ASSERT_GE(answer, 0);
+        const Received r = inbox.At(static_cast<size_t>(answer));
+        std::tm tm{};
+        tm.tm_year = QvGetU16(&r.bytes[20]) - 1900;
+        tm.tm_mday = QvGetU16(&r.bytes[22]); // day of the year; timegm carries it into the months
+        tm.tm_hour = r.bytes[28];
+        tm.tm_min = r.bytes[29];
+        const double stamped = static_cast<double>(timegm(&tm)) + QvGetF32(&r.bytes[24]);
+        // The stamp is taken between the two readings; a few milliseconds cover its float seconds.
+        EXPECT_GE(stamped, before - 0.01) << "the PLC clock runs " << before - stamped << " s behind UTC";
+        EXPECT_LE(stamped, after + 0.01);
+    }
 }
