@@ -17,6 +17,9 @@ constexpr int SetupPage = 0;
 constexpr int DisplaysPage = 1;
 constexpr int SonarPage = 5;
 
+// A queued record's flag: its CRC was checked when it was read.
+constexpr uint32_t CrcChecked = 1;
+
 // The 8-bit line value: bits 4 to 11.
 unsigned char Reduce(uint16_t v)
 {
@@ -49,14 +52,15 @@ CRecordIntake::CRecordIntake(IMessageBoxService& boxes, IClock& clock, QObject* 
 
 CRecordIntake::~CRecordIntake() = default;
 
-void CRecordIntake::Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length)
+void CRecordIntake::Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length,
+                         uint32_t flags)
 {
     if (!bytes || length == 0)
         return;
     std::lock_guard<std::mutex> lock(m_lock);
     // A record longer than a slot cannot be stored: it is dropped whole and counted (no message, nothing
     // to pop); the next record's message tells of it.
-    if (!queue.Push(bytes, uint32_t(std::min<unsigned long>(length, UINT32_MAX))))
+    if (!queue.Push(bytes, uint32_t(std::min<unsigned long>(length, UINT32_MAX)), flags))
         return;
     PostAppMessage(this, msg);
 }
@@ -71,6 +75,12 @@ void CRecordIntake::DataCallback(void* context, unsigned char* bytes, unsigned l
 {
     if (auto* self = static_cast<CRecordIntake*>(context))
         self->Push(self->m_dataQueue, AppMsg::DataReady, bytes, length);
+}
+
+void CRecordIntake::LinkDataCallback(void* context, unsigned char* bytes, unsigned long length)
+{
+    if (auto* self = static_cast<CRecordIntake*>(context))
+        self->Push(self->m_dataQueue, AppMsg::DataReady, bytes, length, CrcChecked);
 }
 
 bool CRecordIntake::event(QEvent* e)
@@ -121,10 +131,12 @@ bool CRecordIntake::Take(CRecordQueue& queue)
     m_lostStatus = m_statusQueue.Lost();
     const unsigned char* bytes = nullptr;
     uint32_t length = 0;
-    if (!m_ready || !queue.Pop(bytes, length) || length > SlotSize)
+    uint32_t flags = 0;
+    if (!m_ready || !queue.Pop(bytes, length, &flags) || length > SlotSize)
         return false;
     std::memcpy(m_work.get(), bytes, length);
     m_workLength = length;
+    m_workFlags = flags;
     return true;
 }
 
@@ -168,7 +180,12 @@ void CRecordIntake::OnDataReady()
     unsigned char* p = nullptr;
     unsigned long n = 0;
     const unsigned long length = m_workLength;
-    if (!m_decoder.DecodeRecord(m_work.get(), length, false, header, p, n) || !header || !p)
+    // A record from the link has had its CRC checked by the library's framer and has only been copied
+    // since; once is enough. Every other record (the file player's, a test's) is checked here.
+    const bool decoded = (m_workFlags & CrcChecked)
+                             ? m_decoder.DecodeChecked(m_work.get(), length, header, p, n)
+                             : m_decoder.DecodeRecord(m_work.get(), length, false, header, p, n);
+    if (!decoded || !header || !p)
         return;
     // The decoder promises the payload lies inside the record; hold it to that.
     if (p < m_work.get() || n > m_workLength || size_t(p - m_work.get()) > m_workLength - n)

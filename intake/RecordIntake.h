@@ -70,6 +70,9 @@ public:
     // The library's callbacks; context is the intake. One copy and one post, under the lock.
     static void StatusCallback(void* context, unsigned char* bytes, unsigned long length);
     static void DataCallback(void* context, unsigned char* bytes, unsigned long length);
+    // The data callback of the live link, whose client library hands over only records its framer has
+    // checked whole (CRC included): their dispatch checks the header and lengths again, not the CRC.
+    static void LinkDataCallback(void* context, unsigned char* bytes, unsigned long length);
 
     // One record each, on the GUI thread; run by the posted 0x8004 and 0x8005.
     void OnDataReady();
@@ -92,7 +95,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length);
+    void Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length,
+              uint32_t flags = 0);
     bool Take(CRecordQueue& queue);
     // Tells the operator and the log when the count of lost records has grown since last told.
     void ReportLoss();
@@ -127,6 +131,7 @@ private:
 
     std::unique_ptr<unsigned char[]> m_work;
     uint32_t m_workLength = 0;
+    uint32_t m_workFlags = 0; // CrcChecked when the link's framer has checked the record
     std::unique_ptr<uint16_t[]> m_line16;
     std::unique_ptr<unsigned char[]> m_line8;
     // Aligned copies of a record's float arrays (angles, travel times); a record holds at most a slot.

@@ -19,6 +19,7 @@
 #include "platform/ProgramFolder.h"
 #include "remotemarl/MarlRemoteClient.h"
 #include "settings/DryEndConfig.h"
+#include "vehicle/TimeSeriesPlot.h"
 #include "waterfall/WaterfallDisplay.h"
 
 #include <QAbstractButton>
@@ -375,6 +376,7 @@ struct Console
         config.Save();
         client = new CCountingClient;
         program = std::make_unique<CConsoleProgram>(config, std::unique_ptr<CMarlRemoteClient>(client));
+        program->SetAttitudeCharts({&series1, &series2}); // as the application object hands them on
         program->Initialise();
         CConsoleDlg& console = program->Console();
         console.show();
@@ -389,6 +391,9 @@ struct Console
         // The alarm display, where the program has one.
         if (auto* view = qobject_cast<QAbstractButton*>(console.Control(ConsoleId::AlarmView)))
             view->click();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != &console && !run.windows.count(w))
+                ++otherWindowsShown;
         run.intake = &program->Intake();
         run.client = client;
         g_run = &run;
@@ -434,10 +439,12 @@ struct Console
 
     CScriptedMessageBox boxes;
     CDryEndConfig config;
+    CTimeSeriesPlot series1, series2;
     CCountingClient* client = nullptr;
     std::unique_ptr<CConsoleProgram> program;
     Run run;
-    int windowsShown = 0;
+    int windowsShown = 0;      // display windows
+    int otherWindowsShown = 0; // the alarm display and whatever else the program showed
 };
 
 struct Snapshot
@@ -510,6 +517,7 @@ void BM_ConsoleAtPlcRate(benchmark::State& state)
         state.counters["lost"] =
             double(console.program->Intake().DataLost() + console.program->Intake().StatusLost());
         state.counters["windows_shown"] = console.windowsShown;
+        state.counters["other_windows_shown"] = console.otherWindowsShown;
     }
 }
 BENCHMARK(BM_ConsoleAtPlcRate)

@@ -239,6 +239,27 @@ void BM_Dispatch(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(record.size()));
 }
 
+// The side-scan ping and the imagery record as the live link hands them over: checked whole by the
+// client's framer, so the dispatch does not work out their CRC again.
+void BM_DispatchFromTheLink(benchmark::State& state)
+{
+    const Sample& sample = Samples()[size_t(state.range(0))];
+    CRecordIntake& intake = Intake();
+    CRecordIntake::Receivers to;
+    to.displays = &EmptyDisplays();
+    intake.SetReceivers(to);
+    auto record = sample.record;
+    int64_t i = 0;
+    for (auto _ : state)
+    {
+        Drain(state, i++, &intake);
+        CRecordIntake::LinkDataCallback(&intake, record.data(), (unsigned long)record.size());
+        intake.OnDataReady();
+    }
+    state.SetLabel(std::string(sample.name) + ", from the link, empty display slots");
+    state.SetBytesProcessed(state.iterations() * int64_t(record.size()));
+}
+
 class CRatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -260,6 +281,7 @@ BENCHMARK(BM_MemcpyPost)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(209738
 BENCHMARK(BM_CallbackBurst)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380)->UseManualTime();
 BENCHMARK(BM_MemcpyPostBurst)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380)->UseManualTime();
 BENCHMARK(BM_Dispatch)->ArgsProduct({benchmark::CreateDenseRange(0, 10, 1), {0, 1}});
+BENCHMARK(BM_DispatchFromTheLink)->Arg(0)->Arg(7);
 
 int main(int argc, char** argv)
 {

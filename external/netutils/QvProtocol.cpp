@@ -83,6 +83,20 @@ bool CQvProtocol::DecodeRecord(const unsigned char* bytes, const unsigned long& 
     return true;
 }
 
+bool CQvProtocol::DecodeChecked(const unsigned char* bytes, unsigned long length,
+                                tagRECORDHEADERQVVERSION4*& header, unsigned char*& data,
+                                unsigned long& dataLength)
+{
+    uint32_t total = 0;
+    if (CheckHeader(bytes, length, &total) != QvCheck::Ok || length < total)
+        return false;
+    auto* raw = const_cast<unsigned char*>(bytes);
+    header = reinterpret_cast<tagRECORDHEADERQVVERSION4*>(raw);
+    data = raw + QV_HEADER_SIZE;
+    dataLength = total - QV_MIN_RECORD;
+    return true;
+}
+
 const unsigned char* CQvProtocol::TypedPayload(const unsigned char* bytes, size_t length, uint32_t recordType,
                                                size_t minPayload, size_t& payloadLength)
 {

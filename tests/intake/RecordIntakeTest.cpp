@@ -101,6 +101,34 @@ TEST_F(RecordIntakeTest, EachCallbackPostsOneMessagePerStoredRecord)
     EXPECT_TRUE(targets.calls.isEmpty());
 }
 
+// The link's records come checked whole by the library's framer: their CRC is not worked out again, but
+// header and lengths still are. Every other road (the player, any caller) has the CRC checked here.
+TEST_F(RecordIntakeTest, LinkRecordsAreNotCheckedForTheirCrcTwiceOthersAre)
+{
+    QvNavigation nav;
+    nav.depth = 61.5;
+    auto record = QvBuildNavigation(7, {}, nav);
+    record.back() ^= 0xFF; // the CRC no longer holds
+    CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size());
+    intake.OnDataReady();
+    EXPECT_TRUE(targets.calls.isEmpty()) << "checked here, and dropped";
+    CRecordIntake::LinkDataCallback(&intake, record.data(), (unsigned long)record.size());
+    intake.OnDataReady();
+    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(61.5)"});
+
+    targets.calls.clear();
+    auto badMagic = QvBuildNavigation(7, {}, nav);
+    badMagic[0] ^= 0xFF;
+    auto shortOfItsLength = QvBuildNavigation(7, {}, nav);
+    shortOfItsLength.pop_back();
+    for (auto* r : {&badMagic, &shortOfItsLength})
+    {
+        CRecordIntake::LinkDataCallback(&intake, r->data(), (unsigned long)r->size());
+        intake.OnDataReady();
+    }
+    EXPECT_TRUE(targets.calls.isEmpty()) << targets.calls.join('|').toStdString();
+}
+
 TEST_F(RecordIntakeTest, EmptyQueuesDispatchNothing)
 {
     intake.OnDataReady();
