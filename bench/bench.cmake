@@ -13,3 +13,5 @@ marl_add_bench(bench_plcsim_rates SOURCES bench/plcsim/RateBench.cpp LIBS remote
 target_compile_definitions(bench_plcsim_rates PRIVATE MARL_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(bench_plcsim_rates plcsim)
 marl_add_bench(bench_alarm_window SOURCES bench/monitor/AlarmWindowBench.cpp LIBS marl_ui)
+# The floor is compiled as the image is, so both may vectorise alike.
+set_source_files_properties(bench/waterfall/AddLineBench.cpp PROPERTIES COMPILE_OPTIONS "-fvect-cost-model=dynamic")

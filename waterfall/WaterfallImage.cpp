@@ -1,9 +1,11 @@
 #include "waterfall/WaterfallImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -44,11 +46,14 @@ void FillTwoSegments(CDibBuffer& target, Rgb a, Rgb b, Rgb c)
 // One pass per rule keeps the rule's test out of the per-sample loop. edge[k] .. edge[k + 1] are the
 // samples of output pixel k, q or q + 1 of them: the loop runs q times for every bin, so its branch is
 // the same each time, and the extra sample is folded in without a branch (s[q - 1 + extra] is the bin's
-// last sample when there is none, counted with weight 0).
-template <int Rule, bool Map>
-void Reduce(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* raw, uint8_t* shown,
-            const uint8_t* levels, uint32_t width)
+// last sample when there is none, counted with weight 0). Q, when not 0, is q fixed at compile time;
+// with 0 the loop over a bin is one the compiler vectorises.
+template <int Rule, bool Map, uint32_t Q>
+void ReduceBins(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* raw, uint8_t* shown,
+                const uint8_t* levels, uint32_t width)
 {
+    if constexpr (Q != 0)
+        q = Q;
     // The truncated mean without a division: the half added keeps an exact quotient from falling below
     // its integer, and lies far below the step between two quotients.
     const double inverse[2] = {1.0 / q, 1.0 / (q + 1)};
@@ -85,6 +90,22 @@ void Reduce(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* r
     }
 }
 
+// Bins of fewer than FixedBins samples take a pass whose q is fixed at compile time: a vectorised loop
+// over a bin of a few samples costs more than it saves.
+constexpr size_t FixedBins = 16;
+template <int Rule, bool Map, size_t... Q> constexpr auto BinPasses(std::index_sequence<Q...>)
+{
+    return std::array{&ReduceBins<Rule, Map, uint32_t(Q)>...};
+}
+
+template <int Rule, bool Map>
+void ReduceMapped(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* raw, uint8_t* shown,
+                  const uint8_t* levels, uint32_t width)
+{
+    static constexpr auto passes = BinPasses<Rule, Map>(std::make_index_sequence<FixedBins>{});
+    passes[q < FixedBins ? q : 0](samples, edge, q, raw, shown, levels, width);
+}
+
 template <bool Map>
 void Stretch(const uint8_t* samples, const uint32_t* source, uint8_t* raw, uint8_t* shown,
              const uint8_t* levels, uint32_t width)
@@ -103,9 +124,9 @@ void Reduce(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* r
             const uint8_t* levels, uint32_t width)
 {
     if (shown)
-        Reduce<Rule, true>(samples, edge, q, raw, shown, levels, width);
+        ReduceMapped<Rule, true>(samples, edge, q, raw, shown, levels, width);
     else
-        Reduce<Rule, false>(samples, edge, q, raw, shown, levels, width);
+        ReduceMapped<Rule, false>(samples, edge, q, raw, shown, levels, width);
 }
 } // namespace
 
