@@ -47,10 +47,13 @@ void FillTwoSegments(CDibBuffer& target, Rgb a, Rgb b, Rgb c)
 // samples of output pixel k, q or q + 1 of them: the loop runs q times for every bin, so its branch is
 // the same each time, and the extra sample is folded in without a branch (s[q - 1 + extra] is the bin's
 // last sample when there is none, counted with weight 0). Q, when not 0, is q fixed at compile time;
-// with 0 the loop over a bin is one the compiler vectorises.
+// with 0 the loop over a bin is one the compiler vectorises. The line, the bins, the rows and the table
+// never overlap.
 template <int Rule, bool Map, uint32_t Q>
-void ReduceBins(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* raw, uint8_t* shown,
-                const uint8_t* levels, uint32_t width)
+void ReduceBins(const uint8_t* __restrict samples, const uint32_t* __restrict edge, uint32_t q,
+                uint8_t* __restrict raw, uint8_t* __restrict shown, const uint8_t* __restrict levels,
+                uint32_t width)
+
 {
     if constexpr (Q != 0)
         q = Q;
@@ -107,8 +110,8 @@ void ReduceMapped(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint
 }
 
 template <bool Map>
-void Stretch(const uint8_t* samples, const uint32_t* source, uint8_t* raw, uint8_t* shown,
-             const uint8_t* levels, uint32_t width)
+void Stretch(const uint8_t* __restrict samples, const uint32_t* __restrict source, uint8_t* __restrict raw,
+             uint8_t* __restrict shown, const uint8_t* __restrict levels, uint32_t width)
 {
     for (uint32_t x = 0; x < width; ++x)
     {
