@@ -8,6 +8,7 @@ marl_add_bench(bench_xtf_reader SOURCES bench/playback/XtfReaderBench.cpp LIBS m
 marl_add_bench(bench_console_road SOURCES bench/app/ConsoleRoadBench.cpp LIBS marl_ui)
 target_compile_definitions(bench_console_road PRIVATE MARL_BINARY_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(bench_console_road plcsim)
+marl_add_bench(bench_gl_multibeam SOURCES bench/gl/MultibeamBench.cpp LIBS marl_ui)
 marl_add_bench(bench_vehicle SOURCES bench/vehicle/VehicleBench.cpp LIBS marl_ui)
 marl_add_bench(bench_plcsim_rates SOURCES bench/plcsim/RateBench.cpp LIBS remotemarl)
 target_compile_definitions(bench_plcsim_rates PRIVATE MARL_BINARY_DIR="${CMAKE_BINARY_DIR}")
