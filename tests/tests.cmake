@@ -50,3 +50,6 @@ marl_add_test(test_alarm_window SOURCES tests/monitor/AlarmWindowTest.cpp LIBS m
 marl_add_test(test_alarm_console SOURCES tests/monitor/AlarmConsoleTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_alarm_e2e SOURCES tests/monitor/AlarmEndToEndTest.cpp LIBS marl_ui GUI)
 add_dependencies(test_alarm_e2e plcsim)
+marl_add_test(test_sqv2xtf SOURCES tests/plcsim/SqvToXtfTest.cpp LIBS sqv2xtf_core plcsim_core marl_core)
+add_dependencies(test_sqv2xtf plcsim sqv2xtf)
+add_dependencies(test_playback sqv2xtf)
