@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
@@ -149,6 +150,20 @@ private:
     void Write(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n);
     void SideScan(const QvTime& time, double seconds, uint32_t device, const QvSideScanView& ping);
     void SubBottomPing(const QvTime& time, double seconds, const QvSubBottomView& ping);
+    void NoteExponent(Channel channel, int16_t exponent)
+    {
+        m_lowestExponent[channel] = std::min<int>(m_lowestExponent[channel], exponent);
+    }
+    // With scaling asked for, every ping of a channel is brought to the channel's lowest exponent, as the
+    // console's EdgeTech scaling shows it; otherwise the samples stay as recorded.
+    double Factor(Channel channel, int16_t exponent) const
+    {
+        return m_options.scale ? std::ldexp(1.0, m_lowestExponent[channel] - exponent) : 1.0;
+    }
+    int16_t Weight(Channel channel, int16_t exponent) const
+    {
+        return m_options.scale ? int16_t(m_lowestExponent[channel]) : exponent;
+    }
     std::string TempPath() const;
     bool Place(const std::string& temp);
 
@@ -161,6 +176,7 @@ private:
     CXtfWriter m_writer;
     bool m_writeFailed = false;
     uint32_t m_firstCounts[ChannelCount]{};
+    int m_lowestExponent[ChannelCount] = {INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX, INT16_MAX};
     SonarState m_hf, m_lf, m_sbp;
     std::vector<uint16_t> m_port, m_starboard, m_envelope;
 };
@@ -184,6 +200,8 @@ void CConversion::Survey(const tagRECORDHEADERQVVERSION4& header, const unsigned
         }
         const bool hf = header.device == QvDevice::SssHf;
         ++(hf ? m_result.hfPings : m_result.lfPings);
+        NoteExponent(hf ? HfPort : LfPort, ping.portExponent);
+        NoteExponent(hf ? HfStarboard : LfStarboard, ping.starboardExponent);
         uint32_t& first = m_firstCounts[hf ? HfPort : LfPort];
         if (!first)
         {
@@ -201,6 +219,7 @@ void CConversion::Survey(const tagRECORDHEADERQVVERSION4& header, const unsigned
             return;
         }
         ++m_result.subBottomPings;
+        NoteExponent(SubBottom, ping.exponent);
         if (!m_firstCounts[SubBottom])
             m_firstCounts[SubBottom] = ping.count;
         break;
@@ -252,23 +271,26 @@ void CConversion::SideScan(const QvTime& time, double seconds, uint32_t device, 
     if (!hf && device != QvDevice::SssLf)
         return;
     SonarState& sonar = hf ? m_hf : m_lf;
+    const Channel port = hf ? HfPort : LfPort;
+    const Channel starboard = hf ? HfStarboard : LfStarboard;
     // Port is stored far range first, as side-scan programs draw it from the left edge to the nadir.
+    const double portFactor = Factor(port, ping.portExponent);
     m_port.resize(ping.portCount);
     for (uint32_t i = 0; i < ping.portCount; ++i)
-        m_port[i] = ping.Port(ping.portCount - 1 - i);
+        m_port[i] = uint16_t(std::trunc(ping.Port(ping.portCount - 1 - i) * portFactor));
+    const double starboardFactor = Factor(starboard, ping.starboardExponent);
     m_starboard.resize(ping.starboardCount);
     for (uint32_t i = 0; i < ping.starboardCount; ++i)
-        m_starboard[i] = ping.Starboard(i);
+        m_starboard[i] = uint16_t(std::trunc(ping.Starboard(i) * starboardFactor));
 
     const double portInterval = ping.portIntervalNs * 1e-9;
     const double starboardInterval = ping.starboardIntervalNs * 1e-9;
     const double period = sonar.SecondsPerPing(
         seconds, std::max(portInterval * ping.portCount, starboardInterval * ping.starboardCount));
     const XtfChannelSamples channels[2] = {
-        {uint16_t(hf ? HfPort : LfPort), m_port.data(), ping.portCount, portInterval, period,
-         ping.portExponent},
-        {uint16_t(hf ? HfStarboard : LfStarboard), m_starboard.data(), ping.starboardCount, starboardInterval,
-         period, ping.starboardExponent},
+        {port, m_port.data(), ping.portCount, portInterval, period, Weight(port, ping.portExponent)},
+        {starboard, m_starboard.data(), ping.starboardCount, starboardInterval, period,
+         Weight(starboard, ping.starboardExponent)},
     };
     NavFix fix;
     const XtfPingNavigation nav = m_track.At(seconds, fix) ? ToXtf(fix) : XtfPingNavigation{};
@@ -279,11 +301,12 @@ void CConversion::SideScan(const QvTime& time, double seconds, uint32_t device, 
 void CConversion::SubBottomPing(const QvTime& time, double seconds, const QvSubBottomView& ping)
 {
     // The envelope of the complex samples: what a sub-bottom program draws.
+    const double factor = Factor(SubBottom, ping.exponent);
     m_envelope.resize(ping.count);
     for (uint32_t k = 0; k < ping.count; ++k)
     {
-        const double re = ping.Re(k);
-        const double im = ping.Im(k);
+        const double re = std::trunc(ping.Re(k) * factor);
+        const double im = std::trunc(ping.Im(k) * factor);
         m_envelope[k] = uint16_t(std::min(65535.0, std::floor(std::sqrt(re * re + im * im))));
     }
     const double interval = ping.intervalNs * 1e-9;
@@ -292,7 +315,7 @@ void CConversion::SubBottomPing(const QvTime& time, double seconds, const QvSubB
                                     ping.count,
                                     interval,
                                     m_sbp.SecondsPerPing(seconds, interval * ping.count),
-                                    ping.exponent};
+                                    Weight(SubBottom, ping.exponent)};
     NavFix fix;
     const XtfPingNavigation nav = m_track.At(seconds, fix) ? ToXtf(fix) : XtfPingNavigation{};
     if (!m_writer.WritePing(PingTime(time), nav, ++m_sbp.pings, &channel, 1))

@@ -69,6 +69,9 @@ enum class Outcome
 struct Options
 {
     bool overwrite = false;
+    // Brings the pings of each channel to its lowest weighting exponent (the console's EdgeTech scaling),
+    // for programs that do not apply the weight; otherwise the samples are written as recorded.
+    bool scale = false;
     // Called now and then with the bytes of the recording gone through so far (it is read twice) and
     // the total.
     std::function<void(uint64_t done, uint64_t total)> progress;

@@ -8,7 +8,7 @@
 
 namespace
 {
-const char Usage[] = "usage: sqv2xtf [--force] [--progress|--quiet] IN.sqv OUT.xtf\n";
+const char Usage[] = "usage: sqv2xtf [--force] [--scale] [--progress|--quiet] IN.sqv OUT.xtf\n";
 
 // Files below this size go by too fast for a progress line to help.
 constexpr uint64_t ProgressFrom = 32ull << 20;
@@ -17,6 +17,7 @@ constexpr uint64_t ProgressFrom = 32ull << 20;
 int main(int argc, char** argv)
 {
     bool force = false;
+    bool scale = false;
     int progress = 0; // 0 for long files, 1 always, -1 never
     const char* paths[2] = {nullptr, nullptr};
     int count = 0;
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
         const char* a = argv[i];
         if (!std::strcmp(a, "-f") || !std::strcmp(a, "--force"))
             force = true;
+        else if (!std::strcmp(a, "--scale"))
+            scale = true;
         else if (!std::strcmp(a, "--progress"))
             progress = 1;
         else if (!std::strcmp(a, "-q") || !std::strcmp(a, "--quiet"))
@@ -35,6 +38,8 @@ int main(int argc, char** argv)
                         "  writes every side-scan ping (HF on channels 0 and 1, LF on 2 and 3) and every\n"
                         "  sub-bottom ping (channel 4) of IN as an XTF sonar packet, with the navigation\n"
                         "  interpolated to the ping's time; an existing OUT is kept unless --force.\n"
+                        "  Samples are written as recorded, the weighting exponent in each channel header;\n"
+                        "  --scale brings each channel's pings to its lowest exponent instead.\n"
                         "  --progress shows progress on standard error for any file (by default only for\n"
                         "  files of 32 MB and more), --quiet never.\n"
                         "  exit status: 0 done; 1 IN is damaged (what comes before the damage is written);\n"
@@ -63,6 +68,7 @@ int main(int argc, char** argv)
 
     sqv2xtf::Options options;
     options.overwrite = force;
+    options.scale = scale;
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     int shown = -1;
     bool shownAny = false;

@@ -50,12 +50,15 @@ public:
 
 using WindowLines = std::array<std::vector<std::vector<unsigned char>>, 3>;
 
-// Every record of the recording through the console's intake, as the QV player plays it.
-WindowLines SqvLines(const fs::path& path)
+// Every record of the recording through the console's intake, as the QV player plays it (with the
+// EdgeTech scaling of every sonar on or off).
+WindowLines SqvLines(const fs::path& path, bool scaling = false)
 {
     CScriptedMessageBox boxes;
     CFakeClock clock;
     CRecordIntake intake(boxes, clock);
+    for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
+        intake.Scaler(i).SetEnabled(scaling);
     CLineCollector out;
     CRecordIntake::Receivers to;
     to.displays = &out;
@@ -134,13 +137,14 @@ std::vector<unsigned char> SideScan(uint32_t device, double at, std::vector<uint
     return QvBuildSideScan(device, QvTimeFromUnix(at), ping);
 }
 
-std::vector<unsigned char> SbpPing(double at, std::vector<int16_t> re, std::vector<int16_t> im)
+std::vector<unsigned char> SbpPing(double at, std::vector<int16_t> re, std::vector<int16_t> im,
+                                   int16_t exponent = 9)
 {
     QvSubBottomPing ping;
     ping.re = std::move(re);
     ping.im = std::move(im);
     ping.intervalNs = 20000;
-    ping.exponent = 9;
+    ping.exponent = exponent;
     return QvBuildSubBottom(SBP, QvTimeFromUnix(at), ping);
 }
 
@@ -356,6 +360,33 @@ TEST_F(SqvToXtfTest, EveryPingBecomesASonarPacketOnItsChannelsWithTheNavigationO
     EXPECT_EQ(sbp.channels[0].weight, 9);
     EXPECT_NEAR(sbp.info.latitude, 0.175 / Rad, 1e-9);
     EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(SqvToXtfTest, ScalingBringsEveryPingOfAChannelToItsLowestExponentAsTheConsoleShowsIt)
+{
+    const fs::path in =
+        Save("bands.sqv",
+             {SideScan(HF, T0 + 0.1, {0x123, 0x7FF1}, {0x455, 0x3}, 50000, 8, 9),
+              SideScan(HF, T0 + 0.2, {0x123, 0x7FF1}, {0x455, 0x3}, 50000, 9, 10),
+              SideScan(HF, T0 + 0.3, {0x123, 0x7FF1}, {0x455, 0x3}, 50000, 8, 9),
+              SideScan(LF, T0 + 0.4, {0x801, 0x999}, {0x1001}, 50000, 11, 11),
+              SbpPing(T0 + 0.5, {301, -977}, {-45, 4001}), SbpPing(T0 + 0.6, {301, -977}, {-45, 4001}, 10)});
+    Options scale;
+    scale.scale = true;
+    ASSERT_EQ(Convert(in.string(), (folder / "scaled.xtf").string(), scale).outcome, Outcome::Done);
+    ASSERT_EQ(Convert(in.string(), (folder / "raw.xtf").string()).outcome, Outcome::Done);
+    const std::vector<XtfPing> scaled = ReadXtf(folder / "scaled.xtf");
+    EXPECT_TRUE(ReducedLines(scaled) == SqvLines(in, true));
+    EXPECT_TRUE(ReducedLines(ReadXtf(folder / "raw.xtf")) == SqvLines(in, false));
+
+    // The weight says the exponent the samples are now at.
+    ASSERT_EQ(scaled.size(), 6u);
+    EXPECT_EQ(scaled[1].raw, (std::vector<uint32_t>{0x3FF8, 0x91, 0x22A, 0x1}));
+    for (size_t i : {0, 1, 2})
+        EXPECT_EQ(std::make_tuple(scaled[i].channels[0].weight, scaled[i].channels[1].weight),
+                  std::make_tuple(8, 9))
+            << i;
+    EXPECT_EQ(scaled[5].channels[0].weight, 9);
 }
 
 TEST_F(SqvToXtfTest, DamagedRecordingsKeepThePingsBeforeTheDamage)
