@@ -408,12 +408,13 @@ Result CConversion::Run()
     if (end.stop != CQvFile::Stop::End)
     {
         m_result.stopOffset = end.offset;
-        const char* why = end.stop == CQvFile::Stop::Truncated  ? "truncated record"
-                          : end.stop == CQvFile::Stop::TooLarge ? "record too large"
-                          : end.stop == CQvFile::Stop::IoError  ? "read error"
-                                                                : "damaged record";
-        damage = "the recording stops at byte " + std::to_string(end.offset) + ", a " + why + " (" +
-                 QvCheckText(end.check) + "), after " + std::to_string(goodRecords) + " good records";
+        const std::string why = end.stop == CQvFile::Stop::Truncated  ? "a truncated record"
+                                : end.stop == CQvFile::Stop::TooLarge ? "a record too large"
+                                : end.stop == CQvFile::Stop::IoError
+                                    ? "a read error"
+                                    : std::string("a damaged record (") + QvCheckText(end.check) + ")";
+        damage = "the recording stops at byte " + std::to_string(end.offset) + ", " + why + ", after " +
+                 std::to_string(goodRecords) + " good records";
     }
     if (m_result.hfPings + m_result.lfPings == 0)
         return Fail(Outcome::NoSideScan, "no side-scan pings in " + m_input +
