@@ -4,7 +4,9 @@
 #include "console/ConsoleDlg.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
+#include "control/EdgeTechPage.h"
 #include "control/MonitoringOptionsDlg.h"
+#include "control/SonarSettingsHost.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "monitor/AlarmWindow.h"
 #include "platform/Clock.h"
@@ -53,6 +55,14 @@ void CConsoleProgram::MakePages()
                      &m_intake.Scaler(CRecordIntake::LfPort), &m_intake.Scaler(CRecordIntake::LfStarboard),
                      &m_intake.Scaler(CRecordIntake::Sbp)});
     tabs.SetPage(CConsoleTabCtrl::PageDisplays, m_displaysPage);
+    m_hfPage = new CSidescanHfPage(m_config, &m_session);
+    tabs.SetPage(CConsoleTabCtrl::PageSssHf, m_hfPage);
+    m_lfPage = new CSidescanLfPage(m_config, &m_session);
+    tabs.SetPage(CConsoleTabCtrl::PageSssLf, m_lfPage);
+    m_sbpPage = new CSubBottomPage(m_config, &m_session, &m_displays);
+    tabs.SetPage(CConsoleTabCtrl::PageSbp, m_sbpPage);
+    m_qvPage = new CSonarSettingsHost(m_config, &m_session, &m_description);
+    tabs.SetPage(CConsoleTabCtrl::PageQvSystem, m_qvPage);
     m_playbackPage = new CPlaybackPage(m_players);
     tabs.SetPage(CConsoleTabCtrl::PagePlayback, m_playbackPage);
     tabs.CreatePages();
@@ -65,6 +75,8 @@ void CConsoleProgram::Wire()
 
     CRecordIntake::Receivers road;
     road.displays = &m_displays;
+    road.description = &m_description;
+    road.sonarSettings = m_qvPage;
     road.report = &m_report;
     road.alert = &m_alert;
     road.link = &m_session;
@@ -82,6 +94,8 @@ void CConsoleProgram::Wire()
     CSystemReport::Receivers report;
     report.displays = m_displaysPage;
     report.setup = m_setupPage;
+    report.edgeTech = {m_sbpPage, m_lfPage, m_hfPage};
+    report.multibeam = m_qvPage;
     report.logging = &m_state;
     report.viewWatcher = &m_console->ReportViews();
     m_report.SetReceivers(report);
@@ -164,6 +178,10 @@ void CConsoleProgram::Close()
     m_console->TabCtrl()->DestroyPages();
     m_setupPage = nullptr;
     m_displaysPage = nullptr;
+    m_hfPage = nullptr;
+    m_lfPage = nullptr;
+    m_sbpPage = nullptr;
+    m_qvPage = nullptr;
     m_playbackPage = nullptr;
     emit Ended();
 }

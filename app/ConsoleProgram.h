@@ -7,6 +7,7 @@
 #include "link/ControllerSession.h"
 #include "monitor/SystemReport.h"
 #include "playback/PlaybackControl.h"
+#include "sonar/SonarDescription.h"
 #include "vehicle/TimeSeriesPlot.h"
 
 #include <QObject>
@@ -16,6 +17,10 @@ class CAlarmWindow;
 class CConsoleDlg;
 class CConnectionPage;
 class CDisplaySetupPage;
+class CSidescanHfPage;
+class CSonarSettingsHost;
+class CSidescanLfPage;
+class CSubBottomPage;
 class CDryEndConfig;
 class CMarlRemoteClient;
 class CPlaybackPage;
@@ -54,6 +59,7 @@ public:
     CPlaybackControl& Players() { return m_players; }
     CConsoleState& State() { return m_state; }
     CAlarmAlert& Alert() { return m_alert; }
+    CSonarDescription& Description() { return m_description; }
     // The alarm display; null before the initialisation and after QUIT.
     CAlarmWindow* AlarmDisplay() { return m_alarmDisplay; }
 
@@ -77,9 +83,15 @@ private:
     CAlarmAlert m_alert;
     CConsoleState m_state;
     CPlaybackControl m_players;
+    // The multibeam's description of itself, for the whole run.
+    CSonarDescription m_description;
     std::unique_ptr<CConsoleDlg> m_console;
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;
+    CSidescanHfPage* m_hfPage = nullptr;
+    CSidescanLfPage* m_lfPage = nullptr;
+    CSubBottomPage* m_sbpPage = nullptr;
+    CSonarSettingsHost* m_qvPage = nullptr;
     CPlaybackPage* m_playbackPage = nullptr;
     CAlarmWindow* m_alarmDisplay = nullptr;
     AttitudeCharts m_charts;

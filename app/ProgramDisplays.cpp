@@ -1,5 +1,7 @@
 #include "app/ProgramDisplays.h"
 
+#include "gl/BathyDisplayDlg.h"
+#include "gl/ImageryDisplayDlg.h"
 #include "vehicle/AttitudeTimeSeries.h"
 #include "vehicle/DepthTimeSeries.h"
 #include "vehicle/HeadingDisplay.h"
@@ -30,6 +32,10 @@ CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const Attit
         return new CNavigationInfo(config);
     case 7:
         return new CTextDisplay(config);
+    case 8:
+        return new CBathyDisplayDlg(config);
+    case 9:
+        return new CImageryDisplayDlg(config);
     default:
         return nullptr;
     }

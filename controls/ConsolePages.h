@@ -1,5 +1,7 @@
 #pragma once
 
+#include "intake/RecordTargets.h"
+
 #include <QString>
 
 // What the console's tab control passes on to its pages. A page implements the interface of the calls
@@ -34,17 +36,9 @@ public:
     virtual void AddPulseFile(const QString& name) = 0;
 };
 
-// Page 5 "QV System".
-class ISonarSettingsPageCalls
+// Page 5 "QV System": the controller's values as the record road delivers them, and the sonar's attach.
+class ISonarSettingsPageCalls : public ISonarSettingsValues
 {
 public:
-    virtual ~ISonarSettingsPageCalls() = default;
-    virtual int ShowRange(float range) = 0;
-    virtual int ShowPower(float power) = 0;
-    virtual int ShowPulseWidth(float seconds) = 0;
-    virtual int ShowMaxPingRate(float rate) = 0;
-    virtual int ShowGain(float gain) = 0;
-    virtual int ShowPingEnable(int state) = 0;
-    virtual int ShowFilters(float minRange, float maxRange, float minDepth, float maxDepth, int on) = 0;
     virtual void AttachSonar(int device) = 0;
 };

@@ -9,4 +9,6 @@ marl_add_fuzz(fuzz_waterfall_image SOURCES fuzz/FuzzWaterfallImage.cpp waterfall
 marl_add_fuzz(fuzz_plc_commands SOURCES fuzz/FuzzPlcCommands.cpp fuzz/FuzzSeal.cpp LIBS plcsim_core)
 marl_add_fuzz(fuzz_xtf_reader SOURCES fuzz/playback/XtfReaderFuzz.cpp playback/XtfReader.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_display_manager SOURCES fuzz/displays/DisplayManagerFuzz.cpp displays/DisplayManager.cpp LIBS marl_ui)
+marl_add_fuzz(fuzz_sonar_description SOURCES fuzz/sonar/SonarDescriptionFuzz.cpp sonar/SonarDescription.cpp LIBS marl_core)
+target_compile_definitions(fuzz_sonar_description PRIVATE MARL_LIBFUZZER)
 marl_add_fuzz(fuzz_alarm_text SOURCES fuzz/monitor/AlarmTextFuzz.cpp LIBS marl_core)

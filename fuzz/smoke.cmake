@@ -18,3 +18,14 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang
 endif()
 add_test(NAME fuzz_smoke COMMAND fuzz_smoke)
 set_tests_properties(fuzz_smoke PROPERTIES LABELS unit TIMEOUT 120)
+# The sonar description scanner's entry, the same way.
+add_executable(fuzz_smoke_sonar ${CMAKE_SOURCE_DIR}/fuzz/sonar/SonarDescriptionSmoke.cpp
+  ${CMAKE_SOURCE_DIR}/fuzz/sonar/SonarDescriptionFuzz.cpp ${CMAKE_SOURCE_DIR}/sonar/SonarDescription.cpp)
+target_include_directories(fuzz_smoke_sonar PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/external)
+target_link_libraries(fuzz_smoke_sonar PRIVATE Qt6::Core)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(fuzz_smoke_sonar PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -O1 -g)
+  target_link_options(fuzz_smoke_sonar PRIVATE -fsanitize=address,undefined)
+endif()
+add_test(NAME fuzz_smoke_sonar COMMAND fuzz_smoke_sonar)
+set_tests_properties(fuzz_smoke_sonar PROPERTIES LABELS unit TIMEOUT 120)

@@ -5,9 +5,15 @@
 
 MsgAnswer CQtMessageBox::Show(QObject* parent, const QString& text, MsgButtons buttons, MsgIcon icon)
 {
+    return ShowCaptioned(parent, QStringLiteral("Marl Tav"), text, buttons, icon);
+}
+
+MsgAnswer CQtMessageBox::ShowCaptioned(QObject* parent, const QString& caption, const QString& text,
+                                       MsgButtons buttons, MsgIcon icon)
+{
     QWidget* owner = qobject_cast<QWidget*>(parent);
     QMessageBox box(owner ? owner : m_mainWindow.data());
-    box.setWindowTitle(QStringLiteral("Marl Tav"));
+    box.setWindowTitle(caption);
     box.setText(text);
     switch (icon)
     {
@@ -83,5 +89,11 @@ void SetMessageBoxes(IMessageBoxService* s)
 MsgAnswer MessageBox(QWidget* parent, const QString& text, MsgButtons buttons, MsgIcon icon)
 {
     return MessageBoxes().Show(parent, text, buttons, icon);
+}
+
+MsgAnswer CaptionedMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                              MsgButtons buttons, MsgIcon icon)
+{
+    return MessageBoxes().ShowCaptioned(parent, caption, text, buttons, icon);
 }
 } // namespace platform

@@ -12,6 +12,8 @@ class CQtMessageBox : public IMessageBoxService
 public:
     MsgAnswer Show(QObject* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok,
                    MsgIcon icon = MsgIcon::None) override;
+    MsgAnswer ShowCaptioned(QObject* parent, const QString& caption, const QString& text,
+                            MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None) override;
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }
 
 private:
@@ -29,4 +31,6 @@ CQtMessageBox& QtMessageBoxes();
 // Shorthands the windows use.
 MsgAnswer MessageBox(QWidget* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok,
                      MsgIcon icon = MsgIcon::None);
+MsgAnswer CaptionedMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                              MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None);
 } // namespace platform

@@ -14,6 +14,14 @@ MsgAnswer CScriptedMessageBox::Show(QObject*, const QString& text, MsgButtons bu
     return buttons == MsgButtons::Ok ? MsgAnswer::Ok : MsgAnswer::Yes;
 }
 
+MsgAnswer CScriptedMessageBox::ShowCaptioned(QObject* parent, const QString& caption, const QString& text,
+                                             MsgButtons buttons, MsgIcon icon)
+{
+    const MsgAnswer a = Show(parent, text, buttons, icon);
+    shown.back().caption = caption;
+    return a;
+}
+
 QStringList CScriptedMessageBox::Texts() const
 {
     QStringList l;

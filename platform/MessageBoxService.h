@@ -41,6 +41,13 @@ public:
     // Blocks until answered; modal to parent, or to the program's main window when parent is null.
     virtual MsgAnswer Show(QObject* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok,
                            MsgIcon icon = MsgIcon::None) = 0;
+    // The same with a caption of its own instead of the program's name.
+    virtual MsgAnswer ShowCaptioned(QObject* parent, const QString& caption, const QString& text,
+                                    MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None)
+    {
+        (void)caption;
+        return Show(parent, text, buttons, icon);
+    }
 };
 
 // For tests: records every box and answers from a script. With the script empty it answers the
@@ -53,6 +60,7 @@ public:
         QString text;
         MsgButtons buttons;
         MsgIcon icon;
+        QString caption = {}; // empty: the program's name
     };
 
     std::vector<Shown> shown;
@@ -62,6 +70,8 @@ public:
 
     MsgAnswer Show(QObject* parent, const QString& text, MsgButtons buttons = MsgButtons::Ok,
                    MsgIcon icon = MsgIcon::None) override;
+    MsgAnswer ShowCaptioned(QObject* parent, const QString& caption, const QString& text,
+                            MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None) override;
 
     void Answer(MsgAnswer a) { script.push_back(a); }
     QStringList Texts() const;

@@ -82,8 +82,10 @@ double CSideScanSonar::PingInterval() const
 
 uint32_t CSideScanSonar::SampleIntervalNs() const
 {
-    return static_cast<uint32_t>(
-        std::ceil(2.0 * m_settings.range / EdgeTechSoundSpeed / SideScanSamples * 1e9));
+    // The recording window runs a little past the range, as the sonar's does: the console reads the
+    // range back from the window's far end less a metre.
+    return static_cast<uint32_t>(std::ceil(2.0 * (m_settings.range + SideScanWindowMargin) /
+                                           EdgeTechSoundSpeed / SideScanSamples * 1e9));
 }
 
 double CSideScanSonar::Bin() const

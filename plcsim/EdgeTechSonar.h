@@ -73,6 +73,8 @@ protected:
 };
 
 constexpr uint32_t SideScanSamples = 2000; // per channel
+// How far past the range a side-scan's recording window reaches, metres.
+constexpr double SideScanWindowMargin = 1.5;
 constexpr uint32_t SubBottomSamples = 2000;
 constexpr double SubBottomBin = 0.02; // m
 

@@ -112,16 +112,35 @@ std::string CMultibeam::Description() const
 
 double CMultibeam::SlantRange(const VehicleState& v, double angle, bool& onTarget) const
 {
-    // The beams are roll-stabilised; walk the ray out to where it meets the seabed.
+    // The beams are roll-stabilised. The ray is marched out from the transducer until it is below the
+    // seabed and the crossing then closed in on, so each beam meets the first surface in its way: a
+    // wreck's side or top, not the seabed it shades. Steps of half the height left over the seabed, but
+    // never more than a metre, so the ray cannot pass through a hull or a boulder between two looks.
     const double px = -std::sin(v.yaw), py = std::cos(v.yaw); // to starboard
     const double s = std::sin(angle), c = std::cos(angle);
-    double r = std::max(0.5, v.altitude) / std::max(0.2, c);
-    for (int k = 0; k < 6; ++k)
+    auto clearance = [&](double r)
     {
         const double h = r * s;
-        const double below = m_scene.Depth(v.x + px * h, v.y + py * h) - v.depth;
-        const double next = std::max(0.5, below) / std::max(0.2, c);
-        r = 0.5 * (r + next);
+        return m_scene.Depth(v.x + px * h, v.y + py * h) - v.depth - r * c;
+    };
+    onTarget = false;
+    const double reach = 2.0 * std::max<double>(m_settings.range, 1.0);
+    double inside = 0.0, gap = clearance(0.0);
+    if (gap <= 0.0)
+        return 0.0;
+    double r = 0.0;
+    while (gap > 0.0)
+    {
+        inside = r;
+        r += std::clamp(0.5 * gap, 0.05, 1.0);
+        if (r > reach)
+            return reach; // nothing within twice the range: no bottom
+        gap = clearance(r);
+    }
+    for (int k = 0; k < 12; ++k)
+    {
+        const double mid = 0.5 * (inside + r);
+        (clearance(mid) > 0.0 ? inside : r) = mid;
     }
     const double h = r * s;
     onTarget = m_scene.TargetHeight(v.x + px * h, v.y + py * h) > 0.02;
@@ -140,7 +159,7 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
         (0.4 + 0.6 * (m_settings.power - m_limits.powerMin) / (m_limits.powerMax - m_limits.powerMin));
     const double pulse = 0.08 + m_settings.pulseWidth * MultibeamSoundSpeed / 2.0;
     const double nadir = std::max(0.5, v.altitude);
-    const double tailStep = std::exp(-dr / 3.0);
+    const double tailStep = std::exp(-dr / 2.5), lobeStep = std::exp(-dr / 10.0);
     // A Gaussian echo past this many widths adds less than 1e-18 of its peak.
     constexpr double Reach = 6.5;
     for (uint32_t b = 0; b < n; ++b)
@@ -153,17 +172,22 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
         if (detected && FiltersOn())
             detected = r >= m_settings.minRange && r <= m_settings.maxRange && depth >= m_settings.minDepth &&
                        depth <= m_settings.maxDepth;
-        // Outer beams lose the bottom now and then.
-        if (detected && std::abs(angle) > 55.0 * Pi / 180.0 && m_rng.Uniform() < 0.08)
-            detected = false;
+        // Every beam that has the bottom inside the range reports it: the bathymetry record carries no
+        // quality, so a lost bottom could only go out as 0 s, which a display takes for a sounding at the
+        // transducer.
         if (detected)
             ping.travelTimes[b] =
                 static_cast<float>(2.0 * (r + (m_rng.Uniform() - 0.5) * 0.04) / MultibeamSoundSpeed);
 
-        const double strength = (onTarget ? 230.0 : 170.0) * (0.6 + 0.4 * std::cos(angle));
-        // The echo shapes are worked out only where they can still show; the tail decays by a fixed
-        // factor per sample, so it takes one exp per beam instead of one per sample.
-        double tail = 0.0;
+        const double strength = (onTarget ? 240.0 : 190.0) * (0.6 + 0.4 * std::cos(angle));
+        // The echo lasts the pulse and the time the beam's footprint takes to sweep across the seabed,
+        // which grows with the angle of incidence: a thin line under the vehicle, a broad band at the
+        // swath's edges.
+        const double footprint = 0.5 * r * BeamWidth * std::abs(std::tan(angle));
+        const double echo = std::sqrt(pulse * pulse + footprint * footprint);
+        // The echo shapes are worked out only where they can still show; the tails decay by a fixed
+        // factor per sample, so they take one exp per beam instead of one per sample.
+        double tail = 0.0, lobes = 0.0;
         for (uint32_t s = 0; s < samples; ++s)
         {
             const double x = s * dr;
@@ -173,16 +197,23 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
                 const double q = (x - nadir) / 0.35;
                 value += 55.0 * std::exp(-q * q); // side lobes meet the bottom at nadir range
             }
+            if (x > nadir)
+            {
+                // Past the nadir range the side lobes keep hearing the seabed below the vehicle.
+                lobes = lobes > 0.0 ? lobes * lobeStep : 28.0 * std::exp(-(x - nadir) / 10.0);
+                value += lobes * m_rng.Uniform();
+            }
             if (r < m_settings.range)
             {
-                if (std::abs(x - r) < Reach * pulse)
+                if (std::abs(x - r) < Reach * echo)
                 {
-                    const double q = (x - r) / pulse;
+                    const double q = (x - r) / echo;
                     value += strength * std::exp(-q * q);
                 }
                 if (x > r)
                 {
-                    tail = tail > 0.0 ? tail * tailStep : 45.0 * std::exp(-(x - r) / 3.0);
+                    // The seabed's own backscatter after the first contact.
+                    tail = tail > 0.0 ? tail * tailStep : 90.0 * std::exp(-(x - r) / 2.5);
                     value += tail * m_rng.Uniform();
                 }
             }

@@ -17,6 +17,8 @@ constexpr uint32_t MultibeamBeams = 256;
 constexpr double MultibeamSwathDeg = 120.0;
 constexpr uint32_t MultibeamImageSamples = 512;
 constexpr double MultibeamSoundSpeed = 1500.0;
+// Each receive beam is about a degree wide (radians).
+constexpr double BeamWidth = 0.0175;
 
 // Limits the sonar states in its description.
 struct MultibeamLimits
@@ -31,7 +33,8 @@ struct MultibeamLimits
 
 struct MultibeamSettings
 {
-    float range = 50.0f;
+    // Twice the 12 m the vehicle flies at: the 60 degree edge beams reach the seabed at 24 m.
+    float range = 30.0f;
     float power = 200.0f; // in the description's units
     float pulseWidth = 0.0001f;
     float maxPingRate = 4.0f;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws Marl Tav's own artwork: icon 128, the alarm list's type icons 178-180, the size-step arrows
-183/184, the logo plate 186 and the alarm wave 194. Run from anywhere; writes next to this script. Needs only the standard library."""
+"""Draws Marl Tav's own artwork: icon 128, the sonar pages' step triangles 170/171, the alarm list's type
+icons 178-180, the size-step arrows 183/184, the logo plate 186 and the alarm wave 194. Run from anywhere; writes next to this script. Needs only the standard library."""
 
 import math
 import os
@@ -92,16 +92,9 @@ def app_icon(size):
     return supersample(size, size, shade)
 
 
-def arrow(up):
-    """16 x 16: a light triangle over (or under) a short bar, outlined dark so it reads on light and
-    dark buttons alike; transparent elsewhere."""
-    fill = (244, 246, 250, 1)
-    edge = (20, 32, 60, 1)
-
-    def inside(x, y, grow):
-        if 1.5 - grow <= y <= 8.0 + grow and abs(x - 8.0) <= (y - 1.5) * 0.9 + grow * 1.3:
-            return True
-        return 11.5 - grow <= y <= 13.5 + grow and 3.0 - grow <= x <= 13.0 + grow
+def outlined(up, inside, fill, edge):
+    """16 x 16: the shape inside(x, y, grow) in fill, outlined in edge by a pixel's growth, turned upside
+    down unless up; transparent elsewhere."""
 
     def shade(x, y):
         if not up:
@@ -113,6 +106,27 @@ def arrow(up):
         return (0, 0, 0, 0)
 
     return supersample(16, 16, shade)
+
+
+def arrow(up):
+    """A light triangle over (or under) a short bar, outlined dark so it reads on light and dark buttons
+    alike."""
+
+    def inside(x, y, grow):
+        if 1.5 - grow <= y <= 8.0 + grow and abs(x - 8.0) <= (y - 1.5) * 0.9 + grow * 1.3:
+            return True
+        return 11.5 - grow <= y <= 13.5 + grow and 3.0 - grow <= x <= 13.0 + grow
+
+    return outlined(up, inside, (244, 246, 250, 1), (20, 32, 60, 1))
+
+
+def triangle(up):
+    """A plain light triangle, outlined dark, pointing up (or down)."""
+
+    def inside(x, y, grow):
+        return 3.0 - grow <= y <= 12.0 + grow and abs(x - 8.0) <= (y - 3.0) * 0.62 + grow * 1.2
+
+    return outlined(up, inside, (236, 250, 236, 1), (10, 40, 10, 1))
 
 
 def type_icon(kind):
@@ -232,6 +246,8 @@ def alarm_wave(path):
 def main():
     write_png(os.path.join(HERE, "128.png"), 32, 32, app_icon(32))
     write_png(os.path.join(HERE, "128-16.png"), 16, 16, app_icon(16))
+    write_png(os.path.join(HERE, "170.png"), 16, 16, triangle(True))
+    write_png(os.path.join(HERE, "171.png"), 16, 16, triangle(False))
     write_png(os.path.join(HERE, "178.png"), 16, 16, type_icon("alarm"))
     write_png(os.path.join(HERE, "179.png"), 16, 16, type_icon("warning"))
     write_png(os.path.join(HERE, "180.png"), 16, 16, type_icon("status"))

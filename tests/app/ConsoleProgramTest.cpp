@@ -4,6 +4,10 @@
 
 #include "console/ConsoleDlg.h"
 #include "control/ConnectionPage.h"
+#include "control/EdgeTechPage.h"
+#include "control/FilterPage.h"
+#include "control/SonarSettingsHost.h"
+#include "control/TransceiverPage.h"
 #include "controls/LampStatic.h"
 #include "displays/DisplayWindow.h"
 #include "netutils/QvRecord.h"
@@ -13,6 +17,8 @@
 #include "support/FakeMarlClient.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -195,4 +201,59 @@ TEST_F(ConsoleProgramTest, TimeSyncTickedInTheSettingsSetsTheClockFromTheFirstRe
     EXPECT_EQ(clock.setCount, 1);
     EXPECT_EQ(clock.lastSet.hour, 13);
     EXPECT_EQ(clock.lastSet.second, 59);
+}
+
+// The sonar pages on the program's seams: the run list attaches them, the pulse files and the
+// multibeam's records reach them, the sub-bottom page writes its waterfall's caption.
+TEST_F(ConsoleProgramTest, TheReportAndTheRecordRoadReachTheSonarPages)
+{
+    CDisplayWindow* sbpWindow = nullptr;
+    Make([&](int index) -> CDisplayWindow*
+         { return index == 2 ? sbpWindow = new CDisplayWindow(2) : nullptr; });
+    ASSERT_TRUE(program->Session().Connect("127.0.0.1", 6510));
+    auto* hf = dynamic_cast<CEdgeTechPage*>(Console().Page(ConsolePage::SssHf));
+    auto* sbp = dynamic_cast<CEdgeTechPage*>(Console().Page(ConsolePage::Sbp));
+    auto* qv = dynamic_cast<CSonarSettingsHost*>(Console().Page(ConsolePage::QvSystem));
+    ASSERT_TRUE(hf && sbp && qv && sbpWindow);
+    const auto deliver = [&](std::vector<unsigned char> record, bool status)
+    {
+        if (status)
+            client->DeliverStatus(std::move(record));
+        else
+            client->DeliverData(std::move(record));
+        Handle();
+    };
+
+    client->calls.clear();
+    deliver(QvBuildStatus(0, {}, 0, 0, 2,
+                          "RunList: 3, Sensor =11000,1,0,4000,0,1,Edgetech SBP, Sensor =11002,1,2,4002,0,3,"
+                          "Edgetech SSSHF, Sensor =11003,1,0,4003,0,4,Kestro QV Multibeam"),
+            true);
+    EXPECT_EQ(hf->Device(), 11002);
+    EXPECT_EQ(sbp->Device(), 11000);
+    EXPECT_EQ(qv->Transceiver().Device(), 11003);
+    for (const char* call : {"GetPulseFiles(11002)", "GetPulseFiles(11000)", "Subscribe(11003,7503)",
+                             "QueryCapabilities(11003)", "QueryRemoteSettings(11003)"})
+        EXPECT_TRUE(client->calls.contains(call)) << call;
+
+    deliver(QvBuildStatus(11002, {}, 0, 0, 4, "PulseFiles: 2,HF_b.spf,HF_a.spf"), true);
+    EXPECT_EQ(hf->PulseFiles(), QStringList({"HF_a.spf", "HF_b.spf"}));
+
+    EXPECT_FALSE(qv->Transceiver().Control(TransceiverId::Update)->isEnabled());
+    deliver(QvBuildSonarConfig(11003, {}, R"(<Range min="5" max="500"/><Power min="170" max="220"/>)"),
+            false);
+    EXPECT_TRUE(qv->Transceiver().Control(TransceiverId::Update)->isEnabled());
+    EXPECT_TRUE(qv->Filters().Control(FilterId::Update)->isEnabled());
+    QvRemoteSettings s;
+    s.range = 200, s.power = 195, s.maxRange = 150, s.filterFlags = 0x300, s.pingState = 0;
+    deliver(QvBuildRemoteSettings(11003, {}, s), false);
+    EXPECT_EQ(qobject_cast<QLabel*>(qv->Transceiver().Control(TransceiverId::RangeText))->text(), "200 m");
+    EXPECT_EQ(qobject_cast<QLabel*>(qv->Transceiver().Control(TransceiverId::PowerText))->text(), "50 %");
+    EXPECT_FALSE(qv->Transceiver().PingChecked());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(qv->Filters().Control(FilterId::MaxRange))->text(), "150.0");
+    deliver(QvBuildRemoteControl(11003, {}, 1003, 500.0f), false);
+    EXPECT_EQ(qobject_cast<QLabel*>(qv->Transceiver().Control(TransceiverId::RangeText))->text(), "500 m");
+
+    QTest::mouseClick(sbp->Control(EdgeTechId::Accept), Qt::LeftButton);
+    EXPECT_EQ(sbpWindow->windowTitle(), "Sub Bottom Profiler      Power = 0, Gain = 1, Ping Period = 1 ms");
 }

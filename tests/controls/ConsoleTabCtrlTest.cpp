@@ -28,16 +28,15 @@ public:
     }
     void AttachDevice(int index) override { calls << QString("device %1").arg(index); }
     void AddPulseFile(const QString& name) override { calls << "pulse " + name; }
-    int ShowRange(float v) override { return Note("range", v); }
-    int ShowPower(float v) override { return Note("power", v); }
-    int ShowPulseWidth(float v) override { return Note("pulse width", v); }
-    int ShowMaxPingRate(float v) override { return Note("ping rate", v); }
-    int ShowGain(float v) override { return Note("gain", v); }
-    int ShowPingEnable(int v) override { return Note("ping", v); }
-    int ShowFilters(float a, float b, float c, float d, int on) override
+    void ShowRange(float v) override { Note("range", v); }
+    void ShowPower(float v) override { Note("power", v); }
+    void ShowPulseWidth(float v) override { Note("pulse width", v); }
+    void ShowMaxPingRate(float v) override { Note("ping rate", v); }
+    void ShowGain(float v) override { Note("gain", v); }
+    void ShowPingEnable(int v) override { Note("ping", v); }
+    void ShowFilters(float a, float b, float c, float d, int on) override
     {
         calls << QString("filters %1 %2 %3 %4 %5").arg(a).arg(b).arg(c).arg(d).arg(on);
-        return 1;
     }
     void AttachSonar(int device) override { calls << QString("sonar %1").arg(device); }
 
@@ -53,11 +52,7 @@ protected:
     }
 
 private:
-    int Note(const char* what, double v)
-    {
-        calls << QString("%1 %2").arg(what).arg(v);
-        return 1;
-    }
+    void Note(const char* what, double v) { calls << QString("%1 %2").arg(what).arg(v); }
 };
 
 class ConsoleTabCtrlTest : public ::testing::Test

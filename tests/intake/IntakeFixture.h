@@ -6,6 +6,7 @@
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -13,12 +14,6 @@
 #include <cstring>
 #include <ostream>
 #include <vector>
-
-// Readable failures: QString and QStringList as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // Records every call the dispatcher makes to any receiver, in order, as text; keeps the last sonar line.
 class CRecordingTargets : public IDisplayRecords,

@@ -1,38 +1,4 @@
 // What the alarm tests share: readable QString failures and a session over a recording client.
 #pragma once
 
-#include "link/ControllerSession.h"
-#include "platform/Clock.h"
-#include "platform/MessageBoxService.h"
-#include "settings/DryEndConfig.h"
-#include "support/FakeMarlClient.h"
-
-#include <QString>
-#include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-// A controller session whose client records every command instead of sending it.
-struct CRecordedLink
-{
-    CScriptedMessageBox boxes;
-    CFakeClock clock;
-    CDryEndConfig config;
-    CFakeMarlClient* client = new CFakeMarlClient;
-    CControllerSession session{config, boxes, clock, std::unique_ptr<CMarlRemoteClient>(client)};
-
-    // Defaults without the queries at connect; the link up and the client's log empty.
-    bool Connect()
-    {
-        config.SetDefaults();
-        config.Record().queryAlarmsOnConnect = 0;
-        config.Record().autoHealthCheck = 0;
-        const bool up = session.Connect("127.0.0.1", 6510);
-        client->calls.clear();
-        return up;
-    }
-};
+#include "support/RecordedLink.h"

@@ -200,13 +200,13 @@ struct FakeEdgeTech : IEdgeTechPageCalls
 struct FakeMultibeam : ISonarSettingsPageCalls
 {
     std::vector<int> sonars;
-    int ShowRange(float) override { return 0; }
-    int ShowPower(float) override { return 0; }
-    int ShowPulseWidth(float) override { return 0; }
-    int ShowMaxPingRate(float) override { return 0; }
-    int ShowGain(float) override { return 0; }
-    int ShowPingEnable(int) override { return 0; }
-    int ShowFilters(float, float, float, float, int) override { return 0; }
+    void ShowRange(float) override {}
+    void ShowPower(float) override {}
+    void ShowPulseWidth(float) override {}
+    void ShowMaxPingRate(float) override {}
+    void ShowGain(float) override {}
+    void ShowPingEnable(int) override {}
+    void ShowFilters(float, float, float, float, int) override {}
     void AttachSonar(int device) override { sonars.push_back(device); }
 };
 } // namespace

@@ -97,10 +97,11 @@ TEST_F(Sensors, SideScanPingFollowsItsLayoutWithTrailersAfterBothChannels)
     EXPECT_EQ(U32(p, stb + 8), np);
     const size_t t = 160 + 2 * np * bp;
     EXPECT_EQ(p.n, t + 160);
-    // The range the console works out from interval and count is the range set.
+    // The range the console shows, from interval and count (the window's far end less a metre), is the
+    // range set.
     const uint32_t interval = U32(p, t + 16);
     EXPECT_EQ(interval, U32(p, t + 80 + 16));
-    EXPECT_NEAR(interval * 1e-9 * np * 750.0, 50.0, 0.01);
+    EXPECT_EQ(std::floor(std::trunc(interval * 1e-9 * np * 750.0) - 0.5), 50.0);
     for (size_t trailer : {t, t + 80})
     {
         const int e = I16(p, trailer + 24);
@@ -175,6 +176,99 @@ TEST_F(Sensors, SideScanRangeCommandsStayWithinTheSonarAndChangeThePingRate)
     lf.SetRange(std::nanf(""));
     EXPECT_FLOAT_EQ(lf.Settings().range, 25.0f);
     EXPECT_FALSE(lf.SetPulse("../../etc/passwd"));
+
+    // The console reads the range from the window's far end (sample interval x samples) less a metre:
+    // every range the pages send reads back as itself.
+    for (float range : {25.0f, 50.0f, 75.0f, 150.0f, 200.0f, 300.0f, 400.0f, 500.0f})
+    {
+        lf.SetRange(range);
+        const double far = std::trunc(double(lf.SampleIntervalNs()) * 1e-9 * SideScanSamples * 750.0);
+        EXPECT_EQ(std::floor(far - 0.5), range);
+    }
+}
+
+// What the pages send changes the picture, as the operator would see it on the waterfalls and the wedge.
+TEST_F(Sensors, PowerGainAndPulseCommandsShowInTheSonarsPictures)
+{
+    const VehicleState v = vehicle.At(30.0);
+    // The mean 8-bit level of a side-scan's starboard channel over a few pings, and how much neighbouring
+    // samples differ (speckle and edges; a smeared line is smoother).
+    struct Look
+    {
+        double level = 0, roughness = 0;
+    };
+    auto sideScan = [&](CSideScanSonar& sonar)
+    {
+        Look look;
+        for (int k = 0; k < 4; ++k)
+        {
+            const QvSideScanPing ping = sonar.Ping(vehicle.At(30.0 + k * 0.1));
+            const auto& s = ping.starboard;
+            for (size_t i = 1; i < s.size(); ++i)
+            {
+                const int a = Shown(s[i - 1], ping.starboardExponent, BaseExponent);
+                const int b = Shown(s[i], ping.starboardExponent, BaseExponent);
+                look.level += b;
+                look.roughness += std::abs(b - a);
+            }
+        }
+        return look;
+    };
+    const SideScanModel model{10, 150, 50, 18, 40, 0.012, 30};
+    CSideScanSonar hf(scene, 11002, model, {"HF_540kHz_FM_2ms.spf", "HF_540kHz_CW_20us.spf"}, 5);
+    hf.SetPower(100.0f);
+    const Look loud = sideScan(hf);
+    hf.SetPower(10.0f);
+    const Look quiet = sideScan(hf);
+    EXPECT_GT(loud.level, 2.0 * quiet.level);
+
+    hf.SetPower(80.0f);
+    const Look fm = sideScan(hf);
+    ASSERT_TRUE(hf.SetPulse("HF_540kHz_CW_20us.spf"));
+    const Look cw = sideScan(hf);
+    EXPECT_LT(cw.roughness, 0.8 * fm.roughness) << "a CW pulse should smear the returns";
+
+    // The sub-bottom profiler's receiver gain.
+    CSubBottomProfiler sbp(scene, 11000, {"SB_2-16kHz_FM_20ms.spf"}, 9);
+    auto magnitude = [&]
+    {
+        const QvSubBottomPing ping = sbp.Ping(v);
+        double sum = 0;
+        for (size_t k = 0; k < ping.re.size(); ++k)
+            sum += std::hypot(double(ping.re[k]), double(ping.im[k])) *
+                   std::ldexp(1.0, BaseExponent - ping.exponent);
+        return sum;
+    };
+    sbp.SetGain(2048);
+    const double high = magnitude();
+    sbp.SetGain(1);
+    EXPECT_GT(high, 1.5 * magnitude());
+
+    // The multibeam: gain brightens the water-column image; the range is the settings record's display
+    // range and bounds the swath.
+    CMultibeam mb(scene, MultibeamDevice, 3);
+    auto imageSum = [&]
+    {
+        const MultibeamPing ping = mb.Ping(v);
+        return std::accumulate(ping.image.begin(), ping.image.end(), 0.0);
+    };
+    mb.SetGain(80.0f);
+    const double bright = imageSum();
+    mb.SetGain(0.0f);
+    EXPECT_GT(bright, 2.0 * imageSum());
+    auto detections = [&]
+    {
+        const auto t = mb.Ping(v).travelTimes;
+        return std::count_if(t.begin(), t.end(), [](float x) { return x > 0; });
+    };
+    mb.SetRange(200.0f);
+    EXPECT_FLOAT_EQ(F32(Open(mb.SettingsRecord({}, 1)), 54), 200.0f);
+    const auto wide = detections();
+    // Just past the seabed below: only the beams near nadir reach it.
+    const float shortRange = float(v.altitude * 1.1);
+    mb.SetRange(shortRange);
+    EXPECT_FLOAT_EQ(F32(Open(mb.SettingsRecord({}, 2)), 54), shortRange);
+    EXPECT_LT(detections(), wide / 2) << "a short range should narrow the swath";
 }
 
 TEST_F(Sensors, SubBottomPingHasItsExponentAfterTheSamplesAndTheSeabedAtAltitude)
@@ -389,7 +483,7 @@ TEST_F(Sensors, MultibeamRecordsFollowTheirLayouts)
     const Payload settings = Open(mb.SettingsRecord({}, 1));
     EXPECT_EQ(settings.type, 7000u);
     EXPECT_GE(settings.n, 156u);
-    EXPECT_FLOAT_EQ(F32(settings, 54), 50.0f);
+    EXPECT_FLOAT_EQ(F32(settings, 54), 30.0f);
     EXPECT_FLOAT_EQ(F32(settings, 146), 1500.0f);
 
     const Payload geometry = Open(mb.GeometryRecord({}, 2));
@@ -419,7 +513,7 @@ TEST_F(Sensors, MultibeamRecordsFollowTheirLayouts)
     for (size_t s = 1; s < MultibeamImageSamples; ++s)
         if (image.p[20 + s * n + beam] > image.p[20 + best * n + beam])
             best = s;
-    EXPECT_NEAR(best * 50.0 / MultibeamImageSamples, ping.travelTimes[beam] * 750.0, 0.5);
+    EXPECT_NEAR(best * 30.0 / MultibeamImageSamples, ping.travelTimes[beam] * 750.0, 0.5);
 }
 
 TEST_F(Sensors, MultibeamFollowsItsCommandsAndFilters)

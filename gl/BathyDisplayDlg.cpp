@@ -1,0 +1,86 @@
+#include "gl/BathyDisplayDlg.h"
+
+#include "gl/BathyDisplay.h"
+#include "gl/WindowPlace.h"
+#include "platform/Dialogs.h"
+#include "platform/MoveResizeWatcher.h"
+#include "settings/DryEndConfig.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <algorithm>
+
+CBathyDisplayDlg::CBathyDisplayDlg(CDryEndConfig& config, QWidget* parent)
+    : CDisplayWindow(8, parent), m_config(config)
+{
+    setWindowTitle(QStringLiteral("2D Bathymetry"));
+    setWindowIcon(QApplication::windowIcon());
+    setSizeGripEnabled(false);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    // The template's size until a stored place says otherwise.
+    resize(480, 360);
+
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setNativeMenuBar(false);
+    QMenu* settings = m_menuBar->addMenu(QStringLiteral("Settings"));
+    m_pointColor = settings->addAction(QStringLiteral("Point Color"));
+    m_pointColor->setObjectName(QString::number(IdPointColor));
+    connect(m_pointColor, &QAction::triggered, this, [this] { OnPointColor(); });
+
+    if (m_config.Load())
+        RestoreWindowPlace(*this, m_config.Record().bathyRect);
+
+    m_profile = new CBathyDisplay(this);
+    m_profile->SetDepthPalette();
+    LayOutChildren();
+    m_watcher = new CMoveResizeWatcher(this, [this] { OnMoveResizeEnd(); });
+}
+
+CBathyDisplayDlg::~CBathyDisplayDlg() = default;
+
+void CBathyDisplayDlg::LayOutChildren()
+{
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    m_profile->setGeometry(0, menuHeight, width(), std::max(0, height() - menuHeight));
+}
+
+void CBathyDisplayDlg::resizeEvent(QResizeEvent* event)
+{
+    LayOutChildren();
+    CDisplayWindow::resizeEvent(event);
+}
+
+void CBathyDisplayDlg::SetSoundSpeed(double metresPerSecond)
+{
+    m_profile->Profile().SetSoundSpeed(metresPerSecond);
+}
+
+void CBathyDisplayDlg::SetBeamSpacing(double degrees)
+{
+    m_profile->Profile().SetBeamSpacing(degrees);
+}
+
+void CBathyDisplayDlg::OnBeamRanges(const float* times, unsigned count)
+{
+    m_profile->OnPing(times, count);
+}
+
+void CBathyDisplayDlg::OnPointColor()
+{
+    uint32_t colour = 0;
+    if (!platform::ColourDialogs().PickColour(this, 0, colour))
+        return;
+    m_profile->SetPointColour(colour);
+    m_config.Record().bathyColour = colour;
+    m_config.Save();
+}
+
+void CBathyDisplayDlg::OnMoveResizeEnd()
+{
+    StoreWindowPlace(*this, m_config.Record().bathyRect);
+    m_config.Save();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "displays/DisplayWindow.h"
+
+class CBathyDisplay;
+class CDryEndConfig;
+class CMoveResizeWatcher;
+class QAction;
+class QMenuBar;
+
+// Display 8, "2D Bathymetry": the latest multibeam ping as a swath profile. Its whole client area
+// below the menu is the profile window; "Settings" > "Point Color" picks the point colour. It keeps its
+// place and the colour in the settings record.
+class CBathyDisplayDlg : public CDisplayWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int TemplateId = 197;
+    static constexpr int MenuResource = 198;
+    static constexpr int IdPointColor = 32837;
+    static constexpr int MinimumWidth = 300, MinimumHeight = 300;
+
+    explicit CBathyDisplayDlg(CDryEndConfig& config, QWidget* parent = nullptr);
+    ~CBathyDisplayDlg() override;
+
+    void SetSoundSpeed(double metresPerSecond) override;
+    void SetBeamSpacing(double degrees) override;
+    void OnBeamRanges(const float* times, unsigned count) override;
+
+    CBathyDisplay* ProfileWindow() const { return m_profile; }
+    QMenuBar* MenuBar() const { return m_menuBar; }
+    QAction* PointColorAction() const { return m_pointColor; }
+    CMoveResizeWatcher* MoveResizeWatcher() const { return m_watcher; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void LayOutChildren();
+    void OnPointColor();
+    void OnMoveResizeEnd();
+
+    CDryEndConfig& m_config;
+    QMenuBar* m_menuBar = nullptr;
+    QAction* m_pointColor = nullptr;
+    CBathyDisplay* m_profile = nullptr;
+    CMoveResizeWatcher* m_watcher = nullptr;
+};

@@ -1,0 +1,242 @@
+// The two multibeam windows as the program has them: their dialogs, their places and settings in the
+// settings file, and the record road from the intake through the display manager into them.
+#include "app/ProgramDisplays.h"
+#include "displays/DisplayManager.h"
+#include "gl/BathyDisplay.h"
+#include "gl/BathyDisplayDlg.h"
+#include "gl/ImageryDisplayDlg.h"
+#include "gl/WedgeDisplay.h"
+#include "intake/RecordIntake.h"
+#include "netutils/QvRecord.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/MoveResizeWatcher.h"
+#include "settings/DryEndConfig.h"
+#include "sonar/SonarDescription.h"
+#include "support/TestEnvironment.h"
+#include "tests/gl/GLTestSupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+using namespace gltest;
+constexpr double Pi = 3.141592653589793;
+
+ConfigRecord FileRecord()
+{
+    CDryEndConfig probe;
+    probe.Load();
+    return probe.Record();
+}
+
+class COwner : public IDisplayOwner
+{
+public:
+    std::vector<int> closed;
+    void DisplayClosed(int index) override { closed.push_back(index); }
+};
+
+class MultibeamWindows : public ::testing::Test
+{
+protected:
+    CDryEndConfig config;
+    void SetUp() override { QFile::remove(QString::fromStdString(CDryEndConfig::FilePath())); }
+    void TearDown() override { QFile::remove(QString::fromStdString(CDryEndConfig::FilePath())); }
+    // A settings file with the two places set.
+    void StorePlaces(ConfigRect bathy, ConfigRect imagery)
+    {
+        CDryEndConfig store;
+        store.Load();
+        store.Record().bathyRect = bathy;
+        store.Record().imageryRect = imagery;
+        store.Save();
+    }
+};
+
+TEST_F(MultibeamWindows, BathymetryDialogItsMenuAndThePointColour)
+{
+    CBathyDisplayDlg dlg(config);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("2D Bathymetry"));
+    EXPECT_EQ(dlg.DisplayIndex(), 8);
+    EXPECT_EQ(dlg.minimumSize(), QSize(300, 300));
+    ASSERT_NE(dlg.MenuBar(), nullptr);
+    EXPECT_EQ(dlg.MenuBar()->actions().value(0)->text(), QStringLiteral("Settings"));
+    EXPECT_EQ(dlg.PointColorAction()->text(), QStringLiteral("Point Color"));
+    EXPECT_EQ(dlg.PointColorAction()->objectName(), QStringLiteral("32837"));
+
+    CScriptedColourDialog colours;
+    platform::SetColourDialogs(&colours);
+    dlg.PointColorAction()->trigger(); // cancelled: nothing changes
+    EXPECT_EQ(colours.asked, 1);
+    EXPECT_EQ(colours.lastInitial, 0u) << "no initial colour";
+    EXPECT_EQ(dlg.ProfileWindow()->PointColour(), 255u);
+    colours.answers.push_back(0x00336699);
+    dlg.PointColorAction()->trigger();
+    platform::SetColourDialogs(nullptr);
+    EXPECT_EQ(dlg.ProfileWindow()->PointColour(), 0x00336699u);
+    EXPECT_EQ(testenv::Copy(FileRecord().bathyColour), 0x00336699u) << "written to the settings file";
+}
+
+TEST_F(MultibeamWindows, EachWindowOpensAtItsStoredPlaceAndKeepsItWhenMoved)
+{
+    StorePlaces({100, 120, 600, 520}, {700, 80, 1100, 480});
+    CBathyDisplayDlg bathy(config);
+    CImageryDisplayDlg imagery(config);
+    EXPECT_EQ(bathy.geometry(), QRect(100, 120, 500, 400));
+    EXPECT_EQ(imagery.geometry(), QRect(700, 80, 400, 400));
+
+    bathy.show();
+    imagery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bathy));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&imagery));
+    bathy.setGeometry(150, 160, 420, 330);
+    imagery.setGeometry(800, 90, 300, 260);
+    QCoreApplication::processEvents();
+    bathy.MoveResizeWatcher()->FlushForTest();
+    imagery.MoveResizeWatcher()->FlushForTest();
+    const ConfigRecord saved = FileRecord();
+    const ConfigRect b = saved.bathyRect, i = saved.imageryRect;
+    const QRect bg = bathy.geometry(), ig = imagery.geometry();
+    EXPECT_EQ(QRect(b.left, b.top, b.right - b.left, b.bottom - b.top), bg);
+    EXPECT_EQ(QRect(i.left, i.top, i.right - i.left, i.bottom - i.top), ig);
+}
+
+TEST_F(MultibeamWindows, NeverSavedOrAbsurdPlacesKeepTheTemplateSize)
+{
+    for (ConfigRect r : {ConfigRect{0, 0, 0, 0}, ConfigRect{10, 10, 5, 200}, ConfigRect{0, 0, 100000, 100}})
+    {
+        StorePlaces(r, r);
+        CBathyDisplayDlg bathy(config);
+        CImageryDisplayDlg imagery(config);
+        EXPECT_EQ(bathy.size(), QSize(480, 360));
+        EXPECT_EQ(imagery.size(), QSize(460, 400));
+    }
+}
+
+TEST_F(MultibeamWindows, ImageryDialogAndClosingBothWindows)
+{
+    COwner owner;
+    CImageryDisplayDlg imagery(config);
+    CBathyDisplayDlg bathy(config);
+    imagery.SetOwner(&owner);
+    bathy.SetOwner(&owner);
+    EXPECT_EQ(imagery.windowTitle(), QStringLiteral("Imagery Display"));
+    EXPECT_EQ(imagery.DisplayIndex(), 9);
+    EXPECT_EQ(imagery.minimumSize(), QSize(200, 225));
+    EXPECT_TRUE(imagery.IsInitialised());
+    EXPECT_EQ(imagery.WedgeWindow()->objectName(), QStringLiteral("1255"));
+    EXPECT_TRUE(imagery.WedgeWindow()->Model().BottomPointsOn());
+
+    imagery.show();
+    bathy.show();
+    ASSERT_TRUE(ShowAndSettle(imagery, *imagery.WedgeWindow()));
+    ASSERT_TRUE(ShowAndSettle(bathy, *bathy.ProfileWindow()));
+    EXPECT_TRUE(imagery.WedgeWindow()->TextureReady());
+    EXPECT_EQ(imagery.WedgeWindow()->geometry(), imagery.rect()) << "the fan covers the client area";
+    imagery.resize(350, 300);
+    EXPECT_EQ(imagery.WedgeWindow()->geometry(), imagery.rect());
+    imagery.close();
+    bathy.close();
+    EXPECT_EQ(owner.closed, (std::vector<int>{9, 8}));
+    EXPECT_FALSE(imagery.isVisible());
+}
+
+// The record road: intake, display manager and the program's own windows in slots 8 and 9.
+class MultibeamRoad : public MultibeamWindows
+{
+protected:
+    CScriptedMessageBox boxes;
+    CFakeClock clock;
+    CRecordIntake intake{boxes, clock};
+    CDisplayManager displays;
+    CSonarDescription description;
+
+    void SetUp() override
+    {
+        MultibeamWindows::SetUp();
+        displays.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, config); });
+        displays.CreateDisplays();
+        CRecordIntake::Receivers road;
+        road.displays = &displays;
+        road.description = &description;
+        intake.SetReceivers(road);
+    }
+    void TearDown() override
+    {
+        displays.DestroyDisplays();
+        MultibeamWindows::TearDown();
+    }
+    void Feed(std::vector<unsigned char> record)
+    {
+        CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size());
+        intake.OnDataReady();
+    }
+    CBathyProfile& Profile()
+    {
+        return static_cast<CBathyDisplayDlg*>(displays.Display(8))->ProfileWindow()->Profile();
+    }
+    CWedgeModel& Wedge()
+    {
+        return static_cast<CImageryDisplayDlg*>(displays.Display(9))->WedgeWindow()->Model();
+    }
+};
+
+TEST_F(MultibeamRoad, EveryMultibeamRecordReachesItsWindow)
+{
+    ASSERT_NE(dynamic_cast<CBathyDisplayDlg*>(displays.Display(8)), nullptr);
+    ASSERT_NE(dynamic_cast<CImageryDisplayDlg*>(displays.Display(9)), nullptr);
+
+    // 7006 before any 7000: the wedge gets a sound speed of 0.
+    Feed(QvBuildBeamGeometry(11003, {}, {0, 0, 0}, {-0.5f, 0.0f, 0.5f}));
+    Feed(QvBuildBathymetry(11003, {}, {0.02f, 0.016f, 0.02f}));
+    EXPECT_EQ(Wedge().SoundSpeed(), 0.0);
+
+    Feed(QvBuildSonarConfig(11003, {}, "<RxBeamSpacing uniform=\"yes\" angles=\"0.5\"/>"));
+    EXPECT_NEAR(Profile().BeamSpacing(), 0.5 * 180 / Pi, 1e-5) << "radians in the description, degrees here";
+
+    QvSonarSettings settings;
+    settings.displayRange = 40.0f;
+    settings.soundSpeed = 1480.0f;
+    Feed(QvBuildSonarSettings(11003, {}, settings));
+    EXPECT_EQ(Profile().SoundSpeed(), 1480.0);
+    EXPECT_EQ(Wedge().DisplayRange(), 40.0);
+
+    // The sonar's across angles become angles from the horizontal: -0.5, 0, 0.5 rad to starboard of
+    // straight down is 3pi/2 + 0.5 down to 3pi/2 - 0.5.
+    Feed(QvBuildBeamGeometry(11003, {}, {0, 0, 0}, {-0.5f, 0.0f, 0.5f}));
+    EXPECT_EQ(Wedge().BeamCount(), 3u);
+    EXPECT_NEAR(Wedge().FirstAngle(), 1.5 * Pi + 0.5, 1e-6);
+    EXPECT_NEAR(Wedge().LastAngle(), 1.5 * Pi - 0.5, 1e-6);
+    EXPECT_NEAR(Wedge().WedgeBottom(), -1.0, 1e-6);
+
+    Feed(QvBuildBathymetry(11003, {}, {0.02f, 0.016f, 0.02f}));
+    ASSERT_EQ(Profile().SoundingCount(), 3u);
+    EXPECT_NEAR(Profile().Depth(1), 0.016 * 1480 / 2, 1e-3) << "the middle beam straight down";
+    EXPECT_EQ(Wedge().SoundSpeed(), 1480.0);
+    EXPECT_FLOAT_EQ(Wedge().BeamTime(0), 0.02f) << "stored in reverse";
+
+    Feed(QvBuildImagery(11003, {}, 3, 2, std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(Wedge().ImageReceived());
+    EXPECT_TRUE(Wedge().CanDrawImage());
+    EXPECT_EQ(Wedge().Texels()[(512 + 2) * 4], Wedge().PaletteColour(6)[0]);
+}
+
+TEST_F(MultibeamRoad, OutsizedRecordsAreCutOrDropped)
+{
+    // A ping of 2000 beams is cut to 1024 soundings; an image wider than the texture keeps the last one.
+    Feed(QvBuildBathymetry(11003, {}, std::vector<float>(2000, 0.03f)));
+    EXPECT_EQ(Profile().SoundingCount(), 1024u);
+    Feed(QvBuildBeamGeometry(11003, {}, std::vector<float>(2000, 0.0f), std::vector<float>(2000, 0.1f)));
+    EXPECT_EQ(Wedge().BeamCount(), 1024u);
+    Feed(QvBuildImagery(11003, {}, 600, 4, std::vector<uint8_t>(2400, 9)));
+    EXPECT_FALSE(Wedge().ImageReceived());
+    Feed(QvBuildImagery(11003, {}, 4, 1025, std::vector<uint8_t>(4100, 9)));
+    EXPECT_FALSE(Wedge().ImageReceived());
+}
+} // namespace
