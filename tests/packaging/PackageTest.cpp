@@ -116,8 +116,10 @@ TEST_F(PackageTest, TheDebHoldsTheProgramsTheDesktopEntryAndTheIconAndNamesWhatT
     ASSERT_EQ(fields.code, 0);
     EXPECT_TRUE(fields.out.contains("Package: marl-tav")) << fields.out.toStdString();
     EXPECT_TRUE(fields.out.contains("Version: 3.0.0.1")) << fields.out.toStdString();
-    for (const char* dependency : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6multimedia6",
-                                   "zlib1g", "libc6", "fonts-liberation2"})
+    // The libraries the programs link (the OpenGL displays' among them) and the font they draw with.
+    for (const char* dependency :
+         {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6multimedia6", "libqt6openglwidgets6",
+          "libopengl0", "libglu1", "zlib1g", "libc6", "fonts-liberation2"})
         EXPECT_TRUE(fields.out.contains(dependency)) << dependency << ": " << fields.out.toStdString();
 
     // The desktop entry starts the installed console by name and shows the program's icon.
