@@ -119,7 +119,7 @@ TEST_F(PackageTest, TheDebHoldsTheProgramsTheDesktopEntryAndTheIconAndNamesWhatT
     // The libraries the programs link (the OpenGL displays' among them) and the font they draw with.
     for (const char* dependency :
          {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6multimedia6", "libqt6openglwidgets6",
-          "libopengl0", "libglu1", "zlib1g", "libc6", "fonts-liberation2"})
+          "libopengl0", "libglu1", "libdeflate0", "zlib1g", "libc6", "fonts-liberation2"})
         EXPECT_TRUE(fields.out.contains(dependency)) << dependency << ": " << fields.out.toStdString();
 
     // The desktop entry starts the installed console by name and shows the program's icon.
