@@ -81,6 +81,7 @@ void CConsoleProgram::Wire()
     road.alert = &m_alert;
     road.link = &m_session;
     road.pages = pages;
+    road.loss = &m_console->LossView();
     m_intake.SetReceivers(road);
 
     CControllerSession::Receivers link;

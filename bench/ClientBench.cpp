@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <asio.hpp>
 #include <atomic>
 #include <chrono>
@@ -29,20 +30,24 @@ std::vector<unsigned char> Stream(size_t targetBytes, size_t& recordBytes)
     return stream;
 }
 
-// Serves the stream once to the next connection, then closes it.
+// Serves the stream once to the next connection, a record per write as a PLC sends it, then closes it.
+// (One write of the whole stream would leave the kernel to cut it, and slows the plain reader with it.)
 class Sender
 {
 public:
-    explicit Sender(const std::vector<unsigned char>& stream)
+    Sender(const std::vector<unsigned char>& stream, size_t piece)
         : m_acceptor(m_io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
     {
         m_thread = std::thread(
-            [this, &stream]
+            [this, &stream, piece]
             {
                 tcp::socket peer(m_io);
                 m_acceptor.accept(peer);
+                peer.set_option(tcp::no_delay(true));
                 std::error_code ec;
-                asio::write(peer, asio::buffer(stream), ec);
+                for (size_t at = 0; at < stream.size() && !ec; at += piece)
+                    asio::write(peer, asio::buffer(stream.data() + at, std::min(piece, stream.size() - at)),
+                                ec);
                 peer.shutdown(tcp::socket::shutdown_send, ec);
                 // Wait for the reader to finish before closing, so nothing is reset in flight.
                 unsigned char b;
@@ -75,9 +80,9 @@ struct Counter
     static void OnStatus(void*, unsigned char*, unsigned long) {}
 };
 
-double ClientSeconds(const std::vector<unsigned char>& stream)
+double ClientSeconds(const std::vector<unsigned char>& stream, size_t piece)
 {
-    Sender sender(stream);
+    Sender sender(stream, piece);
     Counter counter;
     counter.want = stream.size();
     CMarlRemoteClient client;
@@ -94,9 +99,9 @@ double ClientSeconds(const std::vector<unsigned char>& stream)
     return s;
 }
 
-double PlainSeconds(const std::vector<unsigned char>& stream)
+double PlainSeconds(const std::vector<unsigned char>& stream, size_t piece)
 {
-    Sender sender(stream);
+    Sender sender(stream, piece);
     asio::io_context io;
     tcp::socket socket(io);
     std::vector<unsigned char> buffer(65536);
@@ -118,8 +123,8 @@ void BM_ClientReceiveVsPlainSocket(benchmark::State& state)
     double client = 0.0, plain = 0.0;
     for (auto _ : state)
     {
-        plain += PlainSeconds(stream);
-        client += ClientSeconds(stream);
+        plain += PlainSeconds(stream, recordBytes);
+        client += ClientSeconds(stream, recordBytes);
     }
     const double mb = double(stream.size()) * double(state.iterations()) / 1e6;
     state.counters["plain_MBps"] = mb / plain;
@@ -128,7 +133,12 @@ void BM_ClientReceiveVsPlainSocket(benchmark::State& state)
         double(stream.size() / recordBytes) * double(state.iterations()) / client;
     state.counters["client_over_plain"] = (mb / client) / (mb / plain);
 }
-BENCHMARK(BM_ClientReceiveVsPlainSocket)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each repetition one plain read and one client read of the stream, so each ratio is of one run.
+BENCHMARK(BM_ClientReceiveVsPlainSocket)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

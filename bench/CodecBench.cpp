@@ -1,9 +1,13 @@
-// Decode throughput of whole records, and of the stream framer cutting them out of socket-sized reads.
+// Decode throughput of whole records, and of the stream framer cutting them out of socket-sized reads;
+// and the CRC-32 the records carry, from zlib and from libdeflate, against a memcpy of the same bytes.
 #include "netutils/QvProtocol.h"
 #include "netutils/QvRecord.h"
 #include "netutils/QvStreamFramer.h"
 
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <libdeflate.h>
+#include <zlib.h>
 
 namespace
 {
@@ -76,6 +80,56 @@ void BM_FrameSideScanStream(benchmark::State& state)
     state.SetItemsProcessed(records);
 }
 BENCHMARK(BM_FrameSideScanStream);
+// Record sizes: a small record, a side-scan ping of 2 x 8 000 samples, a water-column image, a full slot.
+std::vector<unsigned char> Bytes(size_t n)
+{
+    std::vector<unsigned char> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = (unsigned char)(i * 131 + (i >> 9));
+    return v;
+}
+
+void BM_Crc32Zlib(benchmark::State& state)
+{
+    const auto bytes = Bytes(size_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32(crc32(0L, Z_NULL, 0), bytes.data(), uInt(bytes.size())));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Crc32Zlib)->Arg(1024)->Arg(32372)->Arg(768072)->Arg(2097380);
+
+void BM_Crc32Libdeflate(benchmark::State& state)
+{
+    const auto bytes = Bytes(size_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(libdeflate_crc32(0, bytes.data(), bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Crc32Libdeflate)->Arg(1024)->Arg(32372)->Arg(768072)->Arg(2097380);
+
+// The codec's own, whichever library it was built with.
+void BM_Crc32Codec(benchmark::State& state)
+{
+    const auto bytes = Bytes(size_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CQvProtocol::Crc32(bytes.data(), bytes.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Crc32Codec)->Arg(1024)->Arg(32372)->Arg(768072)->Arg(2097380);
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const auto bytes = Bytes(size_t(state.range(0)));
+    std::vector<unsigned char> to(bytes.size());
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Memcpy)->Arg(1024)->Arg(32372)->Arg(768072)->Arg(2097380);
 } // namespace
 
 BENCHMARK_MAIN();

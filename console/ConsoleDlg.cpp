@@ -86,6 +86,7 @@ CConsoleDlg::CConsoleDlg(CDryEndConfig& config, CConsoleState& state, CAlarmAler
         buttons[size_t(i)] = Control(DisplayButtonId[i]);
     m_displayButtons = std::make_unique<CDisplayButtons>(config, displays, buttons);
     m_reportViews = std::make_unique<CReportViewButtons>([this](int id) { return Control(id); }, state);
+    m_lossView = std::make_unique<CLostRecordsView>(*static_cast<QLabel*>(Control(ConsoleId::LostRecords)));
     m_alarm = new CAlarmPanel(*this, *static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp)),
                               *Control(ConsoleId::AlarmView));
     connect(static_cast<QPushButton*>(Control(ConsoleId::Mute)), &QPushButton::clicked, this,
@@ -159,6 +160,13 @@ void CConsoleDlg::BuildControls()
     m_modeBox = new QComboBox(this);
     m_modeBox->addItems({QStringLiteral("Collect"), QStringLiteral("Playback")});
     add(ConsoleId::Mode, m_modeBox, 314, 38, 112, 28);
+    auto* lost = new CColourStatic(this);
+    lost->setAlignment(Qt::AlignCenter);
+    QFont lostFont = lost->font();
+    lostFont.setBold(true);
+    lost->setFont(lostFont);
+    lost->setToolTip(QStringLiteral("Records the console could not keep up with"));
+    add(ConsoleId::LostRecords, lost, 314, 69, 112, 18)->hide();
 
     auto* clock = new CColourStatic(QStringLiteral("0:00:00"), this);
     clock->setAlignment(Qt::AlignCenter);
@@ -268,6 +276,9 @@ void CConsoleDlg::PrepareWindow()
     playTime->SetBackgroundColour(colour::Rgb(0, 35, 0));
     playTime->setText(QStringLiteral("SYSTEM IDLE"));
     playTime->hide();
+    auto* lost = static_cast<CColourStatic*>(Control(ConsoleId::LostRecords));
+    lost->SetTextColour(colour::Rgb(255, 0, 0));
+    lost->SetBackgroundColour(colour::Rgb(0, 35, 0));
     {
         const QSignalBlocker block(m_modeBox);
         m_modeBox->setCurrentIndex(m_state.ConsoleMode());

@@ -56,6 +56,7 @@ public:
     IDisplayOwner& DisplayOwner() { return *m_displayButtons; }
     IAlarmAlertView& AlarmView() { return *m_alarm; }
     IReportViewWatcher& ReportViews() { return *m_reportViews; }
+    IRecordLossView& LossView() { return *m_lossView; }
 
     void ToggleDisplay(int index) { m_displayButtons->Toggle(index); }
     bool DisplayShown(int index) const { return m_displayButtons->Shown(index); }
@@ -113,5 +114,6 @@ private:
     CConsoleSizeSteps m_sizes;
     std::unique_ptr<CDisplayButtons> m_displayButtons;
     std::unique_ptr<CReportViewButtons> m_reportViews;
+    std::unique_ptr<CLostRecordsView> m_lossView;
     CAlarmPanel* m_alarm = nullptr;
 };

@@ -40,6 +40,8 @@ constexpr int LampHealth = 1151;
 constexpr int Mute = 1156;
 constexpr int ViewWedge = 1180;
 constexpr int ViewAll = 1181;
+// Not of the template: the count of records the intake could not keep.
+constexpr int LostRecords = 2001;
 } // namespace ConsoleId
 
 // The tab pages by index.

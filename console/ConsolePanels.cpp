@@ -8,6 +8,7 @@
 #include "platform/Sound.h"
 #include "settings/DryEndConfig.h"
 
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -244,4 +245,10 @@ void CConsoleSizeSteps::Restore(uint32_t stored)
         m_step = 1;
         Smaller();
     }
+}
+
+void CLostRecordsView::ShowLostRecords(uint64_t lost)
+{
+    m_label.setText(QStringLiteral("Lost: %1").arg(lost));
+    m_label.setVisible(lost > 0);
 }

@@ -2,6 +2,7 @@
 
 #include "console/AlarmAlert.h"
 #include "displays/DisplayWindow.h"
+#include "intake/RecordTargets.h"
 #include "monitor/SystemReport.h"
 
 #include <QObject>
@@ -14,6 +15,7 @@ class CConsoleState;
 class CDisplayManager;
 class CDryEndConfig;
 class CLampStatic;
+class QLabel;
 class QTimer;
 class QWidget;
 
@@ -115,4 +117,16 @@ private:
     CDryEndConfig& m_config;
     int m_step = 0;
     QRect m_rects[3];
+};
+
+// The records the intake could not keep, under the mode box; hidden while none is lost, so the console
+// looks as it always did until it matters.
+class CLostRecordsView : public IRecordLossView
+{
+public:
+    explicit CLostRecordsView(QLabel& label) : m_label(label) {}
+    void ShowLostRecords(uint64_t lost) override;
+
+private:
+    QLabel& m_label;
 };

@@ -12,7 +12,7 @@ set(MARL_FUZZ_ENTRIES
   ${CMAKE_SOURCE_DIR}/fuzz/FuzzTemp.cpp)
 add_executable(fuzz_smoke ${CMAKE_SOURCE_DIR}/fuzz/FuzzSmoke.cpp ${MARL_FUZZ_ENTRIES} ${MARL_FUZZ_NETUTILS})
 target_include_directories(fuzz_smoke PRIVATE ${CMAKE_SOURCE_DIR}/external ${CMAKE_SOURCE_DIR}/fuzz)
-target_link_libraries(fuzz_smoke PRIVATE ZLIB::ZLIB)
+target_link_libraries(fuzz_smoke PRIVATE PkgConfig::LIBDEFLATE)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_options(fuzz_smoke PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -O1 -g)
   target_link_options(fuzz_smoke PRIVATE -fsanitize=address,undefined)

@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 
+#include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,9 @@ namespace
 constexpr int SetupPage = 0;
 constexpr int DisplaysPage = 1;
 constexpr int SonarPage = 5;
+
+// A queued record's flag: its CRC was checked when it was read.
+constexpr uint32_t CrcChecked = 1;
 
 // The 8-bit line value: bits 4 to 11.
 unsigned char Reduce(uint16_t v)
@@ -32,17 +37,30 @@ CRecordIntake::CRecordIntake(IMessageBoxService& boxes, IClock& clock, QObject* 
     m_floats.reset(new (std::nothrow) float[SlotSize / sizeof(float)]);
     m_ready = m_work && m_line16 && m_line8 && m_floats && m_dataQueue.Init(SlotSize, SlotCount) &&
               m_statusQueue.Init(SlotSize, SlotCount);
+    // A queue that overflows loses records at the rate they come: the log hears of it once a second.
+    m_lossLog.setSingleShot(true);
+    m_lossLog.setInterval(1000);
+    connect(&m_lossLog, &QTimer::timeout, this,
+            [this]
+            {
+                if (m_lostShown == m_lostLogged)
+                    return;
+                LogLoss();
+                m_lossLog.start();
+            });
 }
 
 CRecordIntake::~CRecordIntake() = default;
 
-void CRecordIntake::Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length)
+void CRecordIntake::Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length,
+                         uint32_t flags)
 {
     if (!bytes || length == 0)
         return;
     std::lock_guard<std::mutex> lock(m_lock);
-    // A record longer than a slot cannot be stored: it is dropped whole (no message, nothing to pop).
-    if (length > SlotSize || queue.Push(bytes, uint32_t(length)) < 0)
+    // A record longer than a slot cannot be stored: it is dropped whole and counted (no message, nothing
+    // to pop); the next record's message tells of it.
+    if (!queue.Push(bytes, uint32_t(std::min<unsigned long>(length, UINT32_MAX)), flags))
         return;
     PostAppMessage(this, msg);
 }
@@ -57,6 +75,12 @@ void CRecordIntake::DataCallback(void* context, unsigned char* bytes, unsigned l
 {
     if (auto* self = static_cast<CRecordIntake*>(context))
         self->Push(self->m_dataQueue, AppMsg::DataReady, bytes, length);
+}
+
+void CRecordIntake::LinkDataCallback(void* context, unsigned char* bytes, unsigned long length)
+{
+    if (auto* self = static_cast<CRecordIntake*>(context))
+        self->Push(self->m_dataQueue, AppMsg::DataReady, bytes, length, CrcChecked);
 }
 
 bool CRecordIntake::event(QEvent* e)
@@ -88,16 +112,56 @@ uint32_t CRecordIntake::StatusWaiting()
     return m_statusQueue.Count();
 }
 
+uint64_t CRecordIntake::DataLost()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_dataQueue.Lost();
+}
+
+uint64_t CRecordIntake::StatusLost()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_statusQueue.Lost();
+}
+
 bool CRecordIntake::Take(CRecordQueue& queue)
 {
     std::lock_guard<std::mutex> lock(m_lock);
+    m_lostData = m_dataQueue.Lost();
+    m_lostStatus = m_statusQueue.Lost();
     const unsigned char* bytes = nullptr;
     uint32_t length = 0;
-    if (!m_ready || !queue.Pop(bytes, length) || length > SlotSize)
+    uint32_t flags = 0;
+    if (!m_ready || !queue.Pop(bytes, length, &flags) || length > SlotSize)
         return false;
     std::memcpy(m_work.get(), bytes, length);
     m_workLength = length;
+    m_workFlags = flags;
     return true;
+}
+
+void CRecordIntake::ReportLoss()
+{
+    const uint64_t lost = m_lostData + m_lostStatus;
+    if (lost == m_lostShown)
+        return;
+    m_lostShown = lost;
+    if (m_to.loss)
+        m_to.loss->ShowLostRecords(lost);
+    if (!m_lossLog.isActive())
+    {
+        LogLoss();
+        m_lossLog.start();
+    }
+}
+
+void CRecordIntake::LogLoss()
+{
+    qWarning("marltav: %llu more records lost, the intake queue was full (%llu data and %llu status "
+             "records lost since the start)",
+             static_cast<unsigned long long>(m_lostShown - m_lostLogged),
+             static_cast<unsigned long long>(m_lostData), static_cast<unsigned long long>(m_lostStatus));
+    m_lostLogged = m_lostShown;
 }
 
 void CRecordIntake::PostToPage(int page, unsigned msg)
@@ -108,13 +172,20 @@ void CRecordIntake::PostToPage(int page, unsigned msg)
 
 void CRecordIntake::OnDataReady()
 {
-    if (!Take(m_dataQueue))
+    const bool taken = Take(m_dataQueue);
+    ReportLoss();
+    if (!taken)
         return;
     tagRECORDHEADERQVVERSION4* header = nullptr;
     unsigned char* p = nullptr;
     unsigned long n = 0;
     const unsigned long length = m_workLength;
-    if (!m_decoder.DecodeRecord(m_work.get(), length, false, header, p, n) || !header || !p)
+    // A record from the link has had its CRC checked by the library's framer and has only been copied
+    // since; once is enough. Every other record (the file player's, a test's) is checked here.
+    const bool decoded = (m_workFlags & CrcChecked)
+                             ? m_decoder.DecodeChecked(m_work.get(), length, header, p, n)
+                             : m_decoder.DecodeRecord(m_work.get(), length, false, header, p, n);
+    if (!decoded || !header || !p)
         return;
     // The decoder promises the payload lies inside the record; hold it to that.
     if (p < m_work.get() || n > m_workLength || size_t(p - m_work.get()) > m_workLength - n)
@@ -356,7 +427,9 @@ void CRecordIntake::RemoteSettings(const unsigned char* p, size_t n)
 
 void CRecordIntake::OnStatusReady()
 {
-    if (!Take(m_statusQueue))
+    const bool taken = Take(m_statusQueue);
+    ReportLoss();
+    if (!taken)
         return;
     if (m_workLength < QV_HEADER_SIZE)
         return;

@@ -8,6 +8,7 @@
 #include "netutils/QvStatus.h"
 
 #include <QObject>
+#include <QTimer>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +19,11 @@ class IClock;
 class IMessageBoxService;
 class IPageMessages;
 
-// The road of every record into the system: two fixed-slot queues under one lock, fed by the client
+// The road of every record into the system: two record queues under one lock, fed by the client
 // library's callbacks (and the file player), and the dispatch of one record per posted message on the
 // GUI thread, to the receivers the program gave it. Every count and offset a record carries is checked
 // (by the payload views) against the bytes it really has; a record that does not fit its own layout is
-// dropped.
+// dropped. A record the queues could not keep is counted, shown to the operator and logged.
 class CRecordIntake : public QObject
 {
 public:
@@ -51,6 +52,7 @@ public:
         IAlarmAlert* alert = nullptr;
         ILinkState* link = nullptr;
         IPageMessages* pages = nullptr;
+        IRecordLossView* loss = nullptr;
     };
 
     // boxes tells the operator of a lost link; clock is set while time sync is on and waits.
@@ -68,6 +70,9 @@ public:
     // The library's callbacks; context is the intake. One copy and one post, under the lock.
     static void StatusCallback(void* context, unsigned char* bytes, unsigned long length);
     static void DataCallback(void* context, unsigned char* bytes, unsigned long length);
+    // The data callback of the live link, whose client library hands over only records its framer has
+    // checked whole (CRC included): their dispatch checks the header and lengths again, not the CRC.
+    static void LinkDataCallback(void* context, unsigned char* bytes, unsigned long length);
 
     // One record each, on the GUI thread; run by the posted 0x8004 and 0x8005.
     void OnDataReady();
@@ -80,13 +85,22 @@ public:
     CDataScaler& Scaler(int i) { return m_scalers[size_t(i)]; }
     uint32_t DataWaiting();
     uint32_t StatusWaiting();
+    // Records the queues could not keep, since the start.
+    uint64_t DataLost();
+    uint64_t StatusLost();
+    // The log line about lost records comes at most once per this many ms.
+    void SetLossLogInterval(int ms) { m_lossLog.setInterval(ms); }
 
 protected:
     bool event(QEvent* e) override;
 
 private:
-    void Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length);
+    void Push(CRecordQueue& queue, unsigned msg, const unsigned char* bytes, unsigned long length,
+              uint32_t flags = 0);
     bool Take(CRecordQueue& queue);
+    // Tells the operator and the log when the count of lost records has grown since last told.
+    void ReportLoss();
+    void LogLoss();
     void PostToPage(int page, unsigned msg);
 
     void SyncClock(const tagRECORDHEADERQVVERSION4& header);
@@ -109,9 +123,15 @@ private:
     CRecordQueue m_dataQueue;
     CRecordQueue m_statusQueue;
     bool m_ready = false;
+    uint64_t m_lostData = 0; // as last taken under the lock
+    uint64_t m_lostStatus = 0;
+    uint64_t m_lostShown = 0;
+    uint64_t m_lostLogged = 0;
+    QTimer m_lossLog;
 
     std::unique_ptr<unsigned char[]> m_work;
     uint32_t m_workLength = 0;
+    uint32_t m_workFlags = 0; // CrcChecked when the link's framer has checked the record
     std::unique_ptr<uint16_t[]> m_line16;
     std::unique_ptr<unsigned char[]> m_line8;
     // Aligned copies of a record's float arrays (angles, travel times); a record holds at most a slot.

@@ -96,3 +96,12 @@ public:
     virtual ~ILinkState() = default;
     virtual void MarkDisconnected() = 0;
 };
+
+// Where the operator sees how many records the intake could not keep (its queue was full).
+class IRecordLossView
+{
+public:
+    virtual ~IRecordLossView() = default;
+    // The records lost since the start, data and status together; only called when it grows.
+    virtual void ShowLostRecords(uint64_t lost) = 0;
+};

@@ -43,7 +43,7 @@ bool CControllerSession::Connect(const QString& ipText, unsigned port)
     }
     const QByteArray ip = ipText.toLatin1();
     MarlCallback status = m_intake ? &CRecordIntake::StatusCallback : nullptr;
-    MarlCallback data = m_intake ? &CRecordIntake::DataCallback : nullptr;
+    MarlCallback data = m_intake ? &CRecordIntake::LinkDataCallback : nullptr;
     const unsigned int p = port;
     if (!m_client->Connect(status, m_intake, data, m_intake, ip.constData(), p))
         return false;

@@ -101,8 +101,10 @@ void CPlaybackControl::StartQv(int periodMs)
 
 void CPlaybackControl::XtfStep()
 {
-    if (const unsigned char* line = m_reader.ReadPing())
-        m_displays.AddSonarLine(0, line, m_reader.SamplesPerLine());
+    if (!m_reader.ReadPing())
+        return;
+    for (const XtfLine& line : m_reader.Lines())
+        m_displays.AddSonarLine(line.display, m_reader.LineData(line), int(line.count));
 }
 
 void CPlaybackControl::MarkEnd()

@@ -16,7 +16,7 @@ class IMessageBoxService;
 class CPlaybackControl : public IConsolePlayback
 {
 public:
-    // QV records go the live road through intake; XTF pings straight to the high-frequency window.
+    // QV records go the live road through intake; XTF pings straight to the window of their channels.
     CPlaybackControl(CConsoleState& state, CRecordIntake& intake, IDisplayRecords& displays,
                      IMessageBoxService& boxes);
 

@@ -18,6 +18,31 @@ uint32_t U32(const unsigned char* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+float F32(const unsigned char* p)
+{
+    const uint32_t u = U32(p);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+double F64(const unsigned char* p)
+{
+    const uint64_t u = uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &u, 8);
+    return d;
+}
+
+// File header: the channel count and each channel's entry.
+constexpr size_t NavUnitsAt = 164;
+constexpr size_t SonarChannelsAt = 166;
+constexpr size_t ChannelInfoAt = 256;
+constexpr size_t ChannelInfoSize = 128;
+constexpr unsigned char SubBottomType = 0;
+constexpr unsigned char PortType = 1;
+constexpr unsigned char StarboardType = 2;
+
 // log2(v + 1) for every 16-bit value: the usual sample width, looked up instead of computed.
 const float* Log2Table()
 {
@@ -130,7 +155,10 @@ bool CXtfReader::Open(const std::string& path, QObject* window)
     m_pings = 0;
     m_filled = 0;
     m_lineLength = 0;
-    m_stretch.Reset();
+    m_channels.clear();
+    m_lines.clear();
+    for (CXtfSampleStretch& stretch : m_stretch)
+        stretch.Reset();
 
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file)
@@ -172,6 +200,56 @@ void CXtfReader::ReleaseBuffers()
     m_packet.shrink_to_fit();
     m_wide.clear();
     m_wide.shrink_to_fit();
+    m_channels.clear();
+    m_lines.clear();
+    m_filled = 0;
+}
+
+uint16_t CXtfReader::NavUnits() const
+{
+    return U16(m_fileHeader + NavUnitsAt);
+}
+
+int CXtfReader::Route(uint16_t channel) const
+{
+    const int declared = std::min<int>(U16(m_fileHeader + SonarChannelsAt), MaxChannels);
+    if (channel >= declared)
+        return 0;
+    const auto type = [&](int c) { return m_fileHeader[ChannelInfoAt + size_t(c) * ChannelInfoSize]; };
+    const unsigned char mine = type(channel);
+    if (mine == SubBottomType)
+        return 2;
+    if (mine != PortType && mine != StarboardType)
+        return 0;
+    int before = 0;
+    for (int c = 0; c < channel; ++c)
+        before += type(c) == PortType || type(c) == StarboardType ? 1 : 0;
+    return before < 2 ? 0 : before < 4 ? 1 : NoDisplay;
+}
+
+XtfPingInfo CXtfReader::PingInfo() const
+{
+    const unsigned char* h = m_pingHeader;
+    XtfPingInfo info;
+    info.year = U16(h + 14);
+    info.month = h[16];
+    info.day = h[17];
+    info.hour = h[18];
+    info.minute = h[19];
+    info.second = h[20];
+    info.hundredths = h[21];
+    info.dayOfYear = U16(h + 22);
+    info.pingNumber = U32(h + 28);
+    info.soundVelocity = F32(h + 32);
+    info.speed = F32(h + 152);
+    info.latitude = F64(h + 160);
+    info.longitude = F64(h + 168);
+    info.depth = F32(h + 192);
+    info.altitude = F32(h + 196);
+    info.pitch = F32(h + 204);
+    info.roll = F32(h + 208);
+    info.heading = F32(h + 212);
+    return info;
 }
 
 const unsigned char* CXtfReader::End()
@@ -215,19 +293,25 @@ const unsigned char* CXtfReader::ReadPing()
         return SkipTo(next) ? nullptr : End();
 
     m_filled = 0;
+    m_channels.clear();
+    m_lines.clear();
     if (!SkipTo(start))
         return End();
     uint64_t used = PingHeaderSize;
     if (used > bytes)
         return SkipTo(next) ? nullptr : End();
-    m_packet.resize(PingHeaderSize);
-    if (std::fread(m_packet.data(), 1, PingHeaderSize, m_file) != size_t(PingHeaderSize))
+    if (std::fread(m_pingHeader, 1, PingHeaderSize, m_file) != size_t(PingHeaderSize))
         return End();
+    // A header that names no channels has the pair the system's files always hold.
+    int channels = U16(m_pingHeader + 4);
+    if (channels == 0)
+        channels = 2;
+    if (channels > MaxChannels)
+        return SkipTo(next) ? nullptr : End();
 
     const uint64_t width = uint64_t(m_bytesPerSample);
-    if (width > 1)
-        m_wide.resize(PingDataSize);
-    for (int channel = 0; channel < 2; ++channel)
+    m_wide.resize(PingDataSize);
+    for (int channel = 0; channel < channels; ++channel)
     {
         unsigned char header[ChannelHeaderSize];
         if (used + ChannelHeaderSize > bytes)
@@ -248,14 +332,20 @@ const unsigned char* CXtfReader::ReadPing()
         used += raw;
 
         const unsigned char* in = m_packet.data();
+        uint32_t* wide = m_wide.data() + m_filled;
         if (width == 1)
+        {
             std::memcpy(m_pingData.get() + m_filled, in, size_t(samples));
+            std::copy(in, in + samples, wide);
+        }
         else if (width == 2)
             for (uint64_t i = 0; i < samples; ++i)
-                m_wide[size_t(m_filled + i)] = U16(in + 2 * i);
+                wide[i] = U16(in + 2 * i);
         else
             for (uint64_t i = 0; i < samples; ++i)
-                m_wide[size_t(m_filled + i)] = U32(in + 4 * i);
+                wide[i] = U32(in + 4 * i);
+        m_channels.push_back({U16(header), m_filled, uint32_t(samples), F32(header + 4), F32(header + 16),
+                              int16_t(U16(header + 58))});
         m_filled += uint32_t(samples);
     }
 
@@ -263,10 +353,25 @@ const unsigned char* CXtfReader::ReadPing()
         return End();
     if (m_filled == 0)
         return nullptr;
-    // Both channels through one stretch, so port and starboard keep the same scale.
+    for (const XtfChannelSpan& c : m_channels)
+    {
+        const int display = Route(c.number);
+        if (display == NoDisplay || c.count == 0)
+            continue;
+        if (!m_lines.empty() && m_lines.back().display == display &&
+            m_lines.back().first + m_lines.back().count == c.first)
+            m_lines.back().count += c.count;
+        else
+            m_lines.push_back({display, c.first, c.count});
+    }
+    if (m_lines.empty())
+        return nullptr;
+    // The channels of a line through one stretch, so that port and starboard keep the same scale.
     if (width > 1)
-        m_stretch.Map(m_wide.data(), int(m_filled), m_pingData.get());
-    m_lineLength = int(m_filled);
+        for (const XtfLine& line : m_lines)
+            m_stretch[size_t(line.display)].Map(m_wide.data() + line.first, int(line.count),
+                                                m_pingData.get() + line.first);
+    m_lineLength = int(m_lines.front().count);
     ++m_pings;
-    return m_pingData.get();
+    return m_pingData.get() + m_lines.front().first;
 }

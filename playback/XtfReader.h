@@ -40,9 +40,50 @@ private:
     double m_gamma = 1;
 };
 
-// Reads an XTF file one packet at a time: sonar pings come back as one 8-bit line of both channels,
-// every other packet is skipped. Every count in the file is checked against the bytes of its packet
-// and against the ping buffer before it is used; a ping whose counts do not fit is skipped.
+// A channel of the last ping read: its number (its place in the file header's channel list) and where
+// its samples sit among the ping's samples.
+struct XtfChannelSpan
+{
+    uint16_t number = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    float slantRange = 0.0f;   // m
+    float timeDuration = 0.0f; // s of samples
+    int16_t weight = 0;
+};
+
+// Consecutive channels of the last ping that go to one display window, as one line.
+struct XtfLine
+{
+    int display = 0; // 0 the HF side-scan window, 1 the LF one, 2 the sub-bottom window
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+// The ping header's time and navigation, as stored (the units follow the file header's NavUnits).
+struct XtfPingInfo
+{
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+    uint16_t dayOfYear = 0;
+    uint32_t pingNumber = 0;
+    float soundVelocity = 0.0f;             // one way
+    double latitude = 0.0, longitude = 0.0; // the sensor's
+    float speed = 0.0f;                     // knots
+    float depth = 0.0f, altitude = 0.0f;
+    float pitch = 0.0f, roll = 0.0f, heading = 0.0f; // degrees
+};
+
+// Reads an XTF file one packet at a time: a sonar ping comes back as 8-bit lines, one per display window
+// its channels go to, every other packet is skipped. Every count in the file is checked against the bytes
+// of its packet and against the ping buffer before it is used; a ping whose counts do not fit is skipped.
+//
+// Beyond the two channels of the first pair the system's reader takes, a ping's channels are as many as
+// its header says (none means two, more than six skips the ping), and each goes to a window by what the
+// file header declares of it: a sub-bottom channel to window 2; the first pair of port and starboard
+// channels to window 0 and the second pair to window 1 (further pairs nowhere); a channel the file header
+// does not describe to window 0, as every channel always went. The raw samples of the last ping and its
+// header's navigation can be had as well.
 class CXtfReader
 {
 public:
@@ -53,6 +94,9 @@ public:
     static constexpr int PingDataSize = 500000;
     static constexpr uint16_t PacketMagic = 0xFACE;
     static constexpr unsigned char FileFormat = 123;
+    static constexpr int MaxChannels = 6;
+    static constexpr int NoDisplay = -1;
+    static constexpr int Displays = 3;
 
     CXtfReader();
     ~CXtfReader();
@@ -65,10 +109,22 @@ public:
     void Close();
     // Close, free the buffers, open the same path again.
     bool Rewind();
-    // The next sonar ping's line (SamplesPerLine() bytes), or null for a skipped packet or the end.
+    // The next sonar ping's first line (SamplesPerLine() bytes, for Display()), or null for a skipped
+    // packet or the end. Lines() has every line of the ping.
     const unsigned char* ReadPing();
-    // Both channels of the last ping returned.
+    // The first line of the last ping returned: both channels of a side-scan pair.
     int SamplesPerLine() const { return m_lineLength; }
+    int Display() const { return m_lines.empty() ? NoDisplay : m_lines.front().display; }
+    const std::vector<XtfLine>& Lines() const { return m_lines; }
+    const unsigned char* LineData(const XtfLine& line) const { return m_pingData.get() + line.first; }
+    // Every sample of the last ping as stored, channel after channel (Channels() says where each starts).
+    const uint32_t* RawSamples() const { return m_wide.data(); }
+    uint32_t RawCount() const { return m_filled; }
+    const std::vector<XtfChannelSpan>& Channels() const { return m_channels; }
+    XtfPingInfo PingInfo() const;
+    uint16_t NavUnits() const;
+    // Where a channel of this file goes (NoDisplay: nowhere).
+    int Route(uint16_t channel) const;
     void ReleaseBuffers();
 
     bool IsOpen() const { return m_file != nullptr; }
@@ -89,10 +145,14 @@ private:
     QObject* m_window = nullptr;
     unsigned char m_fileHeader[FileHeaderSize]{};
     unsigned char m_packetStart[PacketStartSize]{};
+    unsigned char m_pingHeader[PingHeaderSize]{};
     std::unique_ptr<unsigned char[]> m_pingData;
     std::vector<unsigned char> m_packet;
     std::vector<uint32_t> m_wide;
-    CXtfSampleStretch m_stretch;
+    std::vector<XtfChannelSpan> m_channels;
+    std::vector<XtfLine> m_lines;
+    // One per window: the HF, LF and sub-bottom pictures each have their own scale.
+    std::array<CXtfSampleStretch, Displays> m_stretch;
     int m_bytesPerSample = 1;
     uint32_t m_samplesPerChannel = 0;
     uint32_t m_filled = 0;

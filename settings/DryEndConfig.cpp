@@ -26,7 +26,13 @@ bool FolderWritable(const std::string& folder)
 {
     if (WritableCheck())
         return WritableCheck()(folder);
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return false;
+    // Root passes every permission check; a folder that grants writing to nobody is read-only for it too.
+    struct stat st
+    {
+    };
+    return ::geteuid() != 0 || (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 0222) != 0);
 }
 
 // The settings file is opened so that nothing but a regular file is ever read or written: a pipe, a
@@ -90,10 +96,20 @@ CDryEndConfig::~CDryEndConfig()
     Close();
 }
 
+std::string CDryEndConfig::InstalledFolder()
+{
+#ifdef MARL_INSTALLED_FOLDER
+    return MARL_INSTALLED_FOLDER;
+#else
+    return "/usr/bin/";
+#endif
+}
+
 std::string CDryEndConfig::FilePath()
 {
     const std::string folder = platform::ProgramFolder();
-    if (FolderWritable(folder))
+    // An installed program keeps its settings per user, even when run by one who may write beside it.
+    if (folder != InstalledFolder() && FolderWritable(folder))
         return folder + FileName;
     const std::string fallback = UserConfigFolder();
     std::error_code ec;

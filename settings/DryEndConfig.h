@@ -264,8 +264,11 @@ public:
     void Save();
 
     // Where the settings file lives: "DryEndConfig.cfg" in the program folder, or, when that folder is
-    // not writable (an installed program), in $XDG_CONFIG_HOME/marl-tav/ (default ~/.config/marl-tav/).
+    // not writable or is the folder the package installs the programs to, in $XDG_CONFIG_HOME/marl-tav/
+    // (default ~/.config/marl-tav/).
     static std::string FilePath();
+    // The folder the package installs the programs to, with its trailing '/'.
+    static std::string InstalledFolder();
     // Tests force the program folder's writability; an empty function restores the real check.
     static void SetFolderWritableCheck(std::function<bool(const std::string& folder)> check);
 

@@ -36,7 +36,7 @@ CDibBuffer::~CDibBuffer() = default;
 bool CDibBuffer::Create(int32_t areaWidth, int32_t areaHeight, int orientation)
 {
     m_bits.reset();
-    m_stride = m_rows = 0;
+    m_stride = m_rows = m_top = 0;
     m_orientation = orientation;
     if (!m_header)
     {
@@ -71,7 +71,7 @@ void CDibBuffer::Free()
 {
     m_bits.reset();
     m_header.reset();
-    m_stride = m_rows = 0;
+    m_stride = m_rows = m_top = 0;
     ++m_paletteVersion;
 }
 
@@ -79,8 +79,9 @@ void CDibBuffer::ScrollOneRow()
 {
     if (!m_bits || m_rows == 0)
         return;
-    std::memmove(m_bits.get() + m_stride, m_bits.get(), size_t(m_stride) * (m_rows - 1));
-    std::memset(m_bits.get(), 0, m_stride);
+    // The oldest row becomes the newest.
+    m_top = m_top == 0 ? m_rows - 1 : m_top - 1;
+    std::memset(Row(0), 0, m_stride);
 }
 
 void CDibBuffer::SetColour(int index, uint8_t red, uint8_t green, uint8_t blue)

@@ -1,8 +1,11 @@
 #include "waterfall/WaterfallImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace
 {
@@ -40,36 +43,93 @@ void FillTwoSegments(CDibBuffer& target, Rgb a, Rgb b, Rgb c)
     const uint32_t last = target.ColourRgb(254);
     target.SetColour(255, uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last));
 }
-// One pass per rule keeps the rule's test out of the per-sample loop.
-template <int Rule> void Reduce(const uint8_t* samples, uint32_t n, uint8_t* row, uint32_t width)
+// One pass per rule keeps the rule's test out of the per-sample loop. edge[k] .. edge[k + 1] are the
+// samples of output pixel k, q or q + 1 of them: the loop runs q times for every bin, so its branch is
+// the same each time, and the extra sample is folded in without a branch (s[q - 1 + extra] is the bin's
+// last sample when there is none, counted with weight 0). Q, when not 0, is q fixed at compile time;
+// with 0 the loop over a bin is one the compiler vectorises. The line, the bins, the rows and the table
+// never overlap.
+template <int Rule, bool Map, uint32_t Q>
+void ReduceBins(const uint8_t* __restrict samples, const uint32_t* __restrict edge, uint32_t q,
+                uint8_t* __restrict raw, uint8_t* __restrict shown, const uint8_t* __restrict levels,
+                uint32_t width)
+
 {
-    uint32_t i = 0, a = 0;
-    for (uint32_t out = 0; out < width && i < n; ++out)
+    if constexpr (Q != 0)
+        q = Q;
+    // The truncated mean without a division: the half added keeps an exact quotient from falling below
+    // its integer, and lies far below the step between two quotients.
+    const double inverse[2] = {1.0 / q, 1.0 / (q + 1)};
+    for (uint32_t k = 0; k < width; ++k)
     {
-        uint64_t sum = 0;
-        uint32_t number = 0, peak = 0;
-        do
-        {
-            const uint32_t v = samples[i++];
-            if constexpr (Rule == CWaterfallImage::Peak)
-                peak = v > peak ? v : peak;
-            else if constexpr (Rule == CWaterfallImage::Rms)
-                sum += v * v;
-            else
-                sum += v;
-            ++number;
-            a += width;
-        } while (a < n && i < n);
-        a -= n;
+        const uint8_t* s = samples + edge[k];
+        const uint32_t extra = edge[k + 1] - edge[k] - q;
+        const uint32_t last = s[q - 1 + extra];
         uint32_t value;
         if constexpr (Rule == CWaterfallImage::Peak)
+        {
+            uint32_t peak = last;
+            for (uint32_t i = 0; i < q; ++i)
+                peak = s[i] > peak ? s[i] : peak;
             value = peak;
+        }
         else if constexpr (Rule == CWaterfallImage::Rms)
-            value = uint32_t(std::sqrt(double(sum) / number));
+        {
+            uint64_t sum = last * last * extra;
+            for (uint32_t i = 0; i < q; ++i)
+                sum += uint32_t(s[i]) * s[i];
+            value = uint32_t(std::sqrt(double(sum) / (q + extra)));
+        }
         else
-            value = uint32_t(sum / number);
-        row[out] = uint8_t(value > 255 ? 255 : value);
+        {
+            uint32_t sum = last * extra;
+            for (uint32_t i = 0; i < q; ++i)
+                sum += s[i];
+            value = uint32_t((double(sum) + 0.5) * inverse[extra]);
+        }
+        raw[k] = uint8_t(value);
+        if constexpr (Map)
+            shown[k] = levels[value];
     }
+}
+
+// Bins of fewer than FixedBins samples take a pass whose q is fixed at compile time: a vectorised loop
+// over a bin of a few samples costs more than it saves.
+constexpr size_t FixedBins = 16;
+template <int Rule, bool Map, size_t... Q> constexpr auto BinPasses(std::index_sequence<Q...>)
+{
+    return std::array{&ReduceBins<Rule, Map, uint32_t(Q)>...};
+}
+
+template <int Rule, bool Map>
+void ReduceMapped(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* raw, uint8_t* shown,
+                  const uint8_t* levels, uint32_t width)
+{
+    static constexpr auto passes = BinPasses<Rule, Map>(std::make_index_sequence<FixedBins>{});
+    passes[q < FixedBins ? q : 0](samples, edge, q, raw, shown, levels, width);
+}
+
+template <bool Map>
+void Stretch(const uint8_t* __restrict samples, const uint32_t* __restrict source, uint8_t* __restrict raw,
+             uint8_t* __restrict shown, const uint8_t* __restrict levels, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x)
+    {
+        const uint8_t v = samples[source[x]];
+        raw[x] = v;
+        if constexpr (Map)
+            shown[x] = levels[v];
+    }
+}
+
+template <int Rule>
+void Reduce(const uint8_t* samples, const uint32_t* edge, uint32_t q, uint8_t* raw, uint8_t* shown,
+            const uint8_t* levels, uint32_t width)
+{
+    if (shown)
+        ReduceMapped<Rule, true>(samples, edge, q, raw, shown, levels, width);
+    else
+        ReduceMapped<Rule, false>(samples, edge, q, raw, shown, levels, width);
 }
 } // namespace
 
@@ -137,6 +197,7 @@ void CWaterfallImage::Init(CWaterfallSurface* window, uint32_t maxLineBytes, uin
     m_maxLineBytes = maxLineBytes;
     m_drawInterval = drawInterval;
     m_linesSinceDraw = 0;
+    m_linesAdded = 0;
     m_orientation = (orientation >= 0 && orientation <= 3) ? orientation : 0;
     m_raw.SetGreyRamp();
     m_shown.SetGreyRamp();
@@ -163,6 +224,14 @@ void CWaterfallImage::SizeBuffers()
         m_raw.Create(0, 0, m_orientation);
         m_shown.Create(0, 0, m_orientation);
     }
+    // The bins are had with the buffers, never per line.
+    const uint32_t width = m_raw.Stride();
+    m_binsCount = 0;
+    if (width != m_binsWidth || !m_bins)
+    {
+        m_bins.reset(new (std::nothrow) uint32_t[size_t(width) + 1]);
+        m_binsWidth = m_bins ? width : 0;
+    }
 }
 
 bool CWaterfallImage::AddLine(const unsigned char* samples, int count)
@@ -177,10 +246,8 @@ bool CWaterfallImage::AddLine(const unsigned char* samples, int count)
     m_raw.ScrollOneRow();
     m_shown.ScrollOneRow();
     if (!m_raw.Empty() && !m_shown.Empty())
-    {
-        ResampleInto(line, length, m_raw.Row(0), m_raw.Stride());
-        MapRows(1);
-    }
+        ResampleInto(line, length, m_raw.Row(0), m_shown.Row(0));
+    ++m_linesAdded;
     if (m_linesSinceDraw == m_drawInterval)
     {
         Draw();
@@ -190,43 +257,59 @@ bool CWaterfallImage::AddLine(const unsigned char* samples, int count)
     return true;
 }
 
-void CWaterfallImage::ResampleInto(const uint8_t* samples, uint32_t n, uint8_t* row, uint32_t width) const
+void CWaterfallImage::PrepareBins(uint32_t n)
 {
-    if (n == 0 || width == 0)
+    const uint32_t width = m_binsWidth;
+    if (n == m_binsCount || width == 0)
+        return;
+    m_binsCount = n;
+    if (n < width)
+    {
+        // Stretch: pixel x repeats sample floor(x n / W), the rule's accumulator stepping once a row
+        // length has been added up.
+        for (uint32_t x = 0; x < width; ++x)
+            m_bins[x] = uint32_t(uint64_t(x) * n / width);
+        return;
+    }
+    // Reduce: the accumulator rule closes bin k after sample i when (i + 1) W reaches (k + 1) n, so bin
+    // k starts at ceil(k n / W); every bin holds floor(n / W) or one more sample.
+    for (uint32_t k = 0; k <= width; ++k)
+        m_bins[k] = uint32_t((uint64_t(k) * n + width - 1) / width);
+}
+
+void CWaterfallImage::ResampleInto(const uint8_t* samples, uint32_t n, uint8_t* raw, uint8_t* shown)
+{
+    const uint32_t width = m_raw.Stride();
+    if (n == 0 || width == 0 || width != m_binsWidth)
         return;
     if (n == width)
     {
-        std::memcpy(row, samples, n);
+        std::memcpy(raw, samples, n);
+        if (shown)
+            for (uint32_t x = 0; x < width; ++x)
+                shown[x] = m_levels[raw[x]];
         return;
     }
+    PrepareBins(n);
     if (n < width)
     {
-        uint32_t s = 0, a = 0;
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            row[x] = samples[s];
-            a += n;
-            if (a >= width)
-            {
-                a -= width;
-                if (s + 1 < n)
-                    ++s;
-            }
-        }
+        if (shown)
+            Stretch<true>(samples, m_bins.get(), raw, shown, m_levels, width);
+        else
+            Stretch<false>(samples, m_bins.get(), raw, shown, m_levels, width);
         return;
     }
-    // Reduce: each input sample feeds the current bin; a bin is emitted whenever the accumulator
-    // passes n, which yields exactly width pixels.
+    const uint32_t q = n / width;
     switch (m_scaling)
     {
     case Peak:
-        Reduce<Peak>(samples, n, row, width);
+        Reduce<Peak>(samples, m_bins.get(), q, raw, shown, m_levels, width);
         break;
     case Rms:
-        Reduce<Rms>(samples, n, row, width);
+        Reduce<Rms>(samples, m_bins.get(), q, raw, shown, m_levels, width);
         break;
     default:
-        Reduce<Mean>(samples, n, row, width);
+        Reduce<Mean>(samples, m_bins.get(), q, raw, shown, m_levels, width);
         break;
     }
 }
@@ -250,12 +333,12 @@ void CWaterfallImage::BuildLevels()
     }
 }
 
-void CWaterfallImage::MapRows(uint32_t rows)
+void CWaterfallImage::MapAll()
 {
     if (m_raw.Empty() || m_shown.Empty())
         return;
-    rows = std::min(rows, m_raw.Rows());
-    const size_t n = size_t(m_raw.Stride()) * rows;
+    // Both buffers turn together, so their blocks map byte for byte.
+    const size_t n = size_t(m_raw.Stride()) * m_raw.Rows();
     const uint8_t* src = m_raw.Bits();
     uint8_t* dst = m_shown.Bits();
     for (size_t i = 0; i < n; ++i)
@@ -284,7 +367,7 @@ void CWaterfallImage::SetBrightness(int percent)
 {
     m_brightness = BrightnessFromPercent(percent);
     BuildLevels();
-    MapRows(m_raw.Rows());
+    MapAll();
     Draw();
 }
 
@@ -292,7 +375,7 @@ void CWaterfallImage::SetContrast(int percent)
 {
     m_contrast = ContrastFromPercent(percent);
     BuildLevels();
-    MapRows(m_raw.Rows());
+    MapAll();
     Draw();
 }
 
@@ -309,9 +392,9 @@ void CWaterfallImage::Resize()
     {
         const CLineHistory::Slot* slot = m_history.Line(i);
         if (slot)
-            ResampleInto(slot->bytes, slot->length, m_raw.Row(i), m_raw.Stride());
+            ResampleInto(slot->bytes, slot->length, m_raw.Row(i), nullptr);
     }
-    MapRows(m_raw.Rows());
+    MapAll();
     Draw();
 }
 
@@ -328,5 +411,7 @@ void CWaterfallImage::Release()
     m_raw.Free();
     m_shown.Free();
     m_history.Free();
+    m_bins.reset();
+    m_binsWidth = m_binsCount = 0;
     m_window = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "waterfall/WaterfallSurface.h"
 
 #include <cstdint>
+#include <memory>
 
 // The scrolling, palettised waterfall picture: keeps the last lines, resamples each new one to the picture
 // row, applies brightness and contrast, maps it through one of the palettes and draws it every
@@ -56,6 +57,8 @@ public:
     int BrightnessOffset() const { return m_brightness; }
     int ContrastBand() const { return m_contrast; }
     uint32_t DrawInterval() const { return m_drawInterval; }
+    // Lines taken since Init.
+    uint64_t LinesAdded() const { return m_linesAdded; }
 
     // Brightness offset and contrast band from the slider percentages (0..100, others clamped).
     static int BrightnessFromPercent(int percent);
@@ -66,9 +69,13 @@ public:
 private:
     void ReadArea();
     void SizeBuffers();
-    void ResampleInto(const uint8_t* samples, uint32_t count, uint8_t* row, uint32_t width) const;
+    // Resamples a line into a raw row of the picture's stride and, when shown is given, maps it into
+    // the shown row as well.
+    void ResampleInto(const uint8_t* samples, uint32_t count, uint8_t* raw, uint8_t* shown);
+    // The bins of a line of count samples in a row of the picture's stride, worked out once per length.
+    void PrepareBins(uint32_t count);
     void BuildLevels();
-    void MapRows(uint32_t rows);
+    void MapAll();
 
     CWaterfallSurface* m_window = nullptr;
     ImageRect m_area;
@@ -81,6 +88,12 @@ private:
     int m_brightness = 0;
     int m_contrast = 0;
     uint8_t m_levels[256] = {}; // raw value to shown value for the current brightness and contrast
+    // Per output pixel: the first sample of its bin (a line longer than the row, with one more entry
+    // for the end) or the sample it repeats (shorter).
+    std::unique_ptr<uint32_t[]> m_bins;
+    uint32_t m_binsWidth = 0;
+    uint32_t m_binsCount = 0;
+    uint64_t m_linesAdded = 0;
     CDibBuffer m_raw;
     CDibBuffer m_shown;
     CLineHistory m_history;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -13,11 +14,14 @@ class QPainter;
 
 // A waterfall image's window on Qt: the drawing area is the widget's rectangle (or an area control's
 // rectangle in the widget's coordinates). Qt paints only inside a paint event, so a draw outside one
-// asks for a paint of the area, and the widget's paint handler draws again with its painter.
+// asks for a paint of the area, and the widget's paint handler draws again with its painter. It asks at
+// most once a display frame: a draw within a frame of the last request is kept for the frame's end.
 class CWidgetSurface : public CWaterfallSurface
 {
 public:
     explicit CWidgetSurface(QWidget* window, QWidget* areaControl = nullptr);
+    CWidgetSurface(const CWidgetSurface&) = delete;
+    CWidgetSurface& operator=(const CWidgetSurface&) = delete;
 
     bool Area(ImageRect& area) const override;
     bool Present(const CDibBuffer& picture, int orientation, const ImageRect& area) override;
@@ -36,6 +40,9 @@ public:
         QPainter* m_previous;
     };
 
+    // The time between two paint requests, ms: one frame of the window's screen.
+    int FrameInterval() const;
+
     // Puts a picture into a rectangle as the orientation says: 0 stretched with row 0 at the top, 1 with
     // row 0 at the bottom, 2 turned with row 0 at the left edge and 3 with row 0 at the right edge.
     void Paint(QPainter& painter, const CDibBuffer& picture, int orientation, const QRect& area);
@@ -45,6 +52,9 @@ private:
     QPointer<QWidget> m_areaControl;
     QPainter* m_painter = nullptr;
     QList<QRgb> m_colours;
+    QImage m_inOrder; // the picture's rows in order, for a ring that has turned
+    QTimer m_frame;   // runs for a frame after each paint request
+    QRect m_waiting;  // asked for within that frame, requested at its end
     const CDibBuffer* m_coloursOf = nullptr;
     uint32_t m_coloursVersion = ~0u;
 };

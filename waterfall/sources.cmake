@@ -6,3 +6,6 @@ list(APPEND MARL_UI_SOURCES waterfall/WidgetSurface.cpp)
 list(APPEND MARL_UI_SOURCES waterfall/DisplayPropertiesDlg.cpp)
 list(APPEND MARL_UI_SOURCES waterfall/WaterfallDisplay.cpp)
 list(APPEND MARL_UI_SOURCES waterfall/SbpDisplay.cpp)
+# The resampling's loop over a bin has a trip count known only at run time: gcc's -O2 leaves such loops
+# scalar unless its cost model may weigh them.
+set_source_files_properties(waterfall/WaterfallImage.cpp PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>")

@@ -1,8 +1,10 @@
-// The record road's two costs. The callback (lock, copy into a slot, post) against its floor, a memcpy of
-// the same record plus one event post; and the dispatch of one record of each type, with no targets at
-// all and with a display manager whose ten slots are empty. The ratios are printed at the end of the run.
+// The record road's two costs. The callback (lock, copy into the queue, post) against its floor, a memcpy
+// of the same record plus one event post, alone and in a burst; and the dispatch of one record of each type,
+// with no targets at all and with a display manager whose ten slots are empty. The ratios are printed at the
+// end of the run.
 #include "displays/DisplayManager.h"
 #include "intake/RecordIntake.h"
+#include "netutils/QvProtocol.h"
 #include "netutils/QvRecord.h"
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -47,17 +50,69 @@ void Bytes(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void BM_Callback(benchmark::State& state)
+// Timed alone with the steady clock, so that what the GUI thread does between two records stays off
+// the clock.
+template <typename F> double Seconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+CRecordIntake& Intake()
 {
     static CRecordIntake intake(g_boxes, g_clock);
+    return intake;
+}
+
+// The callback while the GUI thread keeps up: each record is taken off the queue (off the clock) before
+// the next comes, as it is at the PLC's rates.
+void BM_Callback(benchmark::State& state)
+{
+    CRecordIntake& intake = Intake();
     auto record = RecordOfSize(size_t(state.range(0)));
     int64_t i = 0;
     for (auto _ : state)
     {
-        CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size());
+        state.SetIterationTime(Seconds(
+            [&] { CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size()); }));
+        intake.OnDataReady();
         Drain(state, i++, &intake);
     }
     Bytes(state);
+}
+
+// The callback within a burst: Burst records in a row, as a busy link's reads bring them, then the GUI
+// thread takes them all. The queue spreads them over its ring, so they leave the cache.
+constexpr int Burst = 16;
+void BM_CallbackBurst(benchmark::State& state)
+{
+    CRecordIntake& intake = Intake();
+    auto record = RecordOfSize(size_t(state.range(0)));
+    int64_t i = 0;
+    for (auto _ : state)
+    {
+        state.SetIterationTime(Seconds(
+            [&]
+            {
+                for (int b = 0; b < Burst; ++b)
+                    CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size());
+            }));
+        for (int b = 0; b < Burst; ++b)
+            intake.OnDataReady();
+        Drain(state, i++, &intake);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0) * Burst);
+    state.counters["lost"] = double(intake.DataLost());
+}
+
+// What the GUI thread does with a record between two callbacks, for the floors: the copy into a work
+// buffer and the decoder's checksum, so the cache is left as the intake's dispatch leaves it.
+void TakeAsTheIntakeDoes(const unsigned char* bytes, size_t length)
+{
+    static std::unique_ptr<unsigned char[]> work(new unsigned char[CRecordIntake::SlotSize]);
+    std::memcpy(work.get(), bytes, length);
+    benchmark::DoNotOptimize(CQvProtocol::Check(work.get(), length));
 }
 
 void BM_MemcpyPost(benchmark::State& state)
@@ -67,29 +122,43 @@ void BM_MemcpyPost(benchmark::State& state)
     int64_t i = 0;
     for (auto _ : state)
     {
-        std::memcpy(slot.get(), record.data(), record.size());
-        benchmark::DoNotOptimize(slot.get());
-        PostAppMessage(g_sink, AppMsg::DataReady);
+        state.SetIterationTime(Seconds(
+            [&]
+            {
+                std::memcpy(slot.get(), record.data(), record.size());
+                benchmark::DoNotOptimize(slot.get());
+                PostAppMessage(g_sink, AppMsg::DataReady);
+            }));
+        TakeAsTheIntakeDoes(slot.get(), record.size());
         Drain(state, i++);
     }
     Bytes(state);
 }
 
-// The same floor over 30 slots in turn, so that the slots leave the cache as the queue's do.
-void BM_MemcpyPostRotating(benchmark::State& state)
+// The same floor for a burst: the records copied one after the other into one large block.
+void BM_MemcpyPostBurst(benchmark::State& state)
 {
-    static std::unique_ptr<unsigned char[]> storage(new unsigned char[size_t(CRecordIntake::SlotSize) * 30]);
+    static std::unique_ptr<unsigned char[]> block(new unsigned char[size_t(CRecordIntake::SlotSize) * Burst]);
     auto record = RecordOfSize(size_t(state.range(0)));
     int64_t i = 0;
     for (auto _ : state)
     {
-        unsigned char* slot = storage.get() + size_t(i % 30) * CRecordIntake::SlotSize;
-        std::memcpy(slot, record.data(), record.size());
-        benchmark::DoNotOptimize(slot);
-        PostAppMessage(g_sink, AppMsg::DataReady);
+        state.SetIterationTime(Seconds(
+            [&]
+            {
+                for (int b = 0; b < Burst; ++b)
+                {
+                    unsigned char* to = block.get() + size_t(b) * record.size();
+                    std::memcpy(to, record.data(), record.size());
+                    benchmark::DoNotOptimize(to);
+                    PostAppMessage(g_sink, AppMsg::DataReady);
+                }
+            }));
+        for (int b = 0; b < Burst; ++b)
+            TakeAsTheIntakeDoes(block.get() + size_t(b) * record.size(), record.size());
         Drain(state, i++);
     }
-    Bytes(state);
+    state.SetBytesProcessed(state.iterations() * state.range(0) * Burst);
 }
 
 // A display manager whose slots hold no window.
@@ -170,22 +239,49 @@ void BM_Dispatch(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(record.size()));
 }
 
+// The side-scan ping and the imagery record as the live link hands them over: checked whole by the
+// client's framer, so the dispatch does not work out their CRC again.
+void BM_DispatchFromTheLink(benchmark::State& state)
+{
+    const Sample& sample = Samples()[size_t(state.range(0))];
+    CRecordIntake& intake = Intake();
+    CRecordIntake::Receivers to;
+    to.displays = &EmptyDisplays();
+    intake.SetReceivers(to);
+    auto record = sample.record;
+    int64_t i = 0;
+    for (auto _ : state)
+    {
+        Drain(state, i++, &intake);
+        CRecordIntake::LinkDataCallback(&intake, record.data(), (unsigned long)record.size());
+        intake.OnDataReady();
+    }
+    state.SetLabel(std::string(sample.name) + ", from the link, empty display slots");
+    state.SetBytesProcessed(state.iterations() * int64_t(record.size()));
+}
+
 class CRatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // With repetitions the median stands for the benchmark; a single run stands for itself.
         for (const Run& r : runs)
-            g_ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && !g_ns.count(r.run_name.str()))
+                g_ns[r.run_name.str()] = r.GetAdjustedRealTime();
+            else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                g_ns[r.run_name.str()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
 } // namespace
 
-BENCHMARK(BM_Callback)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380);
-BENCHMARK(BM_MemcpyPost)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380);
-BENCHMARK(BM_MemcpyPostRotating)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380);
+BENCHMARK(BM_Callback)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380)->UseManualTime();
+BENCHMARK(BM_MemcpyPost)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380)->UseManualTime();
+BENCHMARK(BM_CallbackBurst)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380)->UseManualTime();
+BENCHMARK(BM_MemcpyPostBurst)->Arg(1024)->Arg(16 * 1024)->Arg(256 * 1024)->Arg(2097380)->UseManualTime();
 BENCHMARK(BM_Dispatch)->ArgsProduct({benchmark::CreateDenseRange(0, 10, 1), {0, 1}});
+BENCHMARK(BM_DispatchFromTheLink)->Arg(0)->Arg(7);
 
 int main(int argc, char** argv)
 {
@@ -198,13 +294,18 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* size : {"1024", "16384", "262144", "2097380"})
     {
-        const auto cb = g_ns.find(std::string("BM_Callback/") + size);
-        const auto floor = g_ns.find(std::string("BM_MemcpyPost/") + size);
-        const auto rotating = g_ns.find(std::string("BM_MemcpyPostRotating/") + size);
-        if (cb == g_ns.end() || floor == g_ns.end() || rotating == g_ns.end())
-            continue;
-        std::cout << "callback / (memcpy + post), " << size << " bytes: " << cb->second / floor->second
-                  << "; against 30 rotating slots: " << cb->second / rotating->second << "\n";
+        const auto find = [&](const char* name)
+        {
+            const auto it = g_ns.find(std::string(name) + "/" + size + "/manual_time");
+            return it == g_ns.end() ? 0.0 : it->second;
+        };
+        const double cb = find("BM_Callback"), floor = find("BM_MemcpyPost");
+        const double burst = find("BM_CallbackBurst"), burstFloor = find("BM_MemcpyPostBurst");
+        if (cb > 0 && floor > 0)
+            std::cout << "callback / (memcpy + post), " << size << " bytes: " << cb / floor;
+        if (burst > 0 && burstFloor > 0)
+            std::cout << "; in a burst of " << Burst << ": " << burst / burstFloor;
+        std::cout << "\n";
     }
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,7 @@
 #include "netutils/QvProtocol.h"
 
 #include <cstring>
-#include <zlib.h>
+#include <libdeflate.h>
 
 const char* QvCheckText(QvCheck check)
 {
@@ -25,18 +25,11 @@ const char* QvCheckText(QvCheck check)
     return "?";
 }
 
+// libdeflate's CRC-32 (the one of zlib and gzip) runs at several times zlib's speed here (bench_codec),
+// and every record of the live road is checked once by it.
 uint32_t CQvProtocol::Crc32(const unsigned char* bytes, size_t length)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes uInt lengths; records are far below that, but stay correct for any size.
-    while (length > 0)
-    {
-        uInt chunk = length > 0x40000000u ? 0x40000000u : uInt(length);
-        crc = crc32(crc, bytes, chunk);
-        bytes += chunk;
-        length -= chunk;
-    }
-    return uint32_t(crc);
+    return libdeflate_crc32(0, bytes, length);
 }
 
 QvCheck CQvProtocol::CheckHeader(const unsigned char* bytes, size_t length, uint32_t* recordLength)
@@ -83,6 +76,20 @@ bool CQvProtocol::DecodeRecord(const unsigned char* bytes, const unsigned long& 
     if (Check(bytes, length, &total) != QvCheck::Ok)
         return false;
     // The interface hands out mutable pointers into the caller's bytes; the caller owns them.
+    auto* raw = const_cast<unsigned char*>(bytes);
+    header = reinterpret_cast<tagRECORDHEADERQVVERSION4*>(raw);
+    data = raw + QV_HEADER_SIZE;
+    dataLength = total - QV_MIN_RECORD;
+    return true;
+}
+
+bool CQvProtocol::DecodeChecked(const unsigned char* bytes, unsigned long length,
+                                tagRECORDHEADERQVVERSION4*& header, unsigned char*& data,
+                                unsigned long& dataLength)
+{
+    uint32_t total = 0;
+    if (CheckHeader(bytes, length, &total) != QvCheck::Ok || length < total)
+        return false;
     auto* raw = const_cast<unsigned char*>(bytes);
     header = reinterpret_cast<tagRECORDHEADERQVVERSION4*>(raw);
     data = raw + QV_HEADER_SIZE;

@@ -93,6 +93,12 @@ public:
     bool DecodeRecord(const unsigned char* bytes, const unsigned long& length, const bool& flag,
                       tagRECORDHEADERQVVERSION4*& header, unsigned char*& data, unsigned long& dataLength);
 
+    // As DecodeRecord, for a record whose CRC was checked when it was read (the stream framer's check) and
+    // that has only been copied in memory since: header and lengths are checked again, the CRC is not
+    // computed a second time.
+    bool DecodeChecked(const unsigned char* bytes, unsigned long length, tagRECORDHEADERQVVERSION4*& header,
+                       unsigned char*& data, unsigned long& dataLength);
+
     // The whole check, with the reason; recordLength is set when the header is readable.
     static QvCheck Check(const unsigned char* bytes, size_t length, uint32_t* recordLength = nullptr);
     // Header fields only (no CRC): what the stream framer can tell before the record is in.

@@ -38,7 +38,8 @@ public:
     CMarlRemoteClient& operator=(const CMarlRemoteClient&) = delete;
 
     // Connects within ConnectTimeoutMs(); then records 11000/11002 go to statusCallback and all
-    // others to dataCallback, from the reader thread, one whole record per call.
+    // others to dataCallback, from the reader thread, one whole record per call. Every record handed
+    // over has passed the framer's whole check (header, lengths and CRC).
     virtual bool Connect(MarlCallback statusCallback, void* statusContext, MarlCallback dataCallback,
                          void* dataContext, const char* ipAddress, const unsigned int& port);
     // Ends the link and joins the reader thread; no callback runs after it returns.

@@ -104,6 +104,22 @@ TEST_F(ConsoleProgramTest, PostedRecordsReachTheDisplayWindows)
     EXPECT_EQ(program->Intake().DataWaiting(), 0u);
 }
 
+// A queue that overflowed: the count shows under the mode box, which shows nothing until then.
+TEST_F(ConsoleProgramTest, RecordsTheIntakeCouldNotKeepShowOnTheConsole)
+{
+    Make();
+    auto* lost = qobject_cast<QLabel*>(Console().Control(ConsoleId::LostRecords));
+    ASSERT_NE(lost, nullptr);
+    EXPECT_TRUE(lost->isHidden());
+    std::vector<unsigned char> full(CRecordIntake::SlotSize, 0);
+    for (int i = 0; i < 33; ++i)
+        CRecordIntake::DataCallback(&program->Intake(), full.data(), (unsigned long)full.size());
+    EXPECT_TRUE(lost->isHidden()) << "told on the GUI thread, with the next record";
+    QCoreApplication::sendPostedEvents(&program->Intake());
+    EXPECT_FALSE(lost->isHidden());
+    EXPECT_EQ(lost->text(), QStringLiteral("Lost: 3"));
+}
+
 TEST_F(ConsoleProgramTest, TheSessionFeedsTheIntakeAndALostLinkIsReported)
 {
     Make();

@@ -559,3 +559,34 @@ TEST_F(ConsoleDlgTest, ContextMenuOfTheFreeAreaOpensTheAboutBox)
     EXPECT_EQ(title, "About Marl Tav...");
 }
 } // namespace
+
+// The records the intake lost show under the mode box, red on the clock's dark green, inside the "Mode"
+// group and clear of the box; nothing shows while none is lost.
+TEST_F(ConsoleDlgTest, LostRecordsShowUnderTheModeBoxOnceSomeAreLost)
+{
+    Start();
+    QWidget* lost = console->Control(ConsoleId::LostRecords);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_FALSE(lost->isVisible());
+    console->LossView().ShowLostRecords(1234);
+    ASSERT_TRUE(lost->isVisible());
+    EXPECT_EQ(static_cast<QLabel*>(lost)->text(), "Lost: 1234");
+    const QRect mode = console->Control(ConsoleId::Mode)->geometry();
+    EXPECT_GE(lost->geometry().top(), mode.bottom()) << "below the mode box";
+    EXPECT_LE(lost->geometry().bottom(), 92) << "inside the Mode group";
+    EXPECT_LE(mode.left(), lost->geometry().left());
+    EXPECT_GE(mode.right(), lost->geometry().right());
+    QApplication::processEvents();
+    const QImage shot = console->grab().toImage();
+    const QRect at = lost->geometry();
+    EXPECT_EQ(QColor(shot.pixel(at.left() + 2, at.center().y())), QColor(0, 35, 0)) << "the clock's ground";
+    bool red = false;
+    for (int x = at.left(); x <= at.right() && !red; ++x)
+        for (int y = at.top(); y <= at.bottom() && !red; ++y)
+            red = qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 60;
+    EXPECT_TRUE(red) << "the count is written in red";
+    shot.save(testenv::Folder() + "console-lost-records.png");
+    const QString dir = qEnvironmentVariable("MARL_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        shot.copy(0, 0, console->width(), 178).save(QDir(dir).filePath("console-lost-records.png"));
+}

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -97,6 +99,34 @@ TEST_F(RecordIntakeTest, EachCallbackPostsOneMessagePerStoredRecord)
     EXPECT_EQ(intake.DataWaiting(), 3u);
     EXPECT_EQ(intake.StatusWaiting(), 1u);
     EXPECT_TRUE(targets.calls.isEmpty());
+}
+
+// The link's records come checked whole by the library's framer: their CRC is not worked out again, but
+// header and lengths still are. Every other road (the player, any caller) has the CRC checked here.
+TEST_F(RecordIntakeTest, LinkRecordsAreNotCheckedForTheirCrcTwiceOthersAre)
+{
+    QvNavigation nav;
+    nav.depth = 61.5;
+    auto record = QvBuildNavigation(7, {}, nav);
+    record.back() ^= 0xFF; // the CRC no longer holds
+    CRecordIntake::DataCallback(&intake, record.data(), (unsigned long)record.size());
+    intake.OnDataReady();
+    EXPECT_TRUE(targets.calls.isEmpty()) << "checked here, and dropped";
+    CRecordIntake::LinkDataCallback(&intake, record.data(), (unsigned long)record.size());
+    intake.OnDataReady();
+    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(61.5)"});
+
+    targets.calls.clear();
+    auto badMagic = QvBuildNavigation(7, {}, nav);
+    badMagic[0] ^= 0xFF;
+    auto shortOfItsLength = QvBuildNavigation(7, {}, nav);
+    shortOfItsLength.pop_back();
+    for (auto* r : {&badMagic, &shortOfItsLength})
+    {
+        CRecordIntake::LinkDataCallback(&intake, r->data(), (unsigned long)r->size());
+        intake.OnDataReady();
+    }
+    EXPECT_TRUE(targets.calls.isEmpty()) << targets.calls.join('|').toStdString();
 }
 
 TEST_F(RecordIntakeTest, EmptyQueuesDispatchNothing)
@@ -389,8 +419,8 @@ TEST_F(RecordIntakeTest, DegreeSignReachesTheAlarmDisplayAsUnicode)
     EXPECT_EQ(targets.calls, QStringList{QStringLiteral("AddMessage(12\u00B0,1,0,3)")});
 }
 
-// The library's thread pushes while the GUI thread dispatches: records come out in arrival order, an
-// overwritten one is lost whole, the newest one always arrives, and a message may find its queue empty.
+// The library's thread pushes while the GUI thread dispatches: every record arrives, in arrival order,
+// and a message may find its queue empty.
 TEST(RecordIntakeThreads, RecordsFromAnotherThreadArriveInOrder)
 {
     class CRanges : public CRecordingTargets
@@ -421,9 +451,119 @@ TEST(RecordIntakeThreads, RecordsFromAnotherThreadArriveInOrder)
     library.join();
     QCoreApplication::sendPostedEvents(&intake);
 
-    ASSERT_FALSE(targets.values.empty());
-    for (size_t i = 1; i < targets.values.size(); ++i)
-        ASSERT_LT(targets.values[i - 1], targets.values[i]) << "at " << i;
-    EXPECT_EQ(targets.values.back(), float(Count - 1));
+    ASSERT_EQ(targets.values.size(), size_t(Count));
+    for (size_t i = 0; i < targets.values.size(); ++i)
+        ASSERT_EQ(targets.values[i], float(i)) << "at " << i;
     EXPECT_EQ(intake.DataWaiting(), 0u);
+    EXPECT_EQ(intake.DataLost(), 0u);
+}
+
+namespace
+{
+// The log lines the intake writes, caught for the test.
+QStringList g_logged;
+void CatchLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_logged << text;
+}
+
+class RecordLoss : public ::testing::Test
+{
+protected:
+    class CLossTargets : public CRecordingTargets, public IRecordLossView
+    {
+    public:
+        std::vector<uint64_t> shown;
+        void ShowLostRecords(uint64_t lost) override { shown.push_back(lost); }
+    };
+    CLossTargets targets;
+    CScriptedMessageBox boxes;
+    CFakeClock clock;
+    CRecordIntake intake{boxes, clock};
+    QtMessageHandler previous = nullptr;
+
+    void SetUp() override
+    {
+        CRecordIntake::Receivers to = targets.All();
+        to.loss = &targets;
+        intake.SetReceivers(to);
+        g_logged.clear();
+        previous = qInstallMessageHandler(CatchLog);
+    }
+    void TearDown() override { qInstallMessageHandler(previous); }
+
+    void Data(const std::vector<unsigned char>& r)
+    {
+        CRecordIntake::DataCallback(&intake, const_cast<unsigned char*>(r.data()), (unsigned long)r.size());
+    }
+    void Status(const std::vector<unsigned char>& r)
+    {
+        CRecordIntake::StatusCallback(&intake, const_cast<unsigned char*>(r.data()), (unsigned long)r.size());
+    }
+    static void Wait(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+};
+} // namespace
+
+// The GUI thread busy while a burst comes: far more records than the queue had slots wait, and all are
+// dispatched once it gets to them; nothing is counted lost, shown or logged.
+TEST_F(RecordLoss, ABurstLargerThanTheOldQueueLosesNothing)
+{
+    QvSideScanPing ping;
+    ping.port.assign(4000, 0x1230);
+    ping.starboard.assign(4000, 0x4560);
+    const auto record = QvBuildSideScan(HF, {}, ping);
+    constexpr int Burst = 2000;
+    for (int i = 0; i < Burst; ++i)
+        Data(record);
+    EXPECT_EQ(intake.DataWaiting(), uint32_t(Burst));
+    QCoreApplication::sendPostedEvents(&intake);
+    EXPECT_EQ(targets.calls.count(QStringLiteral("AddSonarLine(0,8000)")), Burst);
+    EXPECT_EQ(intake.DataLost(), 0u);
+    EXPECT_TRUE(targets.shown.empty());
+    EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join('|').toStdString();
+}
+
+// Past the queue's room the oldest records go; the count reaches the operator at the next record and
+// the log at most once an interval; status records never make room for data.
+TEST_F(RecordLoss, LostRecordsAreCountedShownAndLoggedAndStatusKeepsItsOwnRoom)
+{
+    intake.SetLossLogInterval(200);
+    const std::vector<unsigned char> full(CRecordIntake::SlotSize, 0); // no record, only its size
+    const auto report = QvBuildStatus(0, {}, 0, 0, 0, "V1");
+    Status(report);
+    for (int i = 0; i < 35; ++i)
+        Data(full);
+    Status(report);
+    EXPECT_EQ(intake.DataLost(), 5u) << "30 of the largest records wait, as in the 30 slots";
+    EXPECT_EQ(intake.StatusLost(), 0u);
+    QCoreApplication::sendPostedEvents(&intake);
+    EXPECT_EQ(targets.calls.count(QStringLiteral("AddReportText(1,V1)")), 2);
+    EXPECT_EQ(targets.shown, (std::vector<uint64_t>{5}));
+    ASSERT_EQ(g_logged.size(), 1);
+    EXPECT_EQ(g_logged[0],
+              QStringLiteral("marltav: 5 more records lost, the intake queue was full (5 data and 0 "
+                             "status records lost since the start)"));
+
+    // More lost within the interval: shown at once, logged when the interval is over.
+    for (int i = 0; i < 32; ++i)
+        Data(full);
+    QCoreApplication::sendPostedEvents(&intake);
+    EXPECT_EQ(targets.shown, (std::vector<uint64_t>{5, 7}));
+    EXPECT_EQ(g_logged.size(), 1);
+    Wait(400);
+    ASSERT_EQ(g_logged.size(), 2);
+    EXPECT_TRUE(g_logged[1].startsWith(QStringLiteral("marltav: 2 more records lost")))
+        << g_logged[1].toStdString();
+    EXPECT_TRUE(g_logged[1].contains(QStringLiteral("(7 data and 0 status"))) << g_logged[1].toStdString();
+    // A record too long for any slot is lost too, and told with the next one.
+    std::vector<unsigned char> tooLong(CRecordIntake::SlotSize + 1, 0);
+    Data(tooLong);
+    Data(report);
+    QCoreApplication::sendPostedEvents(&intake);
+    EXPECT_EQ(targets.shown.back(), 8u);
 }

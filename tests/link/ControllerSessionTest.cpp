@@ -151,6 +151,8 @@ TEST_F(ControllerSessionTest, ConnectHandsTheLibraryTheIntakeCallbacks)
     ASSERT_TRUE(session.Connect("10.0.0.2", 7000));
     EXPECT_EQ(client->connectedIp, "10.0.0.2");
     EXPECT_EQ(client->connectedPort, 7000u);
+    EXPECT_EQ(client->dataCallback, &CRecordIntake::LinkDataCallback) << "its framer has checked the CRC";
+    EXPECT_EQ(client->statusCallback, &CRecordIntake::StatusCallback);
     client->DeliverData(QvBuildNavigation(7, {}, QvNavigation{}));
     client->DeliverStatus(QvBuildStatus(0, {}, 0, 0, 0, "x"));
     EXPECT_EQ(intake.DataWaiting(), 1u);

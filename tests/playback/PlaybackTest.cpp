@@ -574,3 +574,44 @@ TEST_F(PlaybackTest, APlcsimRecordingPlaysThroughTheDisplaysExactlyAsLive)
         EXPECT_EQ(played, live[i]) << "slot " << i;
     }
 }
+
+TEST_F(PlaybackTest, AConvertedRecordingPlaysEachSonarInItsOwnWindow)
+{
+    const QString sqv = folder + "survey.sqv";
+    const QString xtf = folder + "survey.xtf";
+    for (const auto& [program, args] :
+         {std::pair{QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"),
+                    QStringList{"--record", sqv, "--seconds", "3"}},
+          std::pair{QStringLiteral(MARL_BINARY_DIR "/plcsim/sqv2xtf"), QStringList{sqv, xtf}}})
+    {
+        QProcess p;
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+
+    std::array<size_t, 3> played{};
+    for (const QString& path : {sqv, xtf})
+    {
+        for (CRecordingWindow* w : windows)
+            w->lines.clear();
+        OpenFile(path);
+        Speed(0);
+        Play();
+        ASSERT_TRUE(WaitForBox("Playback Completed", 60000)) << path.toStdString();
+        boxes.shown.clear();
+        QApplication::processEvents();
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_FALSE(Slot(int(i)).lines.empty()) << path.toStdString() << " slot " << i;
+            for (const auto& line : Slot(int(i)).lines)
+                ASSERT_EQ(line.size(), i < 2 ? 4000u : 2000u) << path.toStdString() << " slot " << i;
+        }
+        if (path == sqv)
+            for (size_t i = 0; i < 3; ++i)
+                played[i] = Slot(int(i)).lines.size();
+        else
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(Slot(int(i)).lines.size(), played[i]) << "slot " << i;
+    }
+}

@@ -30,6 +30,17 @@ inline std::vector<unsigned char> FileHeader(uint16_t bytesPerSample, uint32_t s
     return h;
 }
 
+// A file header that declares its channels: each one's type (0 sub-bottom, 1 port, 2 starboard).
+inline std::vector<unsigned char> FileHeaderWithChannels(uint16_t bytesPerSample,
+                                                         const std::vector<uint8_t>& types)
+{
+    std::vector<unsigned char> h = FileHeader(bytesPerSample);
+    Put16(h, 166, uint16_t(types.size()));
+    for (size_t i = 0; i < types.size() && i < 6; ++i)
+        h[256 + 128 * i] = types[i];
+    return h;
+}
+
 // A packet start (14 bytes) of the given type, its byte count filled in later by Seal.
 inline std::vector<unsigned char> PacketStart(uint8_t type)
 {
@@ -57,6 +68,31 @@ inline std::vector<unsigned char> Ping(int width, const std::vector<uint32_t>& p
         p.resize(at + 64, 0);
         Put32(p, at + 42, zeroCounts ? 0u : uint32_t(channel->size()));
         for (uint32_t v : *channel)
+            for (int i = 0; i < width; ++i)
+                p.push_back(uint8_t(v >> (8 * i)));
+    }
+    Seal(p);
+    return p;
+}
+
+// A sonar ping of any channels, each its number and samples; the ping header says how many follow.
+struct Channel
+{
+    uint16_t number;
+    std::vector<uint32_t> samples;
+};
+inline std::vector<unsigned char> PingOf(int width, const std::vector<Channel>& channels)
+{
+    std::vector<unsigned char> p = PacketStart(0);
+    p.resize(256, 0);
+    Put16(p, 4, uint16_t(channels.size()));
+    for (const Channel& channel : channels)
+    {
+        const size_t at = p.size();
+        p.resize(at + 64, 0);
+        Put16(p, at, channel.number);
+        Put32(p, at + 42, uint32_t(channel.samples.size()));
+        for (uint32_t v : channel.samples)
             for (int i = 0; i < width; ++i)
                 p.push_back(uint8_t(v >> (8 * i)));
     }

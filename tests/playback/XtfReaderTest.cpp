@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <tuple>
 
 using namespace xtffixture;
 
@@ -217,6 +219,151 @@ TEST_F(XtfReaderTest, AFlatPingDoesNotDivideByZero)
     const unsigned char* line = reader.ReadPing();
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(std::all_of(line, line + 20, [&](unsigned char v) { return v == line[0]; }));
+}
+
+namespace
+{
+using Lines = std::vector<std::pair<int, std::vector<unsigned char>>>;
+
+// Every line of the next packet, by window.
+Lines NextLines(CXtfReader& reader)
+{
+    Lines lines;
+    if (reader.ReadPing())
+        for (const XtfLine& line : reader.Lines())
+            lines.push_back({line.display, std::vector<unsigned char>(reader.LineData(line),
+                                                                      reader.LineData(line) + line.count)});
+    return lines;
+}
+
+void PutF32(std::vector<unsigned char>& b, size_t at, float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    Put32(b, at, u);
+}
+
+void PutF64(std::vector<unsigned char>& b, size_t at, double v)
+{
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    Put32(b, at, uint32_t(u));
+    Put32(b, at + 4, uint32_t(u >> 32));
+}
+} // namespace
+
+TEST_F(XtfReaderTest, PingsGoToTheWindowOfTheirChannels)
+{
+    // HF pair, LF pair and a sub-bottom channel, as the file header declares them.
+    ASSERT_TRUE(reader.Open(
+        Make({FileHeaderWithChannels(1, {1, 2, 1, 2, 0}), PingOf(1, {{0, {1, 2}}, {1, {3, 4}}}),
+              PingOf(1, {{2, {5}}, {3, {6}}}), PingOf(1, {{4, {7, 8, 9}}}),
+              PingOf(1, {{0, {1}}, {1, {2}}, {2, {3}}, {3, {4}}}), PingOf(1, {{5, {10}}, {5, {11}}})}),
+        &window));
+    const Lines expected[] = {
+        {{0, {1, 2, 3, 4}}}, {{1, {5, 6}}},
+        {{2, {7, 8, 9}}},    {{0, {1, 2}}, {1, {3, 4}}}, // one packet of both pairs: a line for each window
+        {{0, {10, 11}}}, // a channel the header does not describe goes where all always went
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(NextLines(reader), expected[i]) << "ping " << i;
+    EXPECT_EQ(reader.PingsRead(), 5);
+
+    // A third pair of side-scan channels has no window; a ping of more than six channels is skipped.
+    std::vector<unsigned char> seven = PingOf(1, {{0, {1}}, {1, {2}}});
+    Put16(seven, 4, 7);
+    ASSERT_TRUE(reader.Open(Make({FileHeaderWithChannels(1, {1, 2, 1, 2, 1, 2}),
+                                  PingOf(1, {{4, {1}}, {5, {2}}}), seven, PingOf(1, {{0, {3}}, {1, {4}}})}),
+                            &window));
+    EXPECT_EQ(reader.ReadPing(), nullptr);
+    EXPECT_EQ(reader.ReadPing(), nullptr);
+    EXPECT_EQ(NextLines(reader), (Lines{{0, {3, 4}}}));
+    EXPECT_EQ(reader.PingsRead(), 1);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(XtfReaderTest, TheRawSamplesAndTheNavigationOfAPingCanBeHad)
+{
+    std::vector<unsigned char> ping = PingOf(2, {{2, {100, 40000}}, {3, {7, 65535, 0}}});
+    Put16(ping, 14, 2024);
+    ping[16] = 2;
+    ping[17] = 29;
+    ping[18] = 23;
+    ping[19] = 59;
+    ping[20] = 58;
+    ping[21] = 99;
+    Put16(ping, 22, 60);
+    Put32(ping, 28, 4711);
+    PutF32(ping, 32, 750.0f);
+    PutF32(ping, 152, 3.5f);
+    PutF64(ping, 160, 56.123456789);
+    PutF64(ping, 168, -5.987654321);
+    PutF32(ping, 192, 41.5f);
+    PutF32(ping, 196, 12.25f);
+    PutF32(ping, 204, -2.5f);
+    PutF32(ping, 208, 1.75f);
+    PutF32(ping, 212, 359.5f);
+    PutF32(ping, 256 + 4, 50.0f);
+    PutF32(ping, 256 + 16, 0.0667f);
+    Put16(ping, 256 + 58, 9);
+    std::vector<unsigned char> header = FileHeaderWithChannels(2, {1, 2, 1, 2});
+    Put16(header, 164, 3);
+    ASSERT_TRUE(reader.Open(Make({header, ping}), &window));
+    ASSERT_NE(reader.ReadPing(), nullptr);
+
+    EXPECT_EQ(reader.Display(), 1);
+    EXPECT_EQ(std::vector<uint32_t>(reader.RawSamples(), reader.RawSamples() + reader.RawCount()),
+              (std::vector<uint32_t>{100, 40000, 7, 65535, 0}));
+    ASSERT_EQ(reader.Channels().size(), 2u);
+    const XtfChannelSpan& port = reader.Channels()[0];
+    const XtfChannelSpan& starboard = reader.Channels()[1];
+    EXPECT_EQ(std::make_tuple(port.number, port.first, port.count), std::make_tuple(uint16_t(2), 0u, 2u));
+    EXPECT_EQ(std::make_tuple(starboard.number, starboard.first, starboard.count),
+              std::make_tuple(uint16_t(3), 2u, 3u));
+    EXPECT_FLOAT_EQ(port.slantRange, 50.0f);
+    EXPECT_FLOAT_EQ(port.timeDuration, 0.0667f);
+    EXPECT_EQ(port.weight, 9);
+
+    EXPECT_EQ(reader.NavUnits(), 3);
+    const XtfPingInfo info = reader.PingInfo();
+    EXPECT_EQ(std::make_tuple(info.year, info.month, info.day, info.hour, info.minute, info.second,
+                              info.hundredths, info.dayOfYear, info.pingNumber),
+              std::make_tuple(uint16_t(2024), uint8_t(2), uint8_t(29), uint8_t(23), uint8_t(59), uint8_t(58),
+                              uint8_t(99), uint16_t(60), 4711u));
+    EXPECT_EQ(info.latitude, 56.123456789);
+    EXPECT_EQ(info.longitude, -5.987654321);
+    EXPECT_EQ(std::make_tuple(info.soundVelocity, info.speed, info.depth, info.altitude, info.pitch,
+                              info.roll, info.heading),
+              std::make_tuple(750.0f, 3.5f, 41.5f, 12.25f, -2.5f, 1.75f, 359.5f));
+}
+
+TEST_F(XtfReaderTest, EachWindowKeepsAScaleOfItsOwn)
+{
+    std::vector<uint32_t> ramp;
+    for (int i = 0; i < 200; ++i)
+        ramp.push_back(uint32_t(10 + 50 * i));
+    std::vector<uint32_t> bright = ramp;
+    for (uint32_t& v : bright)
+        v *= 100;
+    const auto hf = PingOf(4, {{0, ramp}, {1, ramp}});
+    const auto lf = PingOf(4, {{2, bright}, {3, bright}});
+
+    // The same HF ping twice, once with a much brighter LF ping between them: the HF picture is the same.
+    ASSERT_TRUE(reader.Open(Make({FileHeaderWithChannels(4, {1, 2, 1, 2}), hf, hf}), &window));
+    const Lines alone[] = {NextLines(reader), NextLines(reader)};
+    ASSERT_TRUE(reader.Open(Make({FileHeaderWithChannels(4, {1, 2, 1, 2}), hf, lf, hf}), &window));
+    const Lines first = NextLines(reader);
+    const Lines low = NextLines(reader);
+    const Lines second = NextLines(reader);
+    EXPECT_EQ(first, alone[0]);
+    EXPECT_EQ(second, alone[1]);
+    ASSERT_EQ(low.size(), 1u);
+    EXPECT_EQ(low[0].first, 1);
+    // The LF picture is stretched on its own samples, not washed out by the HF ones: a hundred times
+    // brighter, it reads as the HF ramp does (within the histogram's steps).
+    ASSERT_EQ(low[0].second.size(), first[0].second.size());
+    for (size_t i = 0; i < low[0].second.size(); ++i)
+        ASSERT_NEAR(low[0].second[i], first[0].second[i], 6) << "sample " << i;
 }
 
 TEST(XtfRecording, TheSharedWreckSurveyReadsPingByPing)

@@ -406,6 +406,35 @@ TEST_F(DryEndConfigTest, UnwritableProgramFolderFallsBackToUserConfigFolder)
     qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
+TEST_F(DryEndConfigTest, AReadOnlyOrInstalledProgramFolderKeepsTheSettingsInTheUserConfigFolder)
+{
+    const QString configHome = m_folder + "xdg";
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", configHome.toLocal8Bit());
+    const std::string user = (configHome + "/marl-tav/DryEndConfig.cfg").toStdString();
+
+    // A folder that grants writing to nobody, which root too takes as read-only.
+    const QString program = m_folder + "bin/";
+    ASSERT_TRUE(QDir().mkpath(program));
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(program, readOnly));
+    platform::SetProgramFolder(program.toStdString());
+    EXPECT_EQ(CDryEndConfig::FilePath(), user);
+    CDryEndConfig config;
+    EXPECT_TRUE(config.Load());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(user)).size(), 741);
+    EXPECT_FALSE(QFile::exists(program + "DryEndConfig.cfg"));
+    ASSERT_TRUE(QFile::setPermissions(program, readOnly | QFileDevice::WriteOwner));
+    EXPECT_EQ(CDryEndConfig::FilePath(), program.toStdString() + "DryEndConfig.cfg");
+
+    // Where the package puts the programs, even for one who may write there.
+    CDryEndConfig::SetFolderWritableCheck([](const std::string&) { return true; });
+    platform::SetProgramFolder(CDryEndConfig::InstalledFolder());
+    EXPECT_EQ(CDryEndConfig::FilePath(), user);
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+}
+
 TEST_F(DryEndConfigTest, RealWritabilityCheckRejectsAFolderThatRefusesFiles)
 {
     // Root passes every permission check, but /proc/self/ refuses new files even to root.

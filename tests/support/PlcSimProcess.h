@@ -11,9 +11,10 @@ public:
     ~CPlcSimProcess() { Stop(); }
 
     // Starts plcsim on port (0: a free one) with the given options; true once it says where it listens.
-    bool Start(const QStringList& options, unsigned port = 0)
+    // program: another plcsim than the build's.
+    bool Start(const QStringList& options, unsigned port = 0, const QString& program = {})
     {
-        m_process.setProgram(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"));
+        m_process.setProgram(program.isEmpty() ? QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim") : program);
         m_process.setArguments(QStringList{"--port", QString::number(port)} + options);
         m_process.start();
         if (!m_process.waitForStarted(5000))

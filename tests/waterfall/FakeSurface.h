@@ -25,7 +25,10 @@ public:
         lastArea = at;
         stride = picture.Stride();
         rows = picture.Rows();
-        pixels.assign(picture.Bits(), picture.Bits() + size_t(stride) * rows);
+        // The picture as it shows, newest row first, whatever the ring's turn.
+        pixels.clear();
+        for (uint32_t r = 0; r < rows; ++r)
+            pixels.insert(pixels.end(), picture.Row(r), picture.Row(r) + stride);
         return true;
     }
 

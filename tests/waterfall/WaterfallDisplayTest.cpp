@@ -21,6 +21,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -91,6 +92,12 @@ const std::vector<int> SbpPalettes = {CSbpDisplay::IdSbpGreyscale, CSbpDisplay::
                                       CSbpDisplay::IdSbpRed,       CSbpDisplay::IdSbpGreen,
                                       CSbpDisplay::IdSbpBlue,      CSbpDisplay::IdSbpRust,
                                       CSbpDisplay::IdSbpMoss,      CSbpDisplay::IdSbpSoil};
+// One display frame of a window's screen, ms.
+int FrameOf(QWidget* w)
+{
+    const double rate = w->screen() ? w->screen()->refreshRate() : 0.0;
+    return rate >= 10.0 && rate <= 500.0 ? int(1000.0 / rate) + 1 : 17;
+}
 } // namespace
 
 TEST(WidgetSurface, PaintsEachOrientationTheRightWayRound)
@@ -126,6 +133,50 @@ TEST(WidgetSurface, PaintsEachOrientationTheRightWayRound)
         EXPECT_EQ(qGray(out.pixel(40, 40)), 0) << "orientation " << c.orientation;
         EXPECT_NE(out.pixel(79, 79), QColor(Qt::magenta).rgb()) << "the whole area is covered";
     }
+}
+
+// The ring of rows, however far it has turned, puts the same pixels on screen as the picture laid out in
+// order and drawn whole, for every orientation, a turn of the ring at either end or between, and areas that
+// stretch, shrink or match the picture.
+TEST(WidgetSurface, TheRingPaintsAsThePictureInOrder)
+{
+    struct Area
+    {
+        int width, height;
+    };
+    const Area areas[] = {{80, 80}, {453, 390}, {37, 121}, {40, 24}, {1900, 1100}};
+    std::mt19937 rng(5);
+    for (int orientation = 0; orientation < 4; ++orientation)
+        for (const Area& a : areas)
+        {
+            // A picture of 40 x 24 (or 24 x 40 turned): random rows, laid out in order and in a ring.
+            CDibBuffer inOrder, ring;
+            ASSERT_TRUE(inOrder.Create(40, 24, orientation));
+            const uint32_t rows = inOrder.Rows(), stride = inOrder.Stride();
+            for (uint32_t turn : {0u, 1u, rows / 2, rows - 1})
+            {
+                ASSERT_TRUE(ring.Create(40, 24, orientation));
+                for (uint32_t i = 0; i < turn; ++i)
+                    ring.ScrollOneRow();
+                ASSERT_EQ(ring.TopRow(), (rows - turn) % rows);
+                for (uint32_t r = 0; r < rows; ++r)
+                    for (uint32_t x = 0; x < stride; ++x)
+                        inOrder.Row(r)[x] = ring.Row(r)[x] = uint8_t(rng());
+                QImage expected(a.width, a.height, QImage::Format_RGB32), actual = expected;
+                QWidget host;
+                CWidgetSurface surface(&host);
+                {
+                    QPainter painter(&expected);
+                    surface.Paint(painter, inOrder, orientation, QRect(0, 0, a.width, a.height));
+                }
+                {
+                    QPainter painter(&actual);
+                    surface.Paint(painter, ring, orientation, QRect(0, 0, a.width, a.height));
+                }
+                ASSERT_EQ(actual, expected) << "orientation " << orientation << ", area " << a.width << " x "
+                                            << a.height << ", turned " << turn;
+            }
+        }
 }
 
 TEST(WidgetSurface, ColourEntriesKeepRedAndBlueApart)
@@ -415,6 +466,25 @@ TEST_F(WaterfallWindows, SubBottomOpensFromMemoryAsAColumnWaterfall)
     EXPECT_EQ(raw.Stride(), uint32_t((w->Canvas()->height() + 3) & ~3));
 }
 
+// However fast pings come, the window asks for one paint a display frame; what came within a frame is
+// painted at its end.
+TEST_F(WaterfallWindows, PingsFasterThanTheScreenAskForOnePaintAFrame)
+{
+    CWaterfallDisplay* w = Open(0);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QTest::qWait(2 * FrameOf(w));
+    const int before = w->Canvas()->PaintCount();
+    AddLines(w, 200, 90); // a hundred paint requests at the side-scan's every second line
+    QApplication::processEvents();
+    EXPECT_EQ(w->Canvas()->PaintCount(), before + 1) << "the first request is painted at once";
+    AddLines(w, 1, 180);
+    QTest::qWait(4 * FrameOf(w));
+    EXPECT_EQ(w->Canvas()->PaintCount(), before + 2) << "the rest at the end of the frame, once";
+    const QImage shot = w->Canvas()->grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(shot.width() / 2, 0)), 180) << "the newest line is on screen";
+}
+
 TEST_F(WaterfallWindows, ScreenIsUpdatedEveryFifthSubBottomPingNewestAtTheRight)
 {
     CWaterfallDisplay* w = Open(2);
@@ -428,7 +498,8 @@ TEST_F(WaterfallWindows, ScreenIsUpdatedEveryFifthSubBottomPingNewestAtTheRight)
         AddLines(w, 1, uint8_t(20 * n), 500);
         // A line only asks for a paint; the paint itself comes from the event loop.
         EXPECT_EQ(w->Canvas()->PaintCount(), before);
-        QApplication::processEvents();
+        // Pings a frame apart: each request is answered in its own frame.
+        QTest::qWait(2 * FrameOf(w));
         if (w->Canvas()->PaintCount() != before)
             paintedAt.push_back(n);
     }

@@ -1,8 +1,11 @@
 #include "waterfall/WaterfallImage.h"
 #include "tests/waterfall/FakeSurface.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace
@@ -450,3 +453,188 @@ TEST(WaterfallImage, InitWithoutWindowAndReleaseLeaveAnInertImage)
     w.image.Draw();
     EXPECT_EQ(w.surface.presents, presents) << "a released image has forgotten its window";
 }
+
+namespace
+{
+// The picture as the system always made it, kept as plainly as it is told: every row moves down a row
+// per line, each line resampled by the accumulator rule sample by sample, the shown rows mapped from the
+// raw ones; a resize rebuilds from the newest lines but the oldest.
+class CReferencePicture
+{
+public:
+    CReferencePicture(uint32_t stride, uint32_t rows) : m_stride(stride), m_rows(rows) {}
+    void SetScaling(int s) { m_scaling = s; }
+    void SetLevels(int brightness, int contrast)
+    {
+        const float k = float(255.0 / (255 - 2 * contrast));
+        for (int v = 0; v < 256; ++v)
+        {
+            const int vb = std::min(v + brightness, 255);
+            m_levels[v] = vb < contrast          ? 0
+                          : vb >= 255 - contrast ? 255
+                                                 : uint8_t((vb - contrast) * double(k));
+        }
+    }
+    void Add(const std::vector<uint8_t>& line)
+    {
+        m_lines.insert(m_lines.begin(), line);
+        m_raw.insert(m_raw.begin(), Resample(line));
+        if (m_raw.size() > m_rows)
+            m_raw.pop_back();
+    }
+    void Resize(uint32_t stride, uint32_t rows, size_t historyLines)
+    {
+        m_stride = stride;
+        m_rows = rows;
+        m_raw.clear();
+        const size_t kept = std::min(m_lines.size(), historyLines);
+        for (size_t i = 0; i + 1 < kept && i < rows; ++i)
+            m_raw.push_back(Resample(m_lines[i]));
+    }
+    std::vector<uint8_t> Raw(uint32_t r) const
+    {
+        return r < m_raw.size() ? m_raw[r] : std::vector<uint8_t>(m_stride, 0);
+    }
+    std::vector<uint8_t> Shown(uint32_t r) const
+    {
+        std::vector<uint8_t> row = Raw(r);
+        for (auto& v : row)
+            v = m_levels[v];
+        return row;
+    }
+
+private:
+    std::vector<uint8_t> Resample(const std::vector<uint8_t>& s) const
+    {
+        const uint32_t n = uint32_t(s.size()), w = m_stride;
+        std::vector<uint8_t> row(w, 0);
+        if (n == w)
+            return s;
+        if (n < w)
+        {
+            for (uint32_t x = 0, i = 0, a = 0; x < w; ++x)
+            {
+                row[x] = s[i];
+                a += n;
+                if (a >= w)
+                {
+                    a -= w;
+                    ++i;
+                }
+            }
+            return row;
+        }
+        uint64_t sum = 0;
+        uint32_t number = 0, peak = 0, out = 0, a = 0;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            a += w;
+            sum += m_scaling == CWaterfallImage::Rms ? uint32_t(s[i]) * s[i] : s[i];
+            peak = std::max<uint32_t>(peak, s[i]);
+            ++number;
+            if (a >= n)
+            {
+                row[out++] =
+                    uint8_t(m_scaling == CWaterfallImage::Peak  ? peak
+                            : m_scaling == CWaterfallImage::Rms ? uint32_t(std::sqrt(double(sum) / number))
+                                                                : uint32_t(sum / number));
+                a -= n;
+                sum = number = peak = 0;
+            }
+        }
+        return row;
+    }
+
+    uint32_t m_stride, m_rows;
+    int m_scaling = CWaterfallImage::Mean;
+    uint8_t m_levels[256];
+    std::vector<std::vector<uint8_t>> m_lines; // newest first
+    std::vector<std::vector<uint8_t>> m_raw;   // picture rows, newest first
+};
+
+struct RingCase
+{
+    const char* name;
+    int orientation;
+    int width, height; // the window's area
+    uint32_t maxLine, history, interval;
+    int scaling;
+};
+
+void PrintTo(const RingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RingPicture : public ::testing::TestWithParam<RingCase>
+{
+};
+} // namespace
+
+// Lines of every length (longer, shorter and as long as the row), more of them than the picture has rows
+// so the ring turns several times, brightness and contrast set, then a resize from the history and more
+// lines: picture row by picture row, and as put on screen, the ring holds what the moving picture held.
+TEST_P(RingPicture, GivesThePixelsOfTheMovingPicture)
+{
+    const RingCase& c = GetParam();
+    Waterfall w(c.width, c.height, c.maxLine, c.history, c.interval, c.orientation);
+    w.image.SetScaling(c.scaling);
+    w.image.SetBrightness(10);
+    w.image.SetContrast(20);
+    CReferencePicture ref(w.image.RawImage().Stride(), w.image.RawImage().Rows());
+    ref.SetScaling(c.scaling);
+    ref.SetLevels(w.image.BrightnessOffset(), w.image.ContrastBand());
+    std::mt19937 rng(17);
+    auto check = [&](const char* when)
+    {
+        const CDibBuffer& raw = w.image.RawImage();
+        const CDibBuffer& shown = w.image.ShownImage();
+        for (uint32_t r = 0; r < raw.Rows(); ++r)
+        {
+            ASSERT_EQ(RowOf(raw, r), ref.Raw(r)) << when << ", raw row " << r;
+            ASSERT_EQ(RowOf(shown, r), ref.Shown(r)) << when << ", shown row " << r;
+        }
+        std::vector<uint8_t> onScreen;
+        for (uint32_t r = 0; r < shown.Rows(); ++r)
+        {
+            const auto row = ref.Shown(r);
+            onScreen.insert(onScreen.end(), row.begin(), row.end());
+        }
+        EXPECT_EQ(w.surface.pixels, onScreen) << when;
+    };
+    auto addLines = [&](int n)
+    {
+        const uint32_t stride = w.image.RawImage().Stride();
+        for (int i = 0; i < n; ++i)
+        {
+            const uint32_t lengths[] = {stride, stride / 3 + 1, stride * 7 + 3, 2 * stride,
+                                        uint32_t(1 + rng() % 5000)};
+            std::vector<uint8_t> line(lengths[rng() % 5]);
+            for (auto& v : line)
+                v = uint8_t(rng());
+            ASSERT_TRUE(w.image.AddLine(line.data(), int(line.size())));
+            line.resize(std::min<size_t>(line.size(), c.maxLine));
+            ref.Add(line);
+        }
+    };
+    const uint32_t rows = w.image.RawImage().Rows();
+    addLines(int(3 * rows + 7));
+    w.image.Draw();
+    check("after the ring turned");
+
+    w.surface.SetSize(c.width + 13, c.height - 9);
+    w.image.Resize();
+    ref.Resize(w.image.RawImage().Stride(), w.image.RawImage().Rows(), c.history);
+    check("after the resize");
+    addLines(int(rows / 2 + 3));
+    w.image.Draw();
+    check("after more lines");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RingPicture,
+    ::testing::Values(RingCase{"SideScanMean", 0, 60, 50, 65536, 100, 2, CWaterfallImage::Mean},
+                      RingCase{"SideScanPeak", 0, 45, 40, 65536, 100, 2, CWaterfallImage::Peak},
+                      RingCase{"SideScanRms", 0, 33, 70, 65536, 100, 2, CWaterfallImage::Rms},
+                      RingCase{"SubBottom", 3, 50, 61, 30000, 50, 5, CWaterfallImage::Mean}),
+    [](const auto& info) { return std::string(info.param.name); });
