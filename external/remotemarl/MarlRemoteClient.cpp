@@ -229,6 +229,14 @@ private:
             StartRead();
             return;
         }
+        // The end of the stream: records still held behind a length that lied come now, before the loss.
+        m_quiet.cancel();
+        while (m_framer.Waiting())
+        {
+            m_framer.LinkQuiet();
+            DeliverWhole();
+        }
+        DeliverWhole();
         bool report = false;
         {
             std::lock_guard<std::mutex> lock(m_stateMutex);

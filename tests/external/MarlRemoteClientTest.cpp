@@ -239,6 +239,28 @@ TEST(MarlRemoteClient, ARecordHoldingAWholeRecordArrivesWholeAndALyingLengthOnly
     EXPECT_EQ(c.inbox.status[0], ack);
 }
 
+// The peer closes while a lying header still waits for its bytes: the records behind it come before the loss.
+TEST(MarlRemoteClient, RecordsBehindALyingLengthComeBeforeTheLossWhenThePeerCloses)
+{
+    Connected c;
+    ASSERT_TRUE(c.Connect());
+    auto liar = QvBuildStatus(0, {}, 0, 0, 5, "lies");
+    const uint32_t claimed = 1 << 20;
+    std::memcpy(&liar[8], &claimed, 4);
+    const uint32_t payload = claimed - 52;
+    std::memcpy(&liar[12], &payload, 4);
+    const auto nav = QvBuildNavigation(11004, {}, QvNavigation{});
+    c.server.Send(Cat({liar.begin(), liar.begin() + 48}, nav));
+    c.server.ClosePeer();
+
+    ASSERT_TRUE(c.inbox.WaitFor(1, 1, 8000ms)) << "the record behind the lie or the loss never came";
+    std::lock_guard<std::mutex> lock(c.inbox.mutex);
+    ASSERT_EQ(c.inbox.data.size(), 1u);
+    EXPECT_EQ(c.inbox.data[0], nav);
+    ASSERT_EQ(c.inbox.status.size(), 1u);
+    EXPECT_EQ(QvGetU32(&c.inbox.status[0][48]), 0u) << "the loss comes last";
+}
+
 TEST(MarlRemoteClient, EveryOperationSendsItsCommandRecord)
 {
     Connected c;
