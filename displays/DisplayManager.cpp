@@ -108,6 +108,13 @@ void CDisplayManager::AddSonarLine(int index, const unsigned char* samples, int 
     AddLine(index, samples, count);
 }
 
+void CDisplayManager::AddSonarPing(int index, const unsigned char* samples, int count, const SonarPing& ping)
+{
+    if (index >= 0 && index <= 1 && samples && count > 0)
+        if (CDisplayWindow* w = m_windows[index])
+            w->AddPing(samples, count, ping);
+}
+
 void CDisplayManager::ShowSonarRange(int index, int metres)
 {
     SonarStatusValues v{};

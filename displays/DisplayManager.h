@@ -61,6 +61,7 @@ public:
 
     // The record road.
     void AddSonarLine(int index, const unsigned char* samples, int count) override;
+    void AddSonarPing(int index, const unsigned char* samples, int count, const SonarPing& ping) override;
     void ShowSonarRange(int index, int metres) override;
     void OnNavigation(const QvNavigation& nav) override;
     void OnSonarSettings(const QvSonarSettings& settings) override;

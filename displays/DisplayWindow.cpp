@@ -13,6 +13,10 @@ CDisplayWindow::CDisplayWindow(int index, QWidget* parent) : QDialog(parent), m_
 CDisplayWindow::~CDisplayWindow() = default;
 
 void CDisplayWindow::AddLine(const unsigned char*, int) {}
+void CDisplayWindow::AddPing(const unsigned char* samples, int count, const SonarPing&)
+{
+    AddLine(samples, count);
+}
 void CDisplayWindow::OnNavigation(const QvNavigation&) {}
 void CDisplayWindow::SetSoundSpeed(double) {}
 void CDisplayWindow::SetBeamSpacing(double) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "intake/RecordTargets.h"
 #include "netutils/QvPayloads.h"
 
 #include <QDialog>
@@ -31,6 +32,8 @@ public:
 
     // Side-scan and sub-bottom windows (0, 1, 2): one ping of 8-bit samples.
     virtual void AddLine(const unsigned char* samples, int count);
+    // Side-scan windows (0, 1): the same with the ping it was made of; without use for it, AddLine.
+    virtual void AddPing(const unsigned char* samples, int count, const SonarPing& ping);
 
     // Vehicle windows (3..7): a navigation record of subtype 0.
     virtual void OnNavigation(const QvNavigation& nav);

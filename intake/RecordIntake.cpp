@@ -197,7 +197,7 @@ void CRecordIntake::OnDataReady()
     switch (header->recordType)
     {
     case QvType::SideScan:
-        SideScan(header->device, p, n);
+        SideScan(*header, p, n);
         break;
     case QvType::SubBottom:
         SubBottom(p, n);
@@ -254,8 +254,9 @@ void CRecordIntake::SyncClock(const tagRECORDHEADERQVVERSION4& header)
     m_clock.SetUtc(t);
 }
 
-void CRecordIntake::SideScan(uint32_t device, const unsigned char* p, size_t n)
+void CRecordIntake::SideScan(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n)
 {
+    const uint32_t device = header.device;
     QvSideScanView ping;
     if (!QvSideScanView::Parse(p, n, ping))
         return;
@@ -297,7 +298,17 @@ void CRecordIntake::SideScan(uint32_t device, const unsigned char* p, size_t n)
     for (uint64_t i = 0; i < count; ++i)
         line8[i] = Reduce(line[i]);
     if (m_to.displays)
-        m_to.displays->AddSonarLine(index, line8, int(count));
+    {
+        SonarPing made;
+        made.time = {header.time.year, header.time.day, header.time.seconds, header.time.hours,
+                     header.time.minutes};
+        made.number = header.sequence;
+        made.portSamples = uint32_t(np);
+        made.starboardSamples = uint32_t(ns);
+        made.portIntervalNs = ping.portIntervalNs;
+        made.starboardIntervalNs = ping.starboardIntervalNs;
+        m_to.displays->AddSonarPing(index, line8, int(count), made);
+    }
 
     if (++*pings == 5)
     {
@@ -336,9 +347,12 @@ void CRecordIntake::SubBottom(const unsigned char* p, size_t n)
 void CRecordIntake::Navigation(const unsigned char* p, size_t n)
 {
     QvNavigation nav;
-    if (!m_to.displays || !QvNavigation::Parse(p, n, nav) || nav.subtype != 0)
+    if ((!m_to.displays && !m_to.track) || !QvNavigation::Parse(p, n, nav) || nav.subtype != 0)
         return;
-    m_to.displays->OnNavigation(nav);
+    if (m_to.displays)
+        m_to.displays->OnNavigation(nav);
+    if (m_to.track)
+        m_to.track->AddFix(nav);
 }
 
 void CRecordIntake::SonarConfig(const unsigned char* p, size_t n)

@@ -53,6 +53,7 @@ public:
         ILinkState* link = nullptr;
         IPageMessages* pages = nullptr;
         IRecordLossView* loss = nullptr;
+        INavigationFixes* track = nullptr;
     };
 
     // boxes tells the operator of a lost link; clock is set while time sync is on and waits.
@@ -104,7 +105,7 @@ private:
     void PostToPage(int page, unsigned msg);
 
     void SyncClock(const tagRECORDHEADERQVVERSION4& header);
-    void SideScan(uint32_t device, const unsigned char* p, size_t n);
+    void SideScan(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n);
     void SubBottom(const unsigned char* p, size_t n);
     void Navigation(const unsigned char* p, size_t n);
     void SonarConfig(const unsigned char* p, size_t n);

@@ -11,6 +11,22 @@
 // its own; the program hands the intake one pointer per receiver where it is put together. A receiver
 // that is absent (null) drops what would have gone to it.
 
+// What a side-scan line was made of, so that a sample of it can be placed on the seabed. The line holds
+// the port channel reversed (its far range first), then the starboard channel in order.
+struct SonarPing
+{
+    QvTime time;         // the record header's
+    uint32_t number = 0; // the record's sequence number, or the recording's ping number
+    uint32_t portSamples = 0;
+    uint32_t starboardSamples = 0;
+    uint32_t portIntervalNs = 0; // between two samples; 0 when not known
+    uint32_t starboardIntervalNs = 0;
+    // A recording that keeps the navigation in each ping (XTF) brings it along: radians, radians,
+    // radians from north, metres.
+    bool hasPose = false;
+    double latitude = 0.0, longitude = 0.0, heading = 0.0, altitude = 0.0;
+};
+
 // The display windows, through the display manager. Arrays are aligned copies, valid for the call only.
 class IDisplayRecords
 {
@@ -18,6 +34,12 @@ public:
     virtual ~IDisplayRecords() = default;
     // One side-scan (index 0 HF, 1 LF) or sub-bottom (2) line of 8-bit samples.
     virtual void AddSonarLine(int index, const unsigned char* samples, int count) = 0;
+    // A side-scan line with what it was made of; a receiver without use for the ping takes the line.
+    virtual void AddSonarPing(int index, const unsigned char* samples, int count, const SonarPing& ping)
+    {
+        (void)ping;
+        AddSonarLine(index, samples, count);
+    }
     // The range read-out of side-scan window index (0 HF, 1 LF).
     virtual void ShowSonarRange(int index, int metres) = 0;
     // A navigation record of subtype 0.
@@ -31,6 +53,14 @@ public:
     virtual void OnBeamRanges(const float* times, uint32_t count) = 0;
     // samples x beams bytes, row r holding sample r of every beam.
     virtual void OnImageData(const unsigned char* data, uint32_t beams, uint32_t samples) = 0;
+};
+
+// The vehicle's track, for placing what the sonars saw: every navigation record of subtype 0.
+class INavigationFixes
+{
+public:
+    virtual ~INavigationFixes() = default;
+    virtual void AddFix(const QvNavigation& nav) = 0;
 };
 
 // The multibeam's description of itself (the configuration record's text).

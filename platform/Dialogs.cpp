@@ -15,6 +15,12 @@ QStringList CQtFileDialog::OpenFileNames(QWidget* parent, const QString& caption
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
 }
 
+QString CQtFileDialog::SaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                    const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
 bool CQtColourDialog::PickColour(QWidget* parent, std::uint32_t initial, std::uint32_t& chosen)
 {
     const QColor c = QColorDialog::getColor(colour::ToQColor(initial), parent);
@@ -32,6 +38,13 @@ QString CScriptedFileDialog::OpenFileName(QWidget*, const QString&, const QStrin
     QStringList a = answers.front();
     answers.pop_front();
     return a.isEmpty() ? QString() : a.front();
+}
+
+QString CScriptedFileDialog::SaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                          const QString& filter)
+{
+    lastProposed = proposed;
+    return OpenFileName(parent, caption, filter);
 }
 
 QStringList CScriptedFileDialog::OpenFileNames(QWidget*, const QString&, const QString&)

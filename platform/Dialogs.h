@@ -15,6 +15,9 @@ public:
     // Empty when cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter) = 0;
     virtual QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& filter) = 0;
+    // A file to write; the dialog asks before an existing file is replaced. Empty when cancelled.
+    virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                                 const QString& filter) = 0;
 };
 
 // The colour picker. Colours are 0x00BBGGRR.
@@ -31,6 +34,8 @@ class CQtFileDialog : public IFileDialogService
 public:
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
     QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& filter) override;
+    QString SaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
+                         const QString& filter) override;
 };
 
 class CQtColourDialog : public IColourDialogService
@@ -47,6 +52,8 @@ public:
     int asked = 0;
     QString OpenFileName(QWidget*, const QString&, const QString&) override;
     QStringList OpenFileNames(QWidget*, const QString&, const QString&) override;
+    QString SaveFileName(QWidget*, const QString&, const QString& proposed, const QString&) override;
+    QString lastProposed;
 };
 
 class CScriptedColourDialog : public IColourDialogService
