@@ -1,0 +1,52 @@
+#pragma once
+
+#include "contacts/ContactGeometry.h"
+#include "intake/RecordTargets.h"
+
+#include <cstddef>
+#include <vector>
+
+// Seconds since 1970-01-01 UTC of a record time (year, day of the year, hours, minutes, seconds); false
+// for a time that does not exist (day 0, day 366 of a common year, hour 24, seconds outside 0..60,
+// a year before 1970 or after 2200).
+bool QvTimeToSeconds(const QvTime& time, double& seconds);
+
+// The vehicle's recent track from its navigation records, to tell where it was at a ping's time.
+// Keeps the last Capacity fixes in time order; a fix older than the newest (a replay started again,
+// another file) starts the track anew. GUI thread only.
+class CNavigationTrack : public INavigationFixes
+{
+public:
+    static constexpr size_t Capacity = 8192;
+    // Between two fixes further apart than this the vehicle is not interpolated (a gap in the data).
+    static constexpr double MaxGap = 5.0; // s
+    // How far past the newest fix the pose is carried on by the fix's own rates.
+    static constexpr double MaxAhead = 2.0; // s
+    // How far before the oldest fix the oldest still stands.
+    static constexpr double MaxBehind = 0.5; // s
+
+    struct Fix
+    {
+        double time = 0.0; // s since 1970
+        contactgeo::Pose pose;
+        double northRate = 0.0, eastRate = 0.0; // m/s
+    };
+
+    // A fix whose time, position, heading or altitude is not a number, or whose latitude is beyond
+    // a pole, is dropped.
+    void AddFix(const QvNavigation& nav) override;
+    void Clear();
+
+    // The pose at time: interpolated between the two fixes around it (the heading the short way
+    // round), or carried on from the newest within MaxAhead; false when no fix is near enough.
+    bool PoseAt(double time, contactgeo::Pose& pose) const;
+
+    size_t Count() const { return m_count; }
+    // Fix i, 0 the oldest.
+    const Fix& At(size_t i) const;
+
+private:
+    std::vector<Fix> m_ring;
+    size_t m_first = 0;
+    size_t m_count = 0;
+};
