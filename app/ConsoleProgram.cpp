@@ -2,6 +2,7 @@
 
 #include "app/ProgramDisplays.h"
 #include "console/ConsoleDlg.h"
+#include "contacts/ContactsWindow.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
 #include "control/EdgeTechPage.h"
@@ -23,6 +24,7 @@ CConsoleProgram::CConsoleProgram(CDryEndConfig& config, std::unique_ptr<CMarlRem
       m_session(config, m_boxes, m_clock, std::move(client)),
       m_state(config, m_session, m_intake, m_boxes, m_clock),
       m_players(m_state, m_intake, m_displays, m_boxes),
+      m_contacts(m_track, m_boxes, CContactBook::DefaultPath()),
       m_console(std::make_unique<CConsoleDlg>(config, m_state, m_alert, m_displays))
 {
     connect(m_console.get(), &CConsoleDlg::QuitConfirmed, this, &CConsoleProgram::Close);
@@ -32,6 +34,7 @@ CConsoleProgram::~CConsoleProgram()
 {
     // The windows and pages hold on to the parts below; they go first.
     m_displays.DestroyDisplays();
+    m_contactsDisplay.reset();
     DropAlarmDisplay();
     if (m_console->TabCtrl())
         m_console->TabCtrl()->DestroyPages();
@@ -82,6 +85,7 @@ void CConsoleProgram::Wire()
     road.link = &m_session;
     road.pages = pages;
     road.loss = &m_console->LossView();
+    road.track = &m_track;
     m_intake.SetReceivers(road);
 
     CControllerSession::Receivers link;
@@ -109,8 +113,11 @@ void CConsoleProgram::Wire()
 
     m_displays.SetOwner(&m_console->DisplayOwner());
     if (!m_factorySet)
-        m_displays.SetWindowFactory([this](int index)
-                                    { return MakeProgramDisplay(index, m_config, m_charts); });
+        m_displays.SetWindowFactory(
+            [this](int index) {
+                return MakeProgramDisplay(index, m_config, m_charts,
+                                          {&m_contacts, [this] { ShowContacts(); }});
+            });
     m_console->SetReport(&m_report);
 }
 
@@ -147,6 +154,19 @@ void CConsoleProgram::DropAlarmDisplay()
     m_alarmDisplay = nullptr;
 }
 
+CContactsWindow& CConsoleProgram::ShowContacts()
+{
+    if (!m_contactsDisplay)
+    {
+        m_contactsDisplay = std::make_unique<CContactsWindow>(m_contacts, m_boxes);
+        m_contactsDisplay->resize(1100, 360);
+    }
+    m_contactsDisplay->show();
+    m_contactsDisplay->raise();
+    m_contactsDisplay->activateWindow();
+    return *m_contactsDisplay;
+}
+
 void CConsoleProgram::Initialise()
 {
     if (m_initialised)
@@ -162,6 +182,8 @@ void CConsoleProgram::Initialise()
     Wire();
     m_report.InitReport(static_cast<QTreeWidget*>(console.Control(ConsoleId::ReportList)));
     console.StartClock();
+    // Before the windows that show them; a file that cannot be read is reported and set aside.
+    m_contacts.Load();
     m_displays.CreateDisplays();
     MakeAlarmDisplay();
     console.ApplySettings();
@@ -176,6 +198,7 @@ void CConsoleProgram::Close()
     DropAlarmDisplay();
     m_config.Save();
     m_displays.DestroyDisplays();
+    m_contactsDisplay.reset();
     m_console->TabCtrl()->DestroyPages();
     m_setupPage = nullptr;
     m_displaysPage = nullptr;

@@ -2,6 +2,8 @@
 
 #include "console/AlarmAlert.h"
 #include "console/ConsoleState.h"
+#include "contacts/ContactBook.h"
+#include "contacts/NavigationTrack.h"
 #include "displays/DisplayManager.h"
 #include "intake/RecordIntake.h"
 #include "link/ControllerSession.h"
@@ -14,6 +16,7 @@
 #include <memory>
 
 class CAlarmWindow;
+class CContactsWindow;
 class CConsoleDlg;
 class CConnectionPage;
 class CDisplaySetupPage;
@@ -62,6 +65,11 @@ public:
     CSonarDescription& Description() { return m_description; }
     // The alarm display; null before the initialisation and after QUIT.
     CAlarmWindow* AlarmDisplay() { return m_alarmDisplay; }
+    CNavigationTrack& Track() { return m_track; }
+    CContactBook& Contacts() { return m_contacts; }
+    // The contact list, made when first asked for; shown and raised.
+    CContactsWindow& ShowContacts();
+    CContactsWindow* ContactsDisplay() { return m_contactsDisplay.get(); }
 
 signals:
     // The console has closed its parts; the run ends.
@@ -85,6 +93,10 @@ private:
     CPlaybackControl m_players;
     // The multibeam's description of itself, for the whole run.
     CSonarDescription m_description;
+    // Where the vehicle was, and what the operator marked on the side-scans.
+    CNavigationTrack m_track;
+    CContactBook m_contacts;
+    std::unique_ptr<CContactsWindow> m_contactsDisplay;
     std::unique_ptr<CConsoleDlg> m_console;
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;

@@ -11,13 +11,19 @@
 #include "waterfall/WaterfallDisplay.h"
 
 // A display's window joins here with one case.
-CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const AttitudeCharts& charts)
+CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const AttitudeCharts& charts,
+                                   const WaterfallContacts& contacts)
 {
     switch (index)
     {
     case 0:
     case 1:
-        return new CWaterfallDisplay(index, config);
+    {
+        auto* w = new CWaterfallDisplay(index, config);
+        if (contacts.book)
+            w->SetContacts(contacts.book, contacts.showList);
+        return w;
+    }
     case 2:
         return new CSbpDisplay(config);
     case 3:

@@ -2,9 +2,20 @@
 
 #include "vehicle/TimeSeriesPlot.h"
 
+#include <functional>
+
+class CContactBook;
 class CDisplayWindow;
 class CDryEndConfig;
 
+// What the side-scan windows mark their contacts in, and how they open the contact list.
+struct WaterfallContacts
+{
+    CContactBook* book = nullptr;
+    std::function<void()> showList;
+};
+
 // The window of each display slot the program has; null for a slot whose window it lacks (the attitude
 // window without the application's charts).
-CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const AttitudeCharts& charts = {});
+CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const AttitudeCharts& charts = {},
+                                   const WaterfallContacts& contacts = {});

@@ -1,5 +1,6 @@
 #include "monitor/AlarmWindow.h"
 
+#include "controls/ListLook.h"
 #include "controls/ShadeButton.h"
 #include "link/ControllerSession.h"
 #include "monitor/AlarmListModel.h"
@@ -61,26 +62,9 @@ CAlarmWindow::CAlarmWindow(const CDryEndConfig& config, QWidget* parent)
     m_view = new QTreeView(this);
     m_view->setObjectName(QString::number(AlarmId::List));
     m_view->setModel(m_model);
-    m_view->setRootIsDecorated(false);
-    m_view->setItemsExpandable(false);
-    m_view->setUniformRowHeights(true);
-    m_view->setAllColumnsShowFocus(true);
-    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetListLook(m_view);
     m_view->setIconSize(QSize(16, 16));
     m_view->header()->setStretchLastSection(false);
-    m_view->header()->setDefaultAlignment(Qt::AlignCenter);
-    m_view->header()->setSectionsMovable(false);
-
-    QPalette pal = m_view->palette();
-    const QColor back(0, 35, 0), text(0, 255, 55);
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Window})
-        pal.setColor(role, back);
-    pal.setColor(QPalette::Text, text);
-    // The selection shows the same whether or not the list has the focus.
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
-    m_view->setPalette(pal);
 
     // Each column at least its own width, and wide enough for its title and fixed words in this font.
     const QFontMetrics fm(m_view->font());

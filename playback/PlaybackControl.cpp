@@ -3,13 +3,66 @@
 #include "intake/RecordIntake.h"
 #include "platform/MessageBoxService.h"
 
+#include <QDate>
 #include <QFile>
+#include <cmath>
 
 namespace
 {
 std::string LocalPath(const QString& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+constexpr double Pi = 3.14159265358979323846;
+
+uint32_t IntervalNs(const XtfChannelSpan& c)
+{
+    const double ns = double(c.timeDuration) / c.count * 1e9;
+    return std::isfinite(ns) && ns >= 1.0 && ns < 1e9 ? uint32_t(std::lround(ns)) : 0;
+}
+
+// A side-scan line of an XTF ping: its port and starboard channels, its time and, when the file keeps
+// positions in degrees, the navigation in its header. False when the line is not one channel pair.
+bool XtfSonarPing(const CXtfReader& reader, const XtfLine& line, SonarPing& ping)
+{
+    const XtfChannelSpan* sides[2] = {};
+    int found = 0;
+    for (const XtfChannelSpan& c : reader.Channels())
+        if (c.count > 0 && c.first >= line.first && c.first - line.first < line.count)
+        {
+            if (found == 2)
+                return false;
+            sides[found++] = &c;
+        }
+    if (found != 2 || sides[0]->count + sides[1]->count != line.count)
+        return false;
+    const XtfPingInfo info = reader.PingInfo();
+    uint16_t day = info.dayOfYear;
+    if (day == 0)
+    {
+        const QDate date(info.year, info.month, info.day);
+        day = date.isValid() ? uint16_t(date.dayOfYear()) : 0;
+    }
+    ping.time = {info.year, day, float(info.second + info.hundredths / 100.0), info.hour, info.minute};
+    ping.number = info.pingNumber;
+    ping.portSamples = sides[0]->count;
+    ping.starboardSamples = sides[1]->count;
+    ping.portIntervalNs = IntervalNs(*sides[0]);
+    ping.starboardIntervalNs = IntervalNs(*sides[1]);
+    constexpr uint16_t LatLongDegrees = 3;
+    const bool placed = reader.NavUnits() == LatLongDegrees && std::abs(info.latitude) <= 90.0 &&
+                        std::abs(info.longitude) <= 180.0 && std::isfinite(info.heading) &&
+                        std::isfinite(info.altitude) && !(info.latitude == 0.0 && info.longitude == 0.0);
+    if (placed)
+    {
+        ping.hasPose = true;
+        ping.latitude = info.latitude * Pi / 180.0;
+        ping.longitude = info.longitude * Pi / 180.0;
+        ping.heading = double(info.heading) * Pi / 180.0;
+        ping.altitude = info.altitude;
+    }
+    return true;
 }
 } // namespace
 
@@ -104,7 +157,13 @@ void CPlaybackControl::XtfStep()
     if (!m_reader.ReadPing())
         return;
     for (const XtfLine& line : m_reader.Lines())
-        m_displays.AddSonarLine(line.display, m_reader.LineData(line), int(line.count));
+    {
+        SonarPing ping;
+        if (line.display <= 1 && XtfSonarPing(m_reader, line, ping))
+            m_displays.AddSonarPing(line.display, m_reader.LineData(line), int(line.count), ping);
+        else
+            m_displays.AddSonarLine(line.display, m_reader.LineData(line), int(line.count));
+    }
 }
 
 void CPlaybackControl::MarkEnd()

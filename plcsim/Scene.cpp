@@ -40,7 +40,7 @@ CScene::CScene(uint32_t seed) : m_seed(seed)
     using namespace survey;
     // The wreck lies between lines 0 and 1, passed early in the run, bow to the north-east.
     double wx, wy;
-    ToWorld(70.0, 17.0, wx, wy);
+    ToWorld(WreckAlong, WreckAcross, wx, wy);
     m_wreck = {wx, wy, LineHeading + 0.35, 36.0, 7.5, 4.5};
 
     // A boulder field where the run begins, then boulders scattered over the whole area.

@@ -10,7 +10,6 @@ using namespace survey;
 
 namespace
 {
-constexpr double EarthRadius = 6378137.0;
 constexpr double Deg = Pi / 180.0;
 
 double Wrap(double a)
@@ -245,8 +244,7 @@ VehicleState CVehicle::At(double t) const
     v.pitch = trim - std::atan2(v.depthRate, v.speed);
     v.pitchRate = (p1 - p0) / (2 * h) - v.speed * climb / (v.speed * v.speed + v.depthRate * v.depthRate);
     v.altitude = m_scene.Depth(v.x, v.y) - v.depth;
-    v.latitude = (OriginLatDeg * Deg) + v.x / EarthRadius;
-    v.longitude = (OriginLonDeg * Deg) + v.y / (EarthRadius * std::cos(OriginLatDeg * Deg));
+    ToGeographic(v.x, v.y, v.latitude, v.longitude);
     return v;
 }
 

@@ -1,5 +1,6 @@
 #include "waterfall/WaterfallDisplay.h"
 
+#include "contacts/ContactBook.h"
 #include "displays/WindowPlace.h"
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
@@ -7,11 +8,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QToolTip>
+#include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -19,6 +26,16 @@ int StoredPercent(uint32_t v)
 {
     // A damaged file must not push the sliders out of their range.
     return int(std::min<uint32_t>(v, 100));
+}
+
+// The chip of the picture kept with a contact, pixels each way.
+constexpr int ChipSize = 96;
+
+// The line's length as the picture took it: the history keeps at most maxLineBytes of a line.
+uint32_t TakenLength(int count, uint32_t maxLineBytes)
+{
+    const uint32_t n = uint32_t(count);
+    return maxLineBytes > 0 ? std::min(n, maxLineBytes) : n;
 }
 } // namespace
 
@@ -65,10 +82,14 @@ CWaterfallDisplay::CWaterfallDisplay(int index, CDryEndConfig& config, const Lay
             painter.fillRect(m_canvas->rect(), Qt::black);
             return;
         }
-        CWidgetSurface::PaintScope scope(m_surface, painter);
-        m_image.Draw();
+        {
+            CWidgetSurface::PaintScope scope(m_surface, painter);
+            m_image.Draw();
+        }
+        PaintMarkers(painter);
     };
     Open();
+    m_canvas->installEventFilter(this);
     m_watcher = new CMoveResizeWatcher(this, [this] { OnMoveResizeEnd(); });
 }
 
@@ -167,6 +188,19 @@ void CWaterfallDisplay::BuildMenu()
             ++mode;
         }
     }
+    if (DisplayIndex() == 0 || DisplayIndex() == 1)
+    {
+        QMenu* contacts = m_menuBar->addMenu(QStringLiteral("Contacts"));
+        QAction* list = contacts->addAction(QStringLiteral("Contact List..."));
+        list->setEnabled(false);
+        m_actions.insert(IdContacts, list);
+        connect(list, &QAction::triggered, this,
+                [this]
+                {
+                    if (m_showList)
+                        m_showList();
+                });
+    }
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
         it.value()->setObjectName(QString::number(it.key()));
 }
@@ -194,6 +228,9 @@ void CWaterfallDisplay::OnMoveResizeEnd()
     if (m_sizing)
     {
         m_image.Resize();
+        // The picture comes back with at most all but the oldest of its stored lines.
+        const uint32_t stored = m_image.History().Count();
+        m_rows.KeepNewest(std::min(m_image.ShownImage().Rows(), stored > 0 ? stored - 1 : 0));
         m_sizing = false;
     }
     else
@@ -203,11 +240,232 @@ void CWaterfallDisplay::OnMoveResizeEnd()
 
 void CWaterfallDisplay::AddLine(const unsigned char* samples, int count)
 {
-    m_image.AddLine(samples, count);
+    AddRow(samples, count, nullptr);
+}
+
+void CWaterfallDisplay::AddPing(const unsigned char* samples, int count, const SonarPing& ping)
+{
+    AddRow(samples, count, &ping);
+}
+
+void CWaterfallDisplay::AddRow(const unsigned char* samples, int count, const SonarPing* ping)
+{
+    if (m_image.AddLine(samples, count))
+        m_rows.Push(ping, TakenLength(count, m_layout.maxLineBytes));
+}
+
+void CWaterfallDisplay::SetContacts(CContactBook* book, std::function<void()> showList)
+{
+    if (m_book)
+        disconnect(m_book, nullptr, this, nullptr);
+    m_book = book;
+    m_showList = std::move(showList);
+    if (QAction* a = m_actions.value(IdContacts, nullptr))
+        a->setEnabled(m_book != nullptr);
+    if (m_book)
+        connect(m_book, &CContactBook::Changed, this, [this] { m_canvas->update(); });
+    m_canvas->update();
+}
+
+bool CWaterfallDisplay::PictureAt(QPointF p, uint32_t& row, uint32_t& lineSample) const
+{
+    const ImageRect& area = m_image.Area();
+    const CDibBuffer& picture = m_image.ShownImage();
+    const double w = area.Width(), h = area.Height();
+    if (picture.Empty() || w <= 0 || h <= 0 || m_image.Orientation() != 0)
+        return false;
+    const double x = (p.x() - area.left) / w, y = (p.y() - area.top) / h;
+    if (!(x >= 0.0 && x < 1.0 && y >= 0.0 && y < 1.0))
+        return false;
+    row = std::min(uint32_t(y * picture.Rows()), picture.Rows() - 1);
+    const CPingRows::Row* r = m_rows.At(row);
+    if (!r || r->lineLength == 0)
+        return false;
+    // The line is spread over the picture's width whatever its stride: sample s covers s/n .. (s+1)/n.
+    lineSample = std::min(uint32_t(x * r->lineLength), r->lineLength - 1);
+    return true;
+}
+
+QPointF CWaterfallDisplay::CanvasPoint(uint32_t row, double lineSample, uint32_t lineLength) const
+{
+    const ImageRect& area = m_image.Area();
+    const uint32_t rows = std::max<uint32_t>(m_image.ShownImage().Rows(), 1);
+    return QPointF(area.left + (lineSample + 0.5) * area.Width() / std::max<uint32_t>(lineLength, 1),
+                   area.top + (row + 0.5) * area.Height() / rows);
+}
+
+QByteArray CWaterfallDisplay::Chip(uint32_t row, uint32_t lineSample, uint32_t lineLength) const
+{
+    const CDibBuffer& picture = m_image.ShownImage();
+    if (picture.Empty() || !picture.ColourTable() || lineLength == 0)
+        return {};
+    const int stride = int(picture.Stride()), rows = int(picture.Rows());
+    const int cx = int((lineSample + 0.5) * stride / lineLength), cy = int(row);
+    const int size = std::min({ChipSize, stride, rows});
+    const int left = std::clamp(cx - size / 2, 0, stride - size),
+              top = std::clamp(cy - size / 2, 0, rows - size);
+    QImage chip(size, size, QImage::Format_RGB32);
+    const uint8_t* table = picture.ColourTable();
+    for (int y = 0; y < size; ++y)
+    {
+        const uint8_t* src = picture.Row(uint32_t(top + y)) + left;
+        auto* dst = reinterpret_cast<QRgb*>(chip.scanLine(y));
+        for (int x = 0; x < size; ++x)
+            dst[x] = qRgb(table[src[x] * 4 + 2], table[src[x] * 4 + 1], table[src[x] * 4]);
+    }
+    // The contact itself, marked as on screen.
+    QPainter painter(&chip);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(255, 220, 0), 1.5));
+    painter.drawEllipse(QPointF(cx - left + 0.5, cy - top + 0.5), 6.0, 6.0);
+    painter.end();
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    chip.save(&out, "PNG");
+    return png;
+}
+
+contactgeo::Refusal CWaterfallDisplay::MarkAt(QPoint canvasPosition, uint32_t* id)
+{
+    if (!m_book)
+        return contactgeo::Refusal::OutsidePicture;
+    uint32_t row = 0, lineSample = 0;
+    contactgeo::Refusal refusal = contactgeo::Refusal::OutsidePicture;
+    uint32_t made = 0;
+    if (PictureAt(QPointF(canvasPosition) + QPointF(0.5, 0.5), row, lineSample))
+    {
+        const CPingRows::Row& r = *m_rows.At(row);
+        ContactMark mark;
+        mark.sonar = DisplayIndex();
+        mark.ping = r.ping;
+        const uint32_t port = r.ping.portSamples;
+        if (lineSample < port)
+        {
+            mark.side = -1;
+            mark.sample = port - 1 - lineSample;
+        }
+        else
+        {
+            mark.side = 1;
+            mark.sample = lineSample - port;
+        }
+        mark.chip = Chip(row, lineSample, r.lineLength);
+        refusal = m_book->Mark(mark, &made);
+    }
+    if (refusal == contactgeo::Refusal::None)
+    {
+        m_lastRefusal.clear();
+        if (id)
+            *id = made;
+    }
+    else
+    {
+        m_lastRefusal = QString::fromUtf8(contactgeo::RefusalText(refusal));
+        // Told at the pointer, not in a box: a click that missed needs no answer.
+        if (isVisible())
+            QToolTip::showText(m_canvas->mapToGlobal(canvasPosition), m_lastRefusal, m_canvas);
+    }
+    return refusal;
+}
+
+std::optional<QPointF> CWaterfallDisplay::MarkerPosition(const Contact& contact) const
+{
+    if (contact.sonar != DisplayIndex())
+        return std::nullopt;
+    const uint32_t rows = std::min(m_rows.Count(), m_image.ShownImage().Rows());
+    for (uint32_t r = 0; r < rows; ++r)
+    {
+        const CPingRows::Row* row = m_rows.At(r);
+        if (!row || !contact.OnPing(DisplayIndex(), row->ping))
+            continue;
+        const uint32_t port = row->ping.portSamples;
+        const double lineSample =
+            contact.side < 0 ? double(port) - 1.0 - contact.sample : double(port) + contact.sample;
+        if (lineSample < 0.0 || lineSample >= row->lineLength)
+            return std::nullopt;
+        return CanvasPoint(r, lineSample, row->lineLength);
+    }
+    return std::nullopt;
+}
+
+void CWaterfallDisplay::PaintMarkers(QPainter& painter)
+{
+    if (!m_book || m_book->Contacts().empty())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setPointSize(8);
+    painter.setFont(font);
+    for (const Contact& c : m_book->Contacts())
+    {
+        const std::optional<QPointF> at = MarkerPosition(c);
+        if (!at)
+            continue;
+        painter.setPen(QPen(QColor(0, 0, 0, 160), 3.0));
+        painter.drawEllipse(*at, 7.0, 7.0);
+        painter.setPen(QPen(QColor(255, 220, 0), 1.5));
+        painter.drawEllipse(*at, 7.0, 7.0);
+        const QPointF label = *at + QPointF(c.side < 0 ? -10.0 : 10.0, -9.0);
+        const QRectF box = c.side < 0 ? QRectF(label.x() - 200, label.y() - 8, 200, 16)
+                                      : QRectF(label.x(), label.y() - 8, 200, 16);
+        const int align = (c.side < 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        painter.setPen(QColor(0, 0, 0));
+        painter.drawText(box.translated(1, 1), align, c.name);
+        painter.setPen(QColor(255, 220, 0));
+        painter.drawText(box, align, c.name);
+    }
+    painter.restore();
+}
+
+bool CWaterfallDisplay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_canvas || !m_book)
+        return CDisplayWindow::eventFilter(watched, event);
+    switch (event->type())
+    {
+    case QEvent::MouseButtonPress:
+    {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton)
+            break;
+        m_pressed = true;
+        m_pressAt = e->position().toPoint();
+        return true;
+    }
+    case QEvent::MouseMove:
+    {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (m_pressed &&
+            (e->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
+        {
+            // A press that moves is the window's move, as anywhere in a display window.
+            m_pressed = false;
+            if (windowHandle())
+                windowHandle()->startSystemMove();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+    {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton || !m_pressed)
+            break;
+        m_pressed = false;
+        MarkAt(m_pressAt);
+        return true;
+    }
+    default:
+        break;
+    }
+    return CDisplayWindow::eventFilter(watched, event);
 }
 
 void CWaterfallDisplay::ReleaseImages()
 {
+    m_rows.Clear();
     m_image.Release();
     m_released = true;
 }

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "contacts/ContactGeometry.h"
 #include "displays/DisplayWindow.h"
 #include "waterfall/DisplayPropertiesDlg.h"
+#include "waterfall/PingRows.h"
 #include "waterfall/WaterfallImage.h"
 #include "waterfall/WidgetSurface.h"
 
 #include <QHash>
+#include <QPoint>
+#include <QPointF>
 #include <QSize>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -14,11 +20,17 @@ class QMenuBar;
 class CMoveResizeWatcher;
 struct ConfigRect;
 class CDryEndConfig;
+class CContactBook;
+struct Contact;
 
 // The side-scan waterfall (display 0 high frequency, 1 low frequency): each ping one line across, port far
 // range at the left, starboard far range at the right, the newest ping at the top. Its menu chooses the
 // palette and the reduction rule; the properties dialog sets brightness and contrast. It keeps its place,
 // palette, brightness and contrast in its slot of the settings record (2 is the sub-bottom slot).
+//
+// Given a contact book, a side-scan window marks a contact where the operator clicks (a press and a
+// release without moving; a press that moves still moves the window), shows a marker on each contact
+// whose ping is on screen, and its "Contacts" menu opens the contact list.
 class CWaterfallDisplay : public CDisplayWindow
 {
     Q_OBJECT
@@ -37,7 +49,8 @@ public:
         IdSoil = 32836,
         IdMean = 32822,
         IdPeak = 32823,
-        IdRms = 32824
+        IdRms = 32824,
+        IdContacts = 32900
     };
     static constexpr int MenuResource = 151;
 
@@ -45,6 +58,16 @@ public:
     ~CWaterfallDisplay() override;
 
     void AddLine(const unsigned char* samples, int count) override;
+    void AddPing(const unsigned char* samples, int count, const SonarPing& ping) override;
+    // Clicks mark contacts in book (not owned, null: none); showList opens the contact list.
+    void SetContacts(CContactBook* book, std::function<void()> showList);
+    // A click at a place of the canvas: a contact, or why not (also shown at the pointer).
+    contactgeo::Refusal MarkAt(QPoint canvasPosition, uint32_t* id = nullptr);
+    // Why the last click made no contact; empty after one that did.
+    const QString& LastRefusal() const { return m_lastRefusal; }
+    // Where a contact's marker is on the canvas, when its ping is on screen.
+    std::optional<QPointF> MarkerPosition(const Contact& contact) const;
+    const CPingRows& PingRows() const { return m_rows; }
     // The image's answer for the line.
     bool TakeLine(const unsigned char* samples, int count) { return m_image.AddLine(samples, count); }
     void ReleaseImages() override;
@@ -88,6 +111,7 @@ protected:
     CWaterfallDisplay(int index, CDryEndConfig& config, const Layout& layout, QWidget* parent);
 
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -111,6 +135,12 @@ private:
     // OK and Cancel: the window takes the values, the picture follows, the dialog goes.
     void CloseProperties(int brightness, int contrast);
     void SaveSettings();
+    void AddRow(const unsigned char* samples, int count, const SonarPing* ping);
+    // The picture's row and the line's sample under a canvas place; false outside the picture.
+    bool PictureAt(QPointF canvasPosition, uint32_t& row, uint32_t& lineSample) const;
+    QPointF CanvasPoint(uint32_t row, double lineSample, uint32_t lineLength) const;
+    QByteArray Chip(uint32_t row, uint32_t lineSample, uint32_t lineLength) const;
+    void PaintMarkers(QPainter& painter);
 
     CDryEndConfig& m_config;
     Layout m_layout;
@@ -127,4 +157,10 @@ private:
     int m_paletteCode = 0;
     int m_brightnessPercent = 0;
     int m_contrastPercent = 0;
+    CPingRows m_rows;
+    CContactBook* m_book = nullptr;
+    std::function<void()> m_showList;
+    QString m_lastRefusal;
+    QPoint m_pressAt;
+    bool m_pressed = false;
 };

@@ -2,6 +2,7 @@
 list(APPEND MARL_CORE_SOURCES waterfall/LineHistory.cpp)
 list(APPEND MARL_CORE_SOURCES waterfall/DibBuffer.cpp)
 list(APPEND MARL_CORE_SOURCES waterfall/WaterfallImage.cpp)
+list(APPEND MARL_CORE_SOURCES waterfall/PingRows.cpp)
 list(APPEND MARL_UI_SOURCES waterfall/WidgetSurface.cpp)
 list(APPEND MARL_UI_SOURCES waterfall/DisplayPropertiesDlg.cpp)
 list(APPEND MARL_UI_SOURCES waterfall/WaterfallDisplay.cpp)

@@ -2,7 +2,9 @@
 // the pages and the console's state, each wired to what it delivers to.
 #include "app/ConsoleProgram.h"
 
+#include "app/ProgramDisplays.h"
 #include "console/ConsoleDlg.h"
+#include "contacts/ContactsWindow.h"
 #include "control/ConnectionPage.h"
 #include "control/EdgeTechPage.h"
 #include "control/FilterPage.h"
@@ -16,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "settings/DryEndConfig.h"
 #include "support/FakeMarlClient.h"
+#include "waterfall/WaterfallDisplay.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -329,4 +332,66 @@ TEST_F(ConsoleProgramTest, TheReportAndTheRecordRoadReachTheSonarPages)
 
     QTest::mouseClick(sbp->Control(EdgeTechId::Accept), Qt::LeftButton);
     EXPECT_EQ(sbpWindow->windowTitle(), "Sub Bottom Profiler      Power = 0, Gain = 1, Ping Period = 1 ms");
+}
+
+// The program's contacts: a damaged file is set aside at the start; the road's navigation and side-scan
+// pings reach the track and the HF waterfall, where a click marks a contact the list then shows.
+TEST_F(ConsoleProgramTest, ContactsComeFromTheRoadAndADamagedFileIsSetAsideAtTheStart)
+{
+    const QString path = CContactBook::DefaultPath();
+    {
+        QFile damaged(path);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"format\": \"Marl Tav contacts\", \"version\": 1, \"contacts\": [");
+    }
+    CWaterfallDisplay* hf = nullptr;
+    Make(
+        [&](int index) -> CDisplayWindow*
+        {
+            if (index != 0)
+                return nullptr;
+            hf = static_cast<CWaterfallDisplay*>(
+                MakeProgramDisplay(0, config, {}, {&program->Contacts(), [&] { program->ShowContacts(); }}));
+            return hf;
+        });
+    ASSERT_NE(hf, nullptr);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains(path));
+    EXPECT_FALSE(program->Contacts().SetAsidePath().isEmpty());
+    EXPECT_TRUE(QFile::exists(program->Contacts().SetAsidePath()));
+
+    ASSERT_TRUE(program->Session().Connect("127.0.0.1", 6510));
+    QvTime t;
+    t.year = 2026, t.day = 352, t.hours = 10, t.minutes = 0;
+    QvNavigation nav;
+    nav.latitude = 0.98, nav.longitude = -0.09, nav.altitude = 10.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        t.seconds = float(i);
+        nav.stamp = t;
+        client->DeliverData(QvBuildNavigation(11004, t, nav));
+    }
+    QvSideScanPing p;
+    p.port.assign(400, 0x100);
+    p.starboard.assign(400, 0x100);
+    p.portIntervalNs = p.starboardIntervalNs = 66667;
+    t.seconds = 1.5f;
+    client->DeliverData(QvBuildSideScan(11002, t, p, 77));
+    Handle();
+    EXPECT_EQ(program->Track().Count(), 3u);
+    const CPingRows::Row* row = hf->PingRows().At(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->ping.number, 77u);
+    EXPECT_EQ(row->ping.starboardSamples, 400u);
+
+    // Starboard, three quarters of the way out: sample 199 of 400.
+    const ImageRect& a = hf->Image().Area();
+    const QPoint click(a.left + a.Width() * 7 / 8, a.top);
+    uint32_t id = 0;
+    ASSERT_EQ(hf->MarkAt(click, &id), contactgeo::Refusal::None) << hf->LastRefusal().toStdString();
+    hf->MenuAction(CWaterfallDisplay::IdContacts)->trigger();
+    ASSERT_NE(program->ContactsDisplay(), nullptr);
+    EXPECT_TRUE(program->ContactsDisplay()->isVisible());
+    EXPECT_EQ(program->ContactsDisplay()->Model().rowCount(), 1);
+    EXPECT_TRUE(QFile::exists(path)) << "a new file beside the one set aside";
 }

@@ -38,9 +38,15 @@ public:
     std::vector<std::vector<unsigned char>> lines;
     std::vector<std::vector<unsigned char>> other;
 
+    std::vector<SonarPing> pings;
     void AddLine(const unsigned char* samples, int count) override
     {
         lines.emplace_back(samples, samples + count);
+    }
+    void AddPing(const unsigned char* samples, int count, const SonarPing& ping) override
+    {
+        pings.push_back(ping);
+        AddLine(samples, count);
     }
     void OnNavigation(const QvNavigation& nav) override
     {
@@ -591,10 +597,11 @@ TEST_F(PlaybackTest, AConvertedRecordingPlaysEachSonarInItsOwnWindow)
     }
 
     std::array<size_t, 3> played{};
+    std::vector<SonarPing> qvPings;
     for (const QString& path : {sqv, xtf})
     {
         for (CRecordingWindow* w : windows)
-            w->lines.clear();
+            w->lines.clear(), w->pings.clear();
         OpenFile(path);
         Speed(0);
         Play();
@@ -608,10 +615,32 @@ TEST_F(PlaybackTest, AConvertedRecordingPlaysEachSonarInItsOwnWindow)
                 ASSERT_EQ(line.size(), i < 2 ? 4000u : 2000u) << path.toStdString() << " slot " << i;
         }
         if (path == sqv)
+        {
             for (size_t i = 0; i < 3; ++i)
                 played[i] = Slot(int(i)).lines.size();
+            qvPings = Slot(0).pings;
+        }
         else
             for (size_t i = 0; i < 3; ++i)
                 EXPECT_EQ(Slot(int(i)).lines.size(), played[i]) << "slot " << i;
+    }
+    // Every side-scan line of both files comes with its ping, so a contact can be placed on it; the
+    // XTF pings bring the navigation of their moment, the QV ones leave it to the navigation records.
+    const std::vector<SonarPing>& xtfPings = Slot(0).pings;
+    ASSERT_EQ(qvPings.size(), played[0]);
+    ASSERT_EQ(xtfPings.size(), played[0]);
+    for (size_t k = 0; k < xtfPings.size(); ++k)
+    {
+        const SonarPing &q = qvPings[k], &x = xtfPings[k];
+        EXPECT_FALSE(q.hasPose);
+        ASSERT_TRUE(x.hasPose) << k;
+        EXPECT_EQ(x.portSamples, q.portSamples);
+        EXPECT_EQ(x.starboardSamples, q.starboardSamples);
+        EXPECT_NEAR(double(x.starboardIntervalNs), q.starboardIntervalNs, 1.0);
+        EXPECT_NEAR(x.latitude * 180 / 3.14159265358979, 56.412, 0.01);
+        EXPECT_NEAR(x.longitude * 180 / 3.14159265358979, -5.486, 0.01);
+        EXPECT_NEAR(x.altitude, 12.0, 3.0);
+        EXPECT_EQ(x.time.hours, q.time.hours);
+        EXPECT_NEAR(x.time.seconds, q.time.seconds, 0.011);
     }
 }

@@ -1,0 +1,328 @@
+// Contacts as the operator makes them: clicks on a side-scan waterfall fed pings of a known geometry, the
+// markers while the ping is on screen, and the contact list's editing, deleting and export.
+#include "contacts/ContactBook.h"
+#include "contacts/ContactsWindow.h"
+#include "contacts/NavigationTrack.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBoxService.h"
+#include "settings/DryEndConfig.h"
+#include "support/TestEnvironment.h"
+#include "waterfall/WaterfallDisplay.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTreeView>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+constexpr double Pi = 3.14159265358979323846;
+constexpr uint32_t Samples = 500;          // a side
+constexpr uint32_t IntervalNs = 66667;     // 5 cm of slant range a sample at 1500 m/s
+constexpr double Altitude = 10.0;          // m
+constexpr double Start = 1797552000.0;     // 2026-12-18 00:00:00 UTC
+constexpr uint16_t Year = 2026, Day = 352; // that day
+
+QvTime TimeAt(double t)
+{
+    const double s = t - Start;
+    QvTime q;
+    q.year = Year;
+    q.day = Day;
+    q.hours = uint8_t(s / 3600);
+    q.minutes = uint8_t(std::fmod(s, 3600.0) / 60);
+    q.seconds = float(std::fmod(s, 60.0));
+    return q;
+}
+
+class ContactsOnTheWaterfall : public ::testing::Test
+{
+protected:
+    CDryEndConfig config;
+    CScriptedMessageBox boxes;
+    CNavigationTrack track;
+    CContactBook book{track, boxes, testenv::Folder() + "contacts.json"};
+    std::unique_ptr<CWaterfallDisplay> hf;
+    int listsShown = 0;
+    uint32_t pings = 0;
+
+    void SetUp() override
+    {
+        QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
+        QFile::remove(book.Path());
+        hf = std::make_unique<CWaterfallDisplay>(0, config);
+        hf->SetContacts(&book, [this] { ++listsShown; });
+        hf->resize(500, 418);
+        hf->show();
+        hf->Image().Resize();
+    }
+    void TearDown() override
+    {
+        hf.reset();
+        QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
+    }
+    // Fixes every 0.1 s over the given seconds after Start, heading north at the origin.
+    void Navigate(double from, double to, double headingDeg = 0.0)
+    {
+        for (double t = from; t <= to + 1e-9; t += 0.1)
+        {
+            QvNavigation nav;
+            nav.stamp = TimeAt(Start + t);
+            nav.latitude = 56.0 * Pi / 180.0;
+            nav.longitude = -5.0 * Pi / 180.0;
+            nav.yaw = float(headingDeg * Pi / 180.0);
+            nav.altitude = Altitude;
+            track.AddFix(nav);
+        }
+    }
+    // Pings of a flat grey line at 0.1 s steps from the given second.
+    void Ping(double from, int count, uint32_t interval = IntervalNs)
+    {
+        std::vector<unsigned char> line(2 * Samples, 90);
+        for (int i = 0; i < count; ++i)
+        {
+            SonarPing p;
+            p.time = TimeAt(Start + from + 0.1 * i);
+            p.number = ++pings;
+            p.portSamples = p.starboardSamples = Samples;
+            p.portIntervalNs = p.starboardIntervalNs = interval;
+            hf->AddPing(line.data(), int(line.size()), p);
+        }
+    }
+    // The canvas place of a sample of a side on picture row r.
+    QPoint At(int side, uint32_t sample, uint32_t row) const
+    {
+        const ImageRect& a = hf->Image().Area();
+        const double lineSample = side < 0 ? Samples - 1.0 - sample : double(Samples) + sample;
+        return QPoint(int(a.left + (lineSample + 0.5) * a.Width() / (2.0 * Samples)),
+                      int(a.top + (row + 0.5) * a.Height() / hf->Image().ShownImage().Rows()));
+    }
+};
+
+TEST_F(ContactsOnTheWaterfall, AClickMarksAContactAtTheSamplesGroundRangeOnItsSide)
+{
+    Navigate(0.0, 20.0);
+    Ping(5.0, 30); // the newest ping at 7.9 s on row 0
+    struct Case
+    {
+        int side;
+        uint32_t sample;
+        double eastSign;
+    } cases[] = {{1, 400, 1.0}, {-1, 300, -1.0}};
+    for (const Case& c : cases)
+    {
+        uint32_t id = 0;
+        ASSERT_EQ(hf->MarkAt(At(c.side, c.sample, 4), &id), contactgeo::Refusal::None)
+            << hf->LastRefusal().toStdString();
+        const Contact* made = book.Find(id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->side, c.side);
+        EXPECT_EQ(made->ping, pings - 4); // row 4: the fifth newest
+        // A pixel spans some two samples of the line; the contact takes the one under the pointer.
+        EXPECT_NEAR(double(made->sample), c.sample, 2.0);
+        const double slant = (made->sample + 0.5) * IntervalNs * 1e-9 * 750.0;
+        EXPECT_NEAR(made->slantRange, slant, 1e-6);
+        EXPECT_NEAR(made->groundRange, std::sqrt(slant * slant - Altitude * Altitude), 1e-6);
+        // Heading north: starboard is east, port west, the latitude unchanged.
+        const double east = contactgeo::Distance(56.0 * Pi / 180, -5.0 * Pi / 180, 56.0 * Pi / 180,
+                                                 made->longitude * Pi / 180);
+        EXPECT_NEAR(east, made->groundRange, 0.01);
+        EXPECT_NEAR(made->latitude, 56.0, 1e-7);
+        EXPECT_EQ(made->longitude > -5.0 ? 1.0 : -1.0, c.eastSign);
+        EXPECT_FALSE(made->chip.isEmpty());
+        EXPECT_TRUE(hf->LastRefusal().isEmpty());
+    }
+    EXPECT_EQ(book.Contacts().size(), 2u);
+}
+
+TEST_F(ContactsOnTheWaterfall, AClickThatCannotBePlacedIsRefusedAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        double navFrom, navTo; // no navigation when navFrom > navTo
+        uint32_t interval;
+        int side;
+        uint32_t sample;
+        uint32_t row;
+        QPoint offset;
+        contactgeo::Refusal expected;
+    } cases[] = {
+        {"below the pings taken", 0, 20, IntervalNs, 1, 400, 200, {}, contactgeo::Refusal::OutsidePicture},
+        {"left of the picture",
+         0,
+         20,
+         IntervalNs,
+         -1,
+         Samples - 1,
+         4,
+         {-40, 0},
+         contactgeo::Refusal::OutsidePicture},
+        {"below the canvas", 0, 20, IntervalNs, 1, 400, 4, {0, 2000}, contactgeo::Refusal::OutsidePicture},
+        {"no navigation yet", 1, 0, IntervalNs, 1, 400, 4, {}, contactgeo::Refusal::NoNavigation},
+        {"navigation only long after", 30, 40, IntervalNs, 1, 400, 4, {}, contactgeo::Refusal::NoNavigation},
+        {"sample interval 0", 0, 20, 0, 1, 400, 4, {}, contactgeo::Refusal::NoSampleInterval},
+        {"the nadir gap", 0, 20, IntervalNs, 1, 100, 4, {}, contactgeo::Refusal::NadirGap},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        track.Clear();
+        hf = std::make_unique<CWaterfallDisplay>(0, config);
+        hf->SetContacts(&book, {});
+        hf->show();
+        if (c.navFrom <= c.navTo)
+            Navigate(c.navFrom, c.navTo);
+        Ping(5.0, 30, c.interval);
+        EXPECT_EQ(hf->MarkAt(At(c.side, c.sample, c.row) + c.offset), c.expected);
+        EXPECT_FALSE(hf->LastRefusal().isEmpty());
+        EXPECT_TRUE(book.Contacts().empty());
+    }
+}
+
+TEST_F(ContactsOnTheWaterfall, APressAndReleaseMarksAndAPressThatMovesDoesNot)
+{
+    Navigate(0.0, 20.0);
+    Ping(5.0, 30);
+    QWidget* canvas = hf->Canvas();
+    const QPoint p = At(1, 400, 6);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, p);
+    QMouseEvent move(QEvent::MouseMove, QPointF(p + QPoint(40, 0)),
+                     canvas->mapToGlobal(QPointF(p + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(canvas, &move);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, p + QPoint(40, 0));
+    EXPECT_TRUE(book.Contacts().empty()) << "a drag moves the window";
+
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, p);
+    ASSERT_EQ(book.Contacts().size(), 1u);
+    EXPECT_EQ(book.Contacts()[0].ping, pings - 6);
+}
+
+TEST_F(ContactsOnTheWaterfall, TheMarkerFollowsItsPingDownAndGoesWithIt)
+{
+    Navigate(0.0, 200.0);
+    Ping(5.0, 30);
+    uint32_t id = 0;
+    const QPoint click = At(1, 400, 2);
+    ASSERT_EQ(hf->MarkAt(click, &id), contactgeo::Refusal::None);
+    const Contact& c = *book.Find(id);
+    std::optional<QPointF> marker = hf->MarkerPosition(c);
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_LT(std::abs(marker->x() - click.x()), 2.0);
+    EXPECT_LT(std::abs(marker->y() - click.y()), 2.0);
+
+    Ping(8.0, 10); // ten rows further down
+    marker = hf->MarkerPosition(c);
+    ASSERT_TRUE(marker.has_value());
+    EXPECT_NEAR(marker->y(), At(1, 400, 12).y(), 2.0);
+
+    const uint32_t rows = hf->Image().ShownImage().Rows();
+    Ping(9.0, int(rows)); // the ping has scrolled off the picture
+    EXPECT_FALSE(hf->MarkerPosition(c).has_value());
+    // The other sonar's window never shows it.
+    CWaterfallDisplay lf(1, config);
+    lf.SetContacts(&book, {});
+    EXPECT_FALSE(lf.MarkerPosition(c).has_value());
+}
+
+TEST_F(ContactsOnTheWaterfall, TheContactsMenuOpensTheList)
+{
+    QAction* list = hf->MenuAction(CWaterfallDisplay::IdContacts);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isEnabled());
+    list->trigger();
+    EXPECT_EQ(listsShown, 1);
+    CWaterfallDisplay without(1, config);
+    EXPECT_FALSE(without.MenuAction(CWaterfallDisplay::IdContacts)->isEnabled());
+}
+
+class ContactList : public ContactsOnTheWaterfall
+{
+protected:
+    CScriptedFileDialog files;
+    void SetUp() override
+    {
+        ContactsOnTheWaterfall::SetUp();
+        platform::SetFileDialogs(&files);
+        Navigate(0.0, 20.0);
+        Ping(5.0, 30);
+        for (uint32_t row : {3u, 9u})
+            ASSERT_EQ(hf->MarkAt(At(1, 420, row)), contactgeo::Refusal::None);
+    }
+    void TearDown() override
+    {
+        platform::SetFileDialogs(nullptr);
+        ContactsOnTheWaterfall::TearDown();
+    }
+};
+
+TEST_F(ContactList, NamesAndNotesAreEditedInPlace)
+{
+    CContactsWindow window(book, boxes);
+    CContactListModel& model = window.Model();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, CContactListModel::ColName), Qt::DisplayRole).toString(),
+              "Contact 1");
+    EXPECT_EQ(model.data(model.index(0, CContactListModel::ColSide), Qt::DisplayRole).toString(),
+              "Starboard");
+    EXPECT_TRUE(model.flags(model.index(0, CContactListModel::ColNote)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(0, CContactListModel::ColLatitude)) & Qt::ItemIsEditable);
+
+    EXPECT_TRUE(
+        model.setData(model.index(0, CContactListModel::ColName), QStringLiteral("Tyre"), Qt::EditRole));
+    EXPECT_FALSE(
+        model.setData(model.index(1, CContactListModel::ColName), QStringLiteral("  "), Qt::EditRole));
+    EXPECT_TRUE(model.setData(model.index(1, CContactListModel::ColNote), QStringLiteral("Check on line 3"),
+                              Qt::EditRole));
+    EXPECT_EQ(book.Contacts()[0].name, "Tyre");
+    EXPECT_EQ(book.Contacts()[1].name, "Contact 2");
+    EXPECT_EQ(book.Contacts()[1].note, "Check on line 3");
+}
+
+TEST_F(ContactList, DeletingAsksFirst)
+{
+    CContactsWindow window(book, boxes);
+    window.Select(book.Contacts()[1].id);
+    boxes.Answer(MsgAnswer::No);
+    window.OnDelete();
+    EXPECT_EQ(book.Contacts().size(), 2u);
+    boxes.Answer(MsgAnswer::Yes);
+    window.OnDelete();
+    ASSERT_EQ(book.Contacts().size(), 1u);
+    EXPECT_EQ(book.Contacts()[0].name, "Contact 1");
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(boxes.shown[0].text.contains("Contact 2"));
+}
+
+TEST_F(ContactList, ExportWritesTheListAndTheChipsBesideIt)
+{
+    CContactsWindow window(book, boxes);
+    const QString csv = testenv::Folder() + "survey.csv";
+    files.answers.push_back({csv});
+    window.OnExport();
+    EXPECT_TRUE(QFileInfo::exists(csv));
+    EXPECT_TRUE(QFileInfo::exists(testenv::Folder() + "survey.geojson"));
+    for (const Contact& c : book.Contacts())
+        EXPECT_TRUE(QFileInfo::exists(testenv::Folder() + QStringLiteral("survey-contact-%1.png").arg(c.id)));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Information);
+
+    // A folder that cannot be there: its parent is a file.
+    QFile blocker(testenv::Folder() + "blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    files.answers.push_back({testenv::Folder() + "blocker/survey.csv"});
+    window.OnExport();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Warning);
+    EXPECT_TRUE(boxes.shown[1].text.contains("could not be exported"));
+
+    files.answers.push_back({}); // cancelled: nothing happens
+    window.OnExport();
+    EXPECT_EQ(boxes.shown.size(), 2u);
+}
+} // namespace
