@@ -227,10 +227,8 @@ void CWaterfallDisplay::OnMoveResizeEnd()
     m_canvas->update();
     if (m_sizing)
     {
-        m_image.Resize();
-        // The picture comes back with at most all but the oldest of its stored lines.
-        const uint32_t stored = m_image.History().Count();
-        m_rows.KeepNewest(std::min(m_image.ShownImage().Rows(), stored > 0 ? stored - 1 : 0));
+        // Only the rows the history brought back still show their pings.
+        m_rows.KeepNewest(m_image.Resize());
         m_sizing = false;
     }
     else

@@ -379,10 +379,10 @@ void CWaterfallImage::SetContrast(int percent)
     Draw();
 }
 
-void CWaterfallImage::Resize()
+uint32_t CWaterfallImage::Resize()
 {
     if (!m_window)
-        return;
+        return 0;
     ReadArea();
     SizeBuffers();
     // The oldest stored line is not brought back, so at most count - 1 lines reappear.
@@ -396,6 +396,7 @@ void CWaterfallImage::Resize()
     }
     MapAll();
     Draw();
+    return lines;
 }
 
 void CWaterfallImage::Draw()

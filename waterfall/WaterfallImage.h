@@ -43,7 +43,8 @@ public:
     void SetScaling(int mode);
     void SetBrightness(int percent);
     void SetContrast(int percent);
-    void Resize();
+    // Rebuilds the picture for the window's area from the history; returns the rows that show a line again.
+    uint32_t Resize();
     void Draw();
     void Release();
 

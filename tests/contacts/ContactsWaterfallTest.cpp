@@ -5,11 +5,13 @@
 #include "contacts/NavigationTrack.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxService.h"
+#include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/WaterfallDisplay.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -227,6 +229,24 @@ TEST_F(ContactsOnTheWaterfall, TheMarkerFollowsItsPingDownAndGoesWithIt)
     CWaterfallDisplay lf(1, config);
     lf.SetContacts(&book, {});
     EXPECT_FALSE(lf.MarkerPosition(c).has_value());
+}
+
+TEST_F(ContactsOnTheWaterfall, AfterAResizeOnlyTheRowsBroughtBackKeepTheirPings)
+{
+    Navigate(0.0, 200.0);
+    hf->MoveResizeWatcher()->FlushForTest();
+    Ping(5.0, 150); // more than the history keeps
+    hf->resize(hf->width() + 40, hf->height() + 200);
+    QApplication::processEvents();
+    ASSERT_TRUE(hf->Sizing());
+    hf->MoveResizeWatcher()->FlushForTest();
+    // The history holds the last 100 lines and brings back all but its oldest.
+    const uint32_t back = hf->Image().History().Count() - 1;
+    ASSERT_LT(back, hf->Image().ShownImage().Rows());
+    ASSERT_NE(hf->PingRows().At(back - 1), nullptr);
+    EXPECT_EQ(hf->PingRows().At(back), nullptr);
+    EXPECT_EQ(hf->MarkAt(At(1, 400, back - 1)), contactgeo::Refusal::None);
+    EXPECT_EQ(hf->MarkAt(At(1, 400, back + 5)), contactgeo::Refusal::OutsidePicture) << "a blank row";
 }
 
 TEST_F(ContactsOnTheWaterfall, TheContactsMenuOpensTheList)
