@@ -34,12 +34,6 @@ constexpr qint64 TimeEndMs = (365 * (2201 - 1970) + LeapsBefore(2201) - LeapsBef
 // How many names "<path>.unreadable-<stamp>-<n>" are tried before giving up.
 constexpr int SetAsideTries = 100;
 
-QString TimeText(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC)
-        .toString(Qt::ISODateWithMs);
-}
-
 // Reads one field of a contact object, setting error when it is missing or out of its range.
 class CFieldReader
 {
@@ -149,10 +143,10 @@ QJsonObject ContactObject(const Contact& c)
     o.insert(QStringLiteral("id"), double(c.id));
     o.insert(QStringLiteral("name"), c.name);
     o.insert(QStringLiteral("note"), c.note);
-    o.insert(QStringLiteral("time"), TimeText(c.time));
-    o.insert(QStringLiteral("sonar"), c.sonar == 1 ? QStringLiteral("LF") : QStringLiteral("HF"));
+    o.insert(QStringLiteral("time"), c.TimeText());
+    o.insert(QStringLiteral("sonar"), c.SonarText());
     o.insert(QStringLiteral("ping"), double(c.ping));
-    o.insert(QStringLiteral("side"), c.side < 0 ? QStringLiteral("port") : QStringLiteral("starboard"));
+    o.insert(QStringLiteral("side"), c.SideText());
     o.insert(QStringLiteral("sample"), double(c.sample));
     o.insert(QStringLiteral("slantRange"), c.slantRange);
     o.insert(QStringLiteral("groundRange"), c.groundRange);
@@ -170,6 +164,22 @@ bool Contact::OnPing(int sonarIndex, const SonarPing& p) const
     double t = 0.0;
     return sonarIndex == sonar && p.number == ping && QvTimeToSeconds(p.time, t) &&
            std::abs(time - t) < SamePingTime;
+}
+
+QString Contact::TimeText() const
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(time * 1000.0)), Qt::UTC)
+        .toString(Qt::ISODateWithMs);
+}
+
+QString Contact::SonarText() const
+{
+    return sonar == 1 ? QStringLiteral("LF") : QStringLiteral("HF");
+}
+
+QString Contact::SideText() const
+{
+    return side < 0 ? QStringLiteral("port") : QStringLiteral("starboard");
 }
 
 CContactBook::CContactBook(CNavigationTrack& track, IMessageBoxService& boxes, QString path, QObject* parent)
@@ -334,32 +344,25 @@ contactgeo::Refusal CContactBook::Mark(const ContactMark& mark, uint32_t* id)
 
 bool CContactBook::Rename(uint32_t id, const QString& name)
 {
-    Contact* c = FindMutable(id);
-    if (!c || name.size() > MaxNameLength)
-        return false;
-    if (c->name == name)
-        return true;
-    const QString old = std::exchange(c->name, name);
-    if (!Save())
-    {
-        c->name = old;
-        return false;
-    }
-    emit Changed();
-    return true;
+    return SetText(id, &Contact::name, name, MaxNameLength);
 }
 
 bool CContactBook::SetNote(uint32_t id, const QString& note)
 {
+    return SetText(id, &Contact::note, note, MaxNoteLength);
+}
+
+bool CContactBook::SetText(uint32_t id, QString Contact::*field, const QString& text, int maxLength)
+{
     Contact* c = FindMutable(id);
-    if (!c || note.size() > MaxNoteLength)
+    if (!c || text.size() > maxLength)
         return false;
-    if (c->note == note)
+    if (c->*field == text)
         return true;
-    const QString old = std::exchange(c->note, note);
+    const QString old = std::exchange(c->*field, text);
     if (!Save())
     {
-        c->note = old;
+        c->*field = old;
         return false;
     }
     emit Changed();

@@ -31,6 +31,12 @@ struct Contact
 
     // Whether this contact was marked on that ping of that sonar.
     bool OnPing(int sonarIndex, const SonarPing& p) const;
+
+    // The words the contacts file and the exports write: the time as ISO 8601 UTC to the millisecond,
+    // "HF" or "LF", "port" or "starboard".
+    QString TimeText() const;
+    QString SonarText() const;
+    QString SideText() const;
 };
 
 // What a waterfall knows of a click: the ping under it, the side and the sample in that side's channel.
@@ -104,6 +110,8 @@ private:
     bool Save();
     void SetAside(const QString& why);
     Contact* FindMutable(uint32_t id);
+    // A name or a note: no longer than maxLength, written to the file before it counts.
+    bool SetText(uint32_t id, QString Contact::*field, const QString& text, int maxLength);
 
     CNavigationTrack& m_track;
     IMessageBoxService& m_boxes;

@@ -1,12 +1,10 @@
 #include "contacts/ContactExport.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <cmath>
 
 namespace contactexport
 {
@@ -15,22 +13,6 @@ namespace
 const char* const Columns[] = {"id",          "name",          "time",           "sonar",    "ping",
                                "side",        "slant_range_m", "ground_range_m", "latitude", "longitude",
                                "heading_deg", "altitude_m",    "note",           "chip"};
-
-QString TimeText(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC)
-        .toString(Qt::ISODateWithMs);
-}
-
-QString SonarText(const Contact& c)
-{
-    return c.sonar == 1 ? QStringLiteral("LF") : QStringLiteral("HF");
-}
-
-QString SideText(const Contact& c)
-{
-    return c.side < 0 ? QStringLiteral("port") : QStringLiteral("starboard");
-}
 
 QString ChipName(const QStringList& chipNames, size_t i)
 {
@@ -72,10 +54,10 @@ QByteArray Csv(const std::vector<Contact>& contacts, const QStringList& chipName
         const Contact& c = contacts[i];
         const QStringList fields = {QString::number(c.id),
                                     CsvField(c.name),
-                                    TimeText(c.time),
-                                    SonarText(c),
+                                    c.TimeText(),
+                                    c.SonarText(),
                                     QString::number(c.ping),
-                                    SideText(c),
+                                    c.SideText(),
                                     QString::number(c.slantRange, 'f', 2),
                                     QString::number(c.groundRange, 'f', 2),
                                     QString::number(c.latitude, 'f', 8),
@@ -98,10 +80,10 @@ QByteArray GeoJson(const std::vector<Contact>& contacts, const QStringList& chip
         QJsonObject properties;
         properties.insert(QStringLiteral("id"), double(c.id));
         properties.insert(QStringLiteral("name"), c.name);
-        properties.insert(QStringLiteral("time"), TimeText(c.time));
-        properties.insert(QStringLiteral("sonar"), SonarText(c));
+        properties.insert(QStringLiteral("time"), c.TimeText());
+        properties.insert(QStringLiteral("sonar"), c.SonarText());
         properties.insert(QStringLiteral("ping"), double(c.ping));
-        properties.insert(QStringLiteral("side"), SideText(c));
+        properties.insert(QStringLiteral("side"), c.SideText());
         properties.insert(QStringLiteral("slant_range_m"), c.slantRange);
         properties.insert(QStringLiteral("ground_range_m"), c.groundRange);
         properties.insert(QStringLiteral("latitude"), c.latitude);

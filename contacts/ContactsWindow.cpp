@@ -8,11 +8,11 @@
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxService.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPixmap>
@@ -155,9 +155,7 @@ CContactsWindow::CContactsWindow(CContactBook& book, IMessageBoxService& boxes, 
 {
     setWindowTitle(QStringLiteral("Contacts"));
     setModal(false);
-    QIcon icon(QStringLiteral(":/res/128.png"));
-    icon.addFile(QStringLiteral(":/res/128-16.png"));
-    setWindowIcon(icon);
+    setWindowIcon(QApplication::windowIcon());
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSize(9);
     setFont(font);
