@@ -12,13 +12,13 @@
 #include "platform/MessageBoxService.h"
 #include "plcsim/Survey.h"
 #include "settings/DryEndConfig.h"
+#include "support/PlcsimRecording.h"
 #include "support/Snapshot.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/WaterfallDisplay.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTreeView>
 #include <algorithm>
 #include <cmath>
@@ -74,11 +74,7 @@ protected:
     {
         QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
         file = testenv::Folder() + "survey.sqv";
-        QProcess plc;
-        plc.start(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"),
-                  {"--record", file, "--seconds", "36", "--no-alarms", "--seed", "1"});
-        ASSERT_TRUE(plc.waitForFinished(60000));
-        ASSERT_EQ(plc.exitCode(), 0) << plc.readAllStandardError().toStdString();
+        ASSERT_TRUE(testenv::RecordPlcsim(file, 36));
         displays.SetWindowFactory(
             [this](int index) -> CDisplayWindow* {
                 return index <= 1 ? MakeProgramDisplay(index, config, {}, {&book, {}}) : nullptr;
@@ -99,25 +95,19 @@ protected:
     // Plays the recording until the vehicle is past the along-track place, a record at a time.
     void PlayUntilAlong(double until)
     {
-        CQvFile in;
-        ASSERT_TRUE(in.Open(file.toLocal8Bit().constData(), QV_FILE_READ));
-        std::vector<unsigned char> buffer(CRecordIntake::SlotSize);
-        unsigned long size = 0;
-        while (in.Read(buffer.data(), size, (unsigned long)buffer.size(), false, nullptr))
-        {
-            CRecordIntake::DataCallback(&intake, buffer.data(), size);
-            intake.OnDataReady();
-            if (QvGetU32(buffer.data() + 32) != 3100)
-                continue;
-            QvNavigation nav;
-            if (!QvNavigation::Parse(buffer.data() + QV_HEADER_SIZE, size - QV_HEADER_SIZE - 4, nav))
-                continue;
-            double along, across;
-            LinePlace(nav, along, across);
-            if (along >= until)
-                return;
-        }
-        FAIL() << "the recording ended before the vehicle got there";
+        const CQvFile::Stop stop = testenv::PlayRecording(
+            file, intake,
+            [&](const unsigned char* record, unsigned long size)
+            {
+                QvNavigation nav;
+                if (QvGetU32(record + 32) != 3100 ||
+                    !QvNavigation::Parse(record + QV_HEADER_SIZE, size - QV_HEADER_SIZE - 4, nav))
+                    return true;
+                double along, across;
+                LinePlace(nav, along, across);
+                return along < until;
+            });
+        ASSERT_EQ(stop, CQvFile::Stop::None) << "the recording ended before the vehicle got there";
     }
 };
 

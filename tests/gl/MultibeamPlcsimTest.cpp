@@ -13,12 +13,12 @@
 #include "platform/Clock.h"
 #include "settings/DryEndConfig.h"
 #include "sonar/SonarDescription.h"
+#include "support/PlcsimRecording.h"
 #include "support/TestEnvironment.h"
 #include "tests/gl/GLTestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -76,11 +76,7 @@ protected:
     {
         QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
         file = testenv::Folder() + "survey.sqv";
-        QProcess plc;
-        plc.start(QStringLiteral(MARL_BINARY_DIR "/plcsim/plcsim"),
-                  {"--record", file, "--seconds", "40", "--no-alarms", "--seed", "1"});
-        ASSERT_TRUE(plc.waitForFinished(60000));
-        ASSERT_EQ(plc.exitCode(), 0) << plc.readAllStandardError().toStdString();
+        ASSERT_TRUE(testenv::RecordPlcsim(file, 40));
 
         displays.SetWindowFactory(
             [this](int index) -> CDisplayWindow*
@@ -108,21 +104,16 @@ protected:
     void Play(uint32_t type, const std::function<void(double seconds)>& after)
     {
         double start = -1.0;
-        CQvFile in;
-        ASSERT_TRUE(in.Open(file.toLocal8Bit().constData(), QV_FILE_READ));
-        std::vector<unsigned char> buffer(CRecordIntake::SlotSize);
-        unsigned long size = 0;
-        const unsigned long max = (unsigned long)buffer.size();
-        while (in.Read(buffer.data(), size, max, false, nullptr))
-        {
-            CRecordIntake::DataCallback(&intake, buffer.data(), size);
-            intake.OnDataReady();
-            if (start < 0.0)
-                start = HeaderSeconds(buffer.data());
-            if (QvGetU32(buffer.data() + 32) == type)
-                after(HeaderSeconds(buffer.data()) - start);
-        }
-        EXPECT_EQ(in.StopReason(), CQvFile::Stop::End);
+        const CQvFile::Stop stop = testenv::PlayRecording(file, intake,
+                                                          [&](const unsigned char* record, unsigned long)
+                                                          {
+                                                              if (start < 0.0)
+                                                                  start = HeaderSeconds(record);
+                                                              if (QvGetU32(record + 32) == type)
+                                                                  after(HeaderSeconds(record) - start);
+                                                              return true;
+                                                          });
+        EXPECT_EQ(stop, CQvFile::Stop::End);
     }
 };
 
