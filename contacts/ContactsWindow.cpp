@@ -167,7 +167,6 @@ CContactsWindow::CContactsWindow(CContactBook& book, IMessageBoxService& boxes, 
     SetListLook(m_view);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_view->header()->setStretchLastSection(true);
-    const QColor back(0, 35, 0), text(0, 255, 55);
     const QFontMetrics fm(m_view->font());
     const char* const widest[CContactListModel::ColumnCount] = {"Contact 0000",
                                                                 "0000-00-00 00:00:00.000",
@@ -197,8 +196,8 @@ CContactsWindow::CContactsWindow(CContactBook& book, IMessageBoxService& boxes, 
     m_chip->setAlignment(Qt::AlignCenter);
     m_chip->setAutoFillBackground(true);
     QPalette chipPal = m_chip->palette();
-    chipPal.setColor(QPalette::Window, back);
-    chipPal.setColor(QPalette::WindowText, text);
+    chipPal.setColor(QPalette::Window, ListBackground());
+    chipPal.setColor(QPalette::WindowText, ListText());
     m_chip->setPalette(chipPal);
 
     auto* column = new QVBoxLayout(this);

@@ -15,10 +15,9 @@ void SetListLook(QTreeView* view)
     view->header()->setSectionsMovable(false);
 
     QPalette pal = view->palette();
-    const QColor back(0, 35, 0), text(0, 255, 55);
     for (QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::Window})
-        pal.setColor(role, back);
-    pal.setColor(QPalette::Text, text);
+        pal.setColor(role, ListBackground());
+    pal.setColor(QPalette::Text, ListText());
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
     view->setPalette(pal);
