@@ -1,5 +1,6 @@
 #pragma once
 
+#include "intake/RecordSinks.h"
 #include "netutils/QvPayloads.h"
 
 #include <QString>
@@ -10,22 +11,6 @@
 // Who receives what the record road has decoded, one interface per receiver. Each receiver implements
 // its own; the program hands the intake one pointer per receiver where it is put together. A receiver
 // that is absent (null) drops what would have gone to it.
-
-// What a side-scan line was made of, so that a sample of it can be placed on the seabed. The line holds
-// the port channel reversed (its far range first), then the starboard channel in order.
-struct SonarPing
-{
-    QvTime time;         // the record header's
-    uint32_t number = 0; // the record's sequence number, or the recording's ping number
-    uint32_t portSamples = 0;
-    uint32_t starboardSamples = 0;
-    uint32_t portIntervalNs = 0; // between two samples; 0 when not known
-    uint32_t starboardIntervalNs = 0;
-    // A recording that keeps the navigation in each ping (XTF) brings it along: radians, radians,
-    // radians from north, metres.
-    bool hasPose = false;
-    double latitude = 0.0, longitude = 0.0, heading = 0.0, altitude = 0.0;
-};
 
 // The display windows, through the display manager. Arrays are aligned copies, valid for the call only.
 class IDisplayRecords

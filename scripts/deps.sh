@@ -4,6 +4,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev libqt6opengl6-dev qt6-multimedia-dev libgl-dev libglu1-mesa-dev
       libasio-dev zlib1g-dev libdeflate-dev fonts-liberation2
+      libproj-dev proj-data libgdal-dev gdal-bin
       googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
       clang-14 libclang-rt-14-dev clang-format)
 missing=()

@@ -12,7 +12,7 @@ marl_add_test(test_qv_framer SOURCES tests/external/QvStreamFramerTest.cpp LIBS 
 marl_add_test(test_marl_client SOURCES tests/external/MarlRemoteClientTest.cpp LIBS remotemarl)
 marl_add_test(test_record_queue SOURCES tests/intake/RecordQueueTest.cpp LIBS marl_core)
 marl_add_test(test_data_scaler SOURCES tests/intake/DataScalerTest.cpp LIBS marl_core)
-marl_add_test(test_record_intake SOURCES tests/intake/RecordIntakeTest.cpp LIBS marl_core)
+marl_add_test(test_record_intake SOURCES tests/intake/RecordIntakeTest.cpp tests/intake/RecordSinksTest.cpp LIBS marl_core)
 marl_add_test(test_malformed_records SOURCES tests/intake/MalformedRecordTest.cpp LIBS marl_core)
 marl_add_test(test_consoleapp SOURCES tests/app/ConsoleAppTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_waterfall_windows SOURCES tests/waterfall/WaterfallDisplayTest.cpp LIBS marl_ui)
@@ -79,3 +79,4 @@ marl_add_test(test_contact_export SOURCES tests/contacts/ContactExportTest.cpp L
 marl_add_test(test_contacts_waterfall SOURCES tests/contacts/ContactsWaterfallTest.cpp LIBS marl_ui)
 marl_add_test(test_contacts_plcsim SOURCES tests/contacts/ContactsPlcsimTest.cpp LIBS marl_ui)
 add_dependencies(test_contacts_plcsim plcsim)
+marl_add_test(test_survey_frame SOURCES tests/map/SurveyFrameTest.cpp LIBS marl_core)
