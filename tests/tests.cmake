@@ -79,4 +79,4 @@ marl_add_test(test_contact_export SOURCES tests/contacts/ContactExportTest.cpp L
 marl_add_test(test_contacts_waterfall SOURCES tests/contacts/ContactsWaterfallTest.cpp LIBS marl_ui)
 marl_add_test(test_contacts_plcsim SOURCES tests/contacts/ContactsPlcsimTest.cpp LIBS marl_ui)
 add_dependencies(test_contacts_plcsim plcsim)
-marl_add_test(test_survey_frame SOURCES tests/map/SurveyFrameTest.cpp LIBS marl_core)
+marl_add_test(test_survey_frame SOURCES tests/map/SurveyFrameTest.cpp tests/map/TileGridTest.cpp LIBS marl_core)
