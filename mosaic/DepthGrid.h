@@ -1,0 +1,96 @@
+#pragma once
+
+#include "contacts/NavigationTrack.h"
+#include "map/SurveyFrame.h"
+#include "mosaic/SpillingGrid.h"
+#include "mosaic/SwathGeometry.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct MultibeamPing;
+
+// One cell of the depth grid: the soundings that fell in it. count 0: none.
+struct DepthCell
+{
+    float mean = 0.0f; // m below the sea surface
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    uint32_t count = 0;
+};
+
+// Why a multibeam ping gave no soundings.
+enum class SoundingRefusal
+{
+    None,
+    NoNavigation, // no fix, or none that knows the vehicle's depth and attitude, near the ping's time
+    BadPose,      // a position or heading that is not a number, or outside the frame
+    NoGeometry,   // no beam angles yet, or angles for another number of beams
+    NoSoundSpeed, // no multibeam settings yet, or a sound speed that is no sound speed
+    Full,         // the grid has stopped growing
+    Count
+};
+
+struct DepthGridOptions
+{
+    double cellSize = 0.5;        // m
+    size_t maxResidentTiles = 64; // 1 MiB each
+    swath::Stabilisation stabilised;
+};
+
+// The seabed's depth from the multibeam's bottom detections: every detection placed on the earth (see
+// swath::PlaceBeam) and gathered into square cells of the survey's frame. One thread only.
+class CDepthGrid
+{
+public:
+    using Grid = CSpillingGrid<DepthCell>;
+    using Key = Grid::Key;
+    using Tile = Grid::Tile;
+    static constexpr int Side = Grid::Side;
+    static constexpr double DefaultCellSize = 0.5; // m
+    // Sound in sea water is slower or faster than this nowhere.
+    static constexpr double MinSoundSpeed = 1350.0, MaxSoundSpeed = 1700.0;
+
+    using Options = DepthGridOptions;
+
+    explicit CDepthGrid(const Options& options = {});
+
+    bool SetFrame(const CSurveyFrame& frame);
+    const CSurveyFrame& Frame() const { return m_frame; }
+    void SetStore(CTileStore* store, const std::string& prefix) { m_grid.SetStore(store, prefix); }
+
+    // The latest 7004 angles (radians) and 7000 sound speed (m/s).
+    void SetGeometry(const float* along, const float* across, uint32_t count);
+    void SetSoundSpeed(double metresPerSecond);
+
+    // Places every detection of a ping whose vehicle was at pose and motion at the ping's time.
+    SoundingRefusal Add(const MultibeamPing& ping, const contactgeo::Pose& pose,
+                        const CNavigationTrack::Motion& motion);
+    void Refuse(SoundingRefusal why);
+
+    double CellSize() const { return m_grid.CellSize(); }
+    uint64_t Pings() const { return m_pings; }
+    uint64_t Soundings() const { return m_soundings; }
+    uint64_t Refused(SoundingRefusal why) const { return m_refused[size_t(why)]; }
+    uint64_t RefusedTotal() const;
+    bool Full() const { return m_grid.Full(); }
+    const std::string& FullReason() const { return m_grid.Reason(); }
+
+    Grid& Cells() { return m_grid; }
+    const Grid& Cells() const { return m_grid; }
+    std::vector<Key> TakeChanged();
+    // The cell under a point, from memory only.
+    bool CellAt(double easting, double northing, DepthCell& cell) const;
+
+private:
+    Options m_options;
+    CSurveyFrame m_frame;
+    Grid m_grid;
+    std::vector<float> m_along, m_across;
+    double m_soundSpeed = 0.0;
+    uint64_t m_pings = 0, m_soundings = 0;
+    uint64_t m_refused[size_t(SoundingRefusal::Count)] = {};
+    std::unordered_set<Key, Grid::KeyHash> m_changed;
+};

@@ -1,0 +1,292 @@
+#include "mosaic/SideScanMosaic.h"
+
+#include "contacts/NavigationTrack.h"
+#include "intake/RecordSinks.h"
+#include "mosaic/SwathGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr double Deg = std::numbers::pi / 180.0;
+// More half-cell bins than a rank can count are not laid (a range of thousands of cells).
+constexpr size_t MaxBins = 65534;
+
+double SlantSpacing(uint32_t intervalNs)
+{
+    return contactgeo::SoundSpeed * double(intervalNs) * 1e-9 / 2.0;
+}
+
+int64_t FloorDiv(int64_t v, int64_t d)
+{
+    return v >= 0 ? v / d : -((-v + d - 1) / d);
+}
+
+// Narrows [lo, hi] to the e where a * e + b <= 0 (or < 0 when strict).
+void Clip(double a, double b, bool strict, double& lo, double& hi)
+{
+    if (a > 0.0)
+        hi = std::min(hi, -b / a);
+    else if (a < 0.0)
+        lo = std::max(lo, -b / a);
+    else if (strict ? b >= 0.0 : b > 0.0)
+        hi = lo - 1.0; // nothing
+}
+} // namespace
+
+CSideScanMosaic::CSideScanMosaic(const Options& options)
+    : m_options(options), m_grid(options.cellSize > 0.0 ? options.cellSize : 1.0, options.maxResidentTiles)
+{
+    if (!(options.cellSize > 0.0))
+        m_grid.SetCellSize(0.0); // unusable until the first ping chooses
+}
+
+bool CSideScanMosaic::SetFrame(const CSurveyFrame& frame)
+{
+    if (m_laid > 0 || !frame.IsSet())
+        return false;
+    m_frame = frame;
+    return true;
+}
+
+uint64_t CSideScanMosaic::RefusedTotal() const
+{
+    uint64_t n = 0;
+    for (uint64_t c : m_refused)
+        n += c;
+    return n;
+}
+
+void CSideScanMosaic::Refuse(PingRefusal why)
+{
+    if (why != PingRefusal::None)
+        ++m_refused[size_t(why)];
+    Break();
+}
+
+std::vector<CSideScanMosaic::Key> CSideScanMosaic::TakeChanged()
+{
+    std::vector<Key> keys(m_changed.begin(), m_changed.end());
+    m_changed.clear();
+    return keys;
+}
+
+bool CSideScanMosaic::ValueAt(double easting, double northing, uint8_t& value) const
+{
+    int64_t i = 0, j = 0;
+    if (!m_grid.Cells().CellOf(easting, northing, i, j))
+        return false;
+    const MosaicCell* c = m_grid.Cells().Find(i, j);
+    if (!c || c->rank == 0)
+        return false;
+    value = c->value;
+    return true;
+}
+
+bool CSideScanMosaic::BuildSide(const unsigned char* samples, uint32_t count, bool reversed, double spacing,
+                                double altitude, Channel& out)
+{
+    out.values.clear();
+    out.reach = 0.0;
+    if (count == 0 || !(spacing > 0.0))
+        return false;
+    double reach = 0.0;
+    if (!swath::GroundRange(count * spacing, altitude, reach) || reach <= 0.0)
+        return false;
+    // Sums of the samples nearest first, so a bin takes the mean of every sample that falls in it.
+    m_sums.resize(size_t(count) + 1);
+    m_sums[0] = 0;
+    for (uint32_t k = 0; k < count; ++k)
+        m_sums[k + 1] = m_sums[k] + samples[reversed ? count - 1 - k : k];
+    const double bin = CellSize() / 2.0;
+    const size_t bins = std::min<size_t>(MaxBins, size_t(std::ceil(reach / bin)));
+    out.values.resize(bins);
+    const double a2 = altitude * altitude;
+    for (size_t b = 0; b < bins; ++b)
+    {
+        const double g0 = double(b) * bin, g1 = std::min(reach, double(b + 1) * bin);
+        const double s0 = std::sqrt(g0 * g0 + a2), s1 = std::sqrt(g1 * g1 + a2);
+        const uint32_t k0 = std::min<uint32_t>(count - 1, uint32_t(s0 / spacing));
+        const uint32_t k1 = std::clamp<uint32_t>(uint32_t(std::ceil(s1 / spacing)), k0 + 1, count);
+        out.values[b] = uint8_t((m_sums[k1] - m_sums[k0] + (k1 - k0) / 2) / (k1 - k0));
+    }
+    out.reach = double(bins) * bin;
+    return true;
+}
+
+PingRefusal CSideScanMosaic::Add(const SideScanLine& line, const contactgeo::Pose& pose)
+{
+    const SonarPing& ping = line.ping;
+    const auto refuse = [this](PingRefusal why)
+    {
+        Refuse(why);
+        return why;
+    };
+    if (!line.samples || line.count <= 0 ||
+        uint64_t(ping.portSamples) + ping.starboardSamples != uint64_t(line.count))
+        return refuse(PingRefusal::NoRange);
+    if ((ping.portSamples > 0 && ping.portIntervalNs == 0) ||
+        (ping.starboardSamples > 0 && ping.starboardIntervalNs == 0))
+        return refuse(PingRefusal::NoRange);
+    if (!std::isfinite(pose.altitude) || !(pose.altitude > 0.0))
+        return refuse(PingRefusal::BadAltitude);
+    if (!std::isfinite(pose.latitude) || !std::isfinite(pose.longitude) || !std::isfinite(pose.heading))
+        return refuse(PingRefusal::BadPose);
+    const double latDeg = pose.latitude / Deg, lonDeg = pose.longitude / Deg;
+    if (!m_frame.IsSet() && !m_frame.SetFor(latDeg, lonDeg))
+        return refuse(PingRefusal::BadPose);
+    Placed here;
+    double convergence = 0.0;
+    if (!m_frame.Forward(latDeg, lonDeg, here.easting, here.northing) ||
+        !m_frame.Convergence(latDeg, lonDeg, convergence))
+        return refuse(PingRefusal::BadPose);
+    here.heading = pose.heading + convergence * Deg;
+    if (!QvTimeToSeconds(ping.time, here.time))
+        here.time = m_last.valid ? m_last.time : 0.0;
+    here.valid = true;
+
+    const double portSpacing = SlantSpacing(ping.portIntervalNs);
+    const double starboardSpacing = SlantSpacing(ping.starboardIntervalNs);
+    if (!m_grid.IsUsable())
+    {
+        const double spacing = ping.portSamples == 0        ? starboardSpacing
+                               : ping.starboardSamples == 0 ? portSpacing
+                                                            : std::min(portSpacing, starboardSpacing);
+        if (!m_grid.SetCellSize(std::max(swath::DefaultCellSize(spacing), Grid::Grid::MinCellSize)))
+            return refuse(PingRefusal::NoRange);
+    }
+    const bool port = BuildSide(line.samples, ping.portSamples, true, portSpacing, pose.altitude, m_port);
+    const bool starboard = BuildSide(line.samples + ping.portSamples, ping.starboardSamples, false,
+                                     starboardSpacing, pose.altitude, m_starboard);
+    if (!port && !starboard)
+        return refuse(PingRefusal::AllWater);
+    if (!m_grid.Begin())
+        return refuse(PingRefusal::Full);
+
+    Placed from = m_last;
+    const bool joined =
+        from.valid && here.time > from.time && here.time - from.time <= m_options.maxFillTime &&
+        std::hypot(here.easting - from.easting, here.northing - from.northing) <= m_options.maxFillDistance &&
+        std::abs(std::remainder(here.heading - from.heading, 2.0 * std::numbers::pi)) <=
+            m_options.maxFillTurn;
+    if (!joined)
+    {
+        // A run's first ping is a band one cell deep.
+        from = here;
+        from.easting -= CellSize() * std::sin(here.heading);
+        from.northing -= CellSize() * std::cos(here.heading);
+    }
+    if (!Paint(from, here))
+        return refuse(PingRefusal::Full);
+    m_last = here;
+    ++m_laid;
+    return PingRefusal::None;
+}
+
+bool CSideScanMosaic::Paint(const Placed& a, const Placed& b)
+{
+    const double cell = CellSize();
+    const double sb = std::sin(b.heading), cb = std::cos(b.heading);
+    const double sa = std::sin(a.heading), ca = std::cos(a.heading);
+    const double portReach = m_port.reach, starboardReach = m_starboard.reach;
+    const double reach = std::max(portReach, starboardReach);
+    // Where the two lines are turned, the earlier one's far end lies further out along the later's
+    // reach.
+    const double turned = std::abs(std::remainder(b.heading - a.heading, 2.0 * std::numbers::pi));
+    const double reachA = reach / std::max(std::cos(turned), 0.5);
+    double minE = INFINITY, maxE = -INFINITY, minN = INFINITY, maxN = -INFINITY;
+    const auto corner = [&](double e, double n)
+    {
+        minE = std::min(minE, e);
+        maxE = std::max(maxE, e);
+        minN = std::min(minN, n);
+        maxN = std::max(maxN, n);
+    };
+    // Starboard of heading h is (cos h, -sin h) in eastings and northings.
+    corner(b.easting + starboardReach * cb, b.northing - starboardReach * sb);
+    corner(b.easting - portReach * cb, b.northing + portReach * sb);
+    corner(a.easting + reachA * ca, a.northing - reachA * sa);
+    corner(a.easting - reachA * ca, a.northing + reachA * sa);
+
+    const double bin = cell / 2.0, perBin = 1.0 / bin;
+    const int64_t j0 = int64_t(std::floor(minN / cell)), j1 = int64_t(std::floor(maxN / cell));
+    const int64_t iMin = int64_t(std::floor(minE / cell)) - 1, iMax = int64_t(std::floor(maxE / cell)) + 1;
+    for (int64_t j = j0; j <= j1; ++j)
+    {
+        const double n = (double(j) + 0.5) * cell;
+        double lo = (double(iMin) + 0.5) * cell, hi = (double(iMax) + 0.5) * cell;
+        // Behind the later ping, ahead of the earlier, within the later's reach on either side.
+        Clip(sb, cb * (n - b.northing) - sb * b.easting, false, lo, hi);
+        Clip(-sa, -(ca * (n - a.northing) - sa * a.easting), true, lo, hi);
+        Clip(cb, -sb * (n - b.northing) - cb * b.easting - starboardReach, false, lo, hi);
+        Clip(-cb, sb * (n - b.northing) + cb * b.easting - portReach, false, lo, hi);
+        if (!(lo <= hi))
+            continue;
+        const int64_t i0 = int64_t(std::ceil(lo / cell - 0.5)), i1 = int64_t(std::floor(hi / cell - 0.5));
+        // The across-track distance of a cell centre, starboard positive.
+        const double across0 = cb * ((double(i0) + 0.5) * cell - b.easting) - sb * (n - b.northing);
+        const double step = cb * cell;
+        const int64_t tileY = FloorDiv(j, Side);
+        const int row = int(j - tileY * Side);
+        for (int64_t i = i0; i <= i1;)
+        {
+            const int64_t tileX = FloorDiv(i, Side);
+            const int64_t end = std::min(i1, tileX * Side + Side - 1);
+            Tile* t = m_grid.Write({int32_t(tileX), int32_t(tileY)});
+            if (!t)
+                return false;
+            m_changed.insert(t->key);
+            MosaicCell* cells = &t->At(0, row);
+            const int first = int(i - tileX * Side), last = int(end - tileX * Side);
+            const double across = across0 + double(i - i0) * step;
+            switch (m_options.rule)
+            {
+            case OverlapRule::Nearest:
+                PaintRow<OverlapRule::Nearest>(cells, first, last, across * perBin, step * perBin);
+                break;
+            case OverlapRule::Newest:
+                PaintRow<OverlapRule::Newest>(cells, first, last, across * perBin, step * perBin);
+                break;
+            case OverlapRule::Brightest:
+                PaintRow<OverlapRule::Brightest>(cells, first, last, across * perBin, step * perBin);
+                break;
+            }
+            i = end + 1;
+        }
+    }
+    return true;
+}
+
+template <OverlapRule R>
+void CSideScanMosaic::PaintRow(MosaicCell* row, int first, int last, double across, double step)
+{
+    // across and step are in bins; a cell to port has across below 0.
+    const uint8_t* port = m_port.values.data();
+    const uint8_t* starboard = m_starboard.values.data();
+    const int64_t portBins = int64_t(m_port.values.size()),
+                  starboardBins = int64_t(m_starboard.values.size());
+    for (int c = first; c <= last; ++c, across += step)
+    {
+        const bool toPort = across < 0.0;
+        const int64_t b = int64_t(toPort ? -across : across);
+        if (b >= (toPort ? portBins : starboardBins))
+            continue;
+        const uint8_t v = (toPort ? port : starboard)[b];
+        const uint16_t rank = uint16_t(b + 1);
+        MosaicCell& m = row[c];
+        if constexpr (R == OverlapRule::Nearest)
+        {
+            if (m.rank == 0 || rank < m.rank)
+                m = {v, 0, rank};
+        }
+        else if constexpr (R == OverlapRule::Newest)
+            m = {v, 0, rank};
+        else
+        {
+            if (m.rank == 0 || v > m.value)
+                m = {v, 0, rank};
+        }
+    }
+}

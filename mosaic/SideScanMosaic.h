@@ -1,0 +1,129 @@
+#pragma once
+
+#include "contacts/ContactGeometry.h"
+#include "map/SurveyFrame.h"
+#include "mosaic/SpillingGrid.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+struct SideScanLine;
+
+// Which sample a cell keeps where lines overlap.
+enum class OverlapRule
+{
+    Nearest,   // the one seen nearest its own line's track (smallest across-track distance)
+    Newest,    // the last one laid
+    Brightest, // the strongest echo
+};
+
+// One cell of the mosaic. rank 0: nothing fell there. Otherwise the across-track distance the value
+// was seen at, in half cells, plus one (what the nearest rule compares).
+struct MosaicCell
+{
+    uint8_t value = 0;
+    uint8_t spare = 0;
+    uint16_t rank = 0;
+};
+
+// Why a ping was not laid into the mosaic.
+enum class PingRefusal
+{
+    None,
+    NoNavigation, // no fix near the ping's time (a gap in the navigation)
+    BadAltitude,  // not a positive number
+    BadPose,      // a position or heading that is not a number, or outside the frame
+    NoRange,      // no samples, or no sample spacing (range 0)
+    AllWater,     // the altitude is beyond the slant range: every sample is water column
+    Full,         // the mosaic has stopped growing
+    Count
+};
+
+struct SideScanMosaicOptions
+{
+    double cellSize = 0.0; // m; 0: chosen from the first ping's sample spacing
+    OverlapRule rule = OverlapRule::Nearest;
+    size_t maxResidentTiles = 256; // 256 KiB each
+    // Two pings further apart than these are not joined: the later starts a new run.
+    double maxFillTime = 2.0;      // s
+    double maxFillDistance = 10.0; // m
+    double maxFillTurn = 0.7854;   // radians (45 degrees)
+};
+
+// The seabed picture of one side-scan (HF or LF): each ping slant-range corrected over a flat seabed at
+// its altitude, laid square to its heading from the vehicle's place in the survey's frame, the cells
+// between it and the ping before filled, so that a line is closed at any speed. Cells hold the 8-bit
+// samples of the waterfall's line. One thread only (a frame and its PROJ objects are one thread's).
+class CSideScanMosaic
+{
+public:
+    using Grid = CSpillingGrid<MosaicCell>;
+    using Key = Grid::Key;
+    using Tile = Grid::Tile;
+    static constexpr int Side = Grid::Side;
+
+    using Options = SideScanMosaicOptions;
+
+    explicit CSideScanMosaic(const Options& options = {});
+
+    // The frame the cells lie in; without one, the first ping's place chooses it. Only before the first
+    // ping.
+    bool SetFrame(const CSurveyFrame& frame);
+    const CSurveyFrame& Frame() const { return m_frame; }
+    void SetStore(CTileStore* store, const std::string& prefix) { m_grid.SetStore(store, prefix); }
+
+    // Lays one ping whose vehicle was at pose (radians, heading from true north, altitude over the
+    // seabed). PingRefusal::None when laid, or why not (counted).
+    PingRefusal Add(const SideScanLine& line, const contactgeo::Pose& pose);
+    // Counts a ping that could not be placed at all (no navigation), and starts a new run after it.
+    void Refuse(PingRefusal why);
+    // The next ping starts a new run: nothing is filled back to the last one.
+    void Break() { m_last.valid = false; }
+
+    double CellSize() const { return m_grid.CellSize(); }
+    OverlapRule Rule() const { return m_options.rule; }
+    uint64_t Laid() const { return m_laid; }
+    uint64_t Refused(PingRefusal why) const { return m_refused[size_t(why)]; }
+    uint64_t RefusedTotal() const;
+    bool Full() const { return m_grid.Full(); }
+    const std::string& FullReason() const { return m_grid.Reason(); }
+
+    Grid& Cells() { return m_grid; }
+    const Grid& Cells() const { return m_grid; }
+    // The tiles written since the last call (for whoever draws them).
+    std::vector<Key> TakeChanged();
+
+    // The cell under a point of the frame, from memory only; false where nothing lies or the tile is on
+    // disk.
+    bool ValueAt(double easting, double northing, uint8_t& value) const;
+
+private:
+    struct Placed
+    {
+        bool valid = false;
+        double time = 0.0;
+        double easting = 0.0, northing = 0.0;
+        double heading = 0.0; // grid
+    };
+    struct Channel
+    {
+        std::vector<uint8_t> values; // per half-cell bin of ground range, nearest first
+        double reach = 0.0;          // ground range of the far end
+    };
+    bool BuildSide(const unsigned char* samples, uint32_t count, bool reversed, double spacing,
+                   double altitude, Channel& out);
+    bool Paint(const Placed& from, const Placed& to);
+    template <OverlapRule R> void PaintRow(MosaicCell* row, int first, int last, double across, double step);
+
+    Options m_options;
+    CSurveyFrame m_frame;
+    Grid m_grid;
+    Placed m_last;
+    Channel m_port, m_starboard;
+    std::vector<uint32_t> m_sums; // running sums of a channel's samples
+    uint64_t m_laid = 0;
+    uint64_t m_refused[size_t(PingRefusal::Count)] = {};
+    std::unordered_set<Key, Grid::KeyHash> m_changed;
+};

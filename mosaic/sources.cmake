@@ -1,0 +1,5 @@
+# One source per line: list(APPEND MARL_CORE_SOURCES mosaic/X.cpp) or list(APPEND MARL_UI_SOURCES mosaic/X.cpp).
+list(APPEND MARL_CORE_SOURCES mosaic/SwathGeometry.cpp)
+list(APPEND MARL_CORE_SOURCES mosaic/TileStore.cpp)
+list(APPEND MARL_CORE_SOURCES mosaic/SideScanMosaic.cpp)
+list(APPEND MARL_CORE_SOURCES mosaic/DepthGrid.cpp)
