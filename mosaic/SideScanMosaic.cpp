@@ -24,16 +24,6 @@ int64_t FloorDiv(int64_t v, int64_t d)
     return v >= 0 ? v / d : -((-v + d - 1) / d);
 }
 
-// Narrows [lo, hi] to the e where a * e + b <= 0 (or < 0 when strict).
-void Clip(double a, double b, bool strict, double& lo, double& hi)
-{
-    if (a > 0.0)
-        hi = std::min(hi, -b / a);
-    else if (a < 0.0)
-        lo = std::max(lo, -b / a);
-    else if (strict ? b >= 0.0 : b > 0.0)
-        hi = lo - 1.0; // nothing
-}
 } // namespace
 
 CSideScanMosaic::CSideScanMosaic(const Options& options)
@@ -104,13 +94,26 @@ bool CSideScanMosaic::BuildSide(const unsigned char* samples, uint32_t count, bo
     const size_t bins = std::min<size_t>(MaxBins, size_t(std::ceil(reach / bin)));
     out.values.resize(bins);
     const double a2 = altitude * altitude;
+    const double perSample = 1.0 / spacing;
+    // The bins' far edges in samples first, in a loop of its own that vectorises.
+    m_edges.resize(bins);
+    double* edges = m_edges.data();
+    const int count32 = int(bins);
+    for (int b = 0; b < count32; ++b)
+    {
+        const double g = double(b + 1) * bin;
+        const double g1 = g < reach ? g : reach;
+        edges[b] = std::sqrt(g1 * g1 + a2) * perSample;
+    }
+    uint32_t k0 = std::min<uint32_t>(count - 1, uint32_t(altitude * perSample));
     for (size_t b = 0; b < bins; ++b)
     {
-        const double g0 = double(b) * bin, g1 = std::min(reach, double(b + 1) * bin);
-        const double s0 = std::sqrt(g0 * g0 + a2), s1 = std::sqrt(g1 * g1 + a2);
-        const uint32_t k0 = std::min<uint32_t>(count - 1, uint32_t(s0 / spacing));
-        const uint32_t k1 = std::clamp<uint32_t>(uint32_t(std::ceil(s1 / spacing)), k0 + 1, count);
-        out.values[b] = uint8_t((m_sums[k1] - m_sums[k0] + (k1 - k0) / 2) / (k1 - k0));
+        // The first sample past the edge; at least one sample a bin.
+        const uint32_t k1 = std::clamp<uint32_t>(uint32_t(edges[b]) + 1, k0 + 1, count);
+        // Most bins of the far range hold one sample or two: no division for those.
+        const uint32_t n = k1 - k0, sum = m_sums[k1] - m_sums[k0];
+        out.values[b] = uint8_t(n == 1 ? sum : n == 2 ? (sum + 1) >> 1 : (sum + n / 2) / n);
+        k0 = std::min<uint32_t>(count - 1, uint32_t(edges[b]));
     }
     out.reach = double(bins) * bin;
     return true;
@@ -212,16 +215,59 @@ bool CSideScanMosaic::Paint(const Placed& a, const Placed& b)
 
     const double bin = cell / 2.0, perBin = 1.0 / bin;
     const int64_t j0 = int64_t(std::floor(minN / cell)), j1 = int64_t(std::floor(maxN / cell));
-    const int64_t iMin = int64_t(std::floor(minE / cell)) - 1, iMax = int64_t(std::floor(maxE / cell)) + 1;
+    // The cells laid lie behind the later ping, ahead of the earlier and within the later's reach on
+    // either side: four half-planes a * e + b(n) <= 0 (the second strict), b linear in the row's
+    // northing n. Each bounds a row's eastings from one side at -b(n) / a, worked out once as p + q n.
+    struct Bound
+    {
+        double a, b0, b1; // a * e + b0 + b1 * n <= 0
+        bool strict;
+    };
+    const Bound bounds[4] = {
+        {sb, -cb * b.northing - sb * b.easting, cb, false},
+        {-sa, ca * a.northing + sa * a.easting, -ca, true},
+        {cb, sb * b.northing - cb * b.easting - starboardReach, -sb, false},
+        {-cb, -sb * b.northing + cb * b.easting - portReach, sb, false},
+    };
+    double lowP[4], lowQ[4], highP[4], highQ[4];
+    int lows = 0, highs = 0;
+    const Bound* level[4]; // a == 0: the row is in or out as a whole
+    int levels = 0;
+    for (const Bound& k : bounds)
+    {
+        if (k.a > 0.0)
+        {
+            highP[highs] = -k.b0 / k.a;
+            highQ[highs++] = -k.b1 / k.a;
+        }
+        else if (k.a < 0.0)
+        {
+            lowP[lows] = -k.b0 / k.a;
+            lowQ[lows++] = -k.b1 / k.a;
+        }
+        else
+            level[levels++] = &k;
+    }
+    const double firstE = (double(int64_t(std::floor(minE / cell)) - 1) + 0.5) * cell;
+    const double lastE = (double(int64_t(std::floor(maxE / cell)) + 1) + 0.5) * cell;
+    // Tiles of this ping stay in memory until the next, so a pointer to one holds for the ping.
+    Tile* tile = nullptr;
     for (int64_t j = j0; j <= j1; ++j)
     {
         const double n = (double(j) + 0.5) * cell;
-        double lo = (double(iMin) + 0.5) * cell, hi = (double(iMax) + 0.5) * cell;
-        // Behind the later ping, ahead of the earlier, within the later's reach on either side.
-        Clip(sb, cb * (n - b.northing) - sb * b.easting, false, lo, hi);
-        Clip(-sa, -(ca * (n - a.northing) - sa * a.easting), true, lo, hi);
-        Clip(cb, -sb * (n - b.northing) - cb * b.easting - starboardReach, false, lo, hi);
-        Clip(-cb, sb * (n - b.northing) + cb * b.easting - portReach, false, lo, hi);
+        bool inside = true;
+        for (int k = 0; k < levels; ++k)
+        {
+            const double v = level[k]->b0 + level[k]->b1 * n;
+            inside = inside && (level[k]->strict ? v < 0.0 : v <= 0.0);
+        }
+        if (!inside)
+            continue;
+        double lo = firstE, hi = lastE;
+        for (int k = 0; k < lows; ++k)
+            lo = std::max(lo, lowP[k] + lowQ[k] * n);
+        for (int k = 0; k < highs; ++k)
+            hi = std::min(hi, highP[k] + highQ[k] * n);
         if (!(lo <= hi))
             continue;
         const int64_t i0 = int64_t(std::ceil(lo / cell - 0.5)), i1 = int64_t(std::floor(hi / cell - 0.5));
@@ -234,12 +280,18 @@ bool CSideScanMosaic::Paint(const Placed& a, const Placed& b)
         {
             const int64_t tileX = FloorDiv(i, Side);
             const int64_t end = std::min(i1, tileX * Side + Side - 1);
-            Tile* t = m_grid.Write({int32_t(tileX), int32_t(tileY)});
-            if (!t)
-                return false;
-            m_changed.insert(t->key);
+            // A ping's rows mostly stay in the tile of the row before: asked of the grid once.
+            if (!tile || tile->key.x != tileX || tile->key.y != tileY)
+            {
+                tile = m_grid.Write({int32_t(tileX), int32_t(tileY)});
+                if (!tile)
+                    return false;
+                m_changed.insert(tile->key);
+            }
+            Tile* t = tile;
             MosaicCell* cells = &t->At(0, row);
             const int first = int(i - tileX * Side), last = int(end - tileX * Side);
+            m_offered += uint64_t(last - first + 1);
             const double across = across0 + double(i - i0) * step;
             switch (m_options.rule)
             {

@@ -85,6 +85,8 @@ public:
     double CellSize() const { return m_grid.CellSize(); }
     OverlapRule Rule() const { return m_options.rule; }
     uint64_t Laid() const { return m_laid; }
+    // Cells the laid pings wrote (or, under the overlap rule, offered a sample to).
+    uint64_t CellsOffered() const { return m_offered; }
     uint64_t Refused(PingRefusal why) const { return m_refused[size_t(why)]; }
     uint64_t RefusedTotal() const;
     bool Full() const { return m_grid.Full(); }
@@ -123,7 +125,9 @@ private:
     Placed m_last;
     Channel m_port, m_starboard;
     std::vector<uint32_t> m_sums; // running sums of a channel's samples
+    std::vector<double> m_edges;  // the ground-range bins' far edges, in samples
     uint64_t m_laid = 0;
+    uint64_t m_offered = 0;
     uint64_t m_refused[size_t(PingRefusal::Count)] = {};
     std::unordered_set<Key, Grid::KeyHash> m_changed;
 };
