@@ -34,6 +34,15 @@ void CMosaicFeed::OnSideScan(const SideScanLine& line)
 
 void CMosaicFeed::OnNavigation(const QvNavigation& nav)
 {
+    contactgeo::Pose at;
+    at.latitude = nav.latitude;
+    at.longitude = nav.longitude;
+    if (NullPosition(at))
+    {
+        // Interpolated towards, it would throw the pings around it across the ocean.
+        ++m_nullFixes;
+        return;
+    }
     m_track.AddFix(nav);
 }
 

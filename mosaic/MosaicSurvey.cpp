@@ -1,6 +1,7 @@
 #include "mosaic/MosaicSurvey.h"
 
 #include "intake/RecordSinks.h"
+#include "mosaic/MosaicFeed.h"
 
 #include <cmath>
 #include <numbers>
@@ -47,8 +48,10 @@ bool CMosaicSurvey::EnsureFrame(const contactgeo::Pose& pose)
     if (m_frame.IsSet())
         return true;
     constexpr double Deg = std::numbers::pi / 180.0;
+    // Only a ping that can be laid chooses the frame: a recording's first ping often has no fix yet.
     CSurveyFrame frame;
-    return std::isfinite(pose.latitude) && std::isfinite(pose.longitude) &&
+    return std::isfinite(pose.latitude) && std::isfinite(pose.longitude) && std::isfinite(pose.heading) &&
+           std::isfinite(pose.altitude) && pose.altitude > 0.0 && !CMosaicFeed::NullPosition(pose) &&
            frame.SetFor(pose.latitude / Deg, pose.longitude / Deg) && SetFrame(frame);
 }
 
@@ -57,8 +60,10 @@ void CMosaicSurvey::SideScan(const SideScanLine& line, const contactgeo::Pose& p
     CSideScanMosaic* m = Mosaic(line.sonar);
     if (!m)
         return;
-    if (!EnsureFrame(pose))
-        m->Refuse(PingRefusal::BadPose);
+    EnsureFrame(pose);
+    if (!m_frame.IsSet())
+        m->Refuse(std::isfinite(pose.altitude) && pose.altitude > 0.0 ? PingRefusal::BadPose
+                                                                      : PingRefusal::BadAltitude);
     else
         m->Add(line, pose);
 }
@@ -86,7 +91,8 @@ void CMosaicSurvey::Bathymetry(const MultibeamPing& ping, const contactgeo::Pose
 {
     if (!m_depth)
         return;
-    if (!EnsureFrame(pose))
+    EnsureFrame(pose);
+    if (!m_frame.IsSet())
         m_depth->Refuse(SoundingRefusal::BadPose);
     else
         m_depth->Add(ping, pose, motion);

@@ -146,6 +146,8 @@ PingRefusal CSideScanMosaic::Add(const SideScanLine& line, const contactgeo::Pos
         !m_frame.Convergence(latDeg, lonDeg, convergence))
         return refuse(PingRefusal::BadPose);
     here.heading = pose.heading + convergence * Deg;
+    if (m_originSet && std::hypot(here.easting - m_originE, here.northing - m_originN) > m_options.maxReach)
+        return refuse(PingRefusal::BadPose);
     if (!QvTimeToSeconds(ping.time, here.time))
         here.time = m_last.valid ? m_last.time : 0.0;
     here.valid = true;
@@ -184,6 +186,12 @@ PingRefusal CSideScanMosaic::Add(const SideScanLine& line, const contactgeo::Pos
     if (!Paint(from, here))
         return refuse(PingRefusal::Full);
     m_last = here;
+    if (!m_originSet)
+    {
+        m_originSet = true;
+        m_originE = here.easting;
+        m_originN = here.northing;
+    }
     ++m_laid;
     return PingRefusal::None;
 }

@@ -34,7 +34,7 @@ enum class PingRefusal
     None,
     NoNavigation, // no fix near the ping's time (a gap in the navigation)
     BadAltitude,  // not a positive number
-    BadPose,      // a position or heading that is not a number, or outside the frame
+    BadPose,      // a position or heading that is not a number, outside the frame, or far off the survey
     NoRange,      // no samples, or no sample spacing (range 0)
     AllWater,     // the altitude is beyond the slant range: every sample is water column
     Full,         // the mosaic has stopped growing
@@ -50,6 +50,8 @@ struct SideScanMosaicOptions
     double maxFillTime = 2.0;      // s
     double maxFillDistance = 10.0; // m
     double maxFillTurn = 0.7854;   // radians (45 degrees)
+    // A ping further than this from the first one laid is taken for a wild fix, not a survey.
+    double maxReach = 100000.0; // m
 };
 
 // The seabed picture of one side-scan (HF or LF): each ping slant-range corrected over a flat seabed at
@@ -123,6 +125,8 @@ private:
     CSurveyFrame m_frame;
     Grid m_grid;
     Placed m_last;
+    bool m_originSet = false;
+    double m_originE = 0.0, m_originN = 0.0;
     Channel m_port, m_starboard;
     std::vector<uint32_t> m_sums; // running sums of a channel's samples
     std::vector<double> m_edges;  // the ground-range bins' far edges, in samples

@@ -1,5 +1,5 @@
-# The Debian package: the console, the PLC simulator, sqvdump and sqv2xtf, the desktop entry and the
-# program's icon. The build is the same with or without it; the package is made only when asked
+# The Debian package: the console, the PLC simulator, sqvdump, sqv2xtf and marlmosaic, the desktop entry
+# and the program's icon. The build is the same with or without it; the package is made only when asked
 # (`cpack -G DEB` in the build folder, or scripts/package.sh).
 include(GNUInstallDirs)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
@@ -7,7 +7,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set_property(SOURCE settings/DryEndConfig.cpp APPEND PROPERTY COMPILE_DEFINITIONS
              MARL_INSTALLED_FOLDER="${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/")
 
-install(TARGETS marltav plcsim sqvdump sqv2xtf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS marltav plcsim sqvdump sqv2xtf marlmosaic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES packaging/marl-tav.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES res/128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME marl-tav.png)
 install(FILES res/128-16.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps RENAME marl-tav.png)
@@ -21,7 +21,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Topside console of a subsea survey payloa
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Shows the payload's live side-scan, sub-bottom, multibeam and vehicle data, commands the sonars, runs \
 logging on the payload controller, watches alarms and replays recorded .sqv and .xtf files. With the PLC \
-simulator (plcsim), the recording lister (sqvdump) and the XTF converter (sqv2xtf).")
+simulator (plcsim), the recording lister (sqvdump), the XTF converter (sqv2xtf) and the seabed mosaic maker (marlmosaic).")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the programs link are found by dpkg-shlibdeps; the font the displays draw with is not.

@@ -64,7 +64,7 @@ marl_add_test(test_sqv2xtf SOURCES tests/plcsim/SqvToXtfTest.cpp LIBS sqv2xtf_co
 add_dependencies(test_sqv2xtf plcsim sqv2xtf)
 add_dependencies(test_playback sqv2xtf)
 marl_add_test(test_package SOURCES tests/packaging/PackageTest.cpp LIBS remotemarl GUI)
-add_dependencies(test_package marltav plcsim sqvdump sqv2xtf)
+add_dependencies(test_package marltav plcsim sqvdump sqv2xtf marlmosaic)
 target_compile_definitions(test_package PRIVATE MARL_CPACK="${CMAKE_CPACK_COMMAND}")
 marl_add_test(test_gl_live SOURCES tests/gl/MultibeamLiveTest.cpp LIBS marl_ui GUI)
 add_dependencies(test_gl_live plcsim)

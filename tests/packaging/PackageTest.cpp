@@ -104,12 +104,12 @@ TEST_F(PackageTest, TheDebHoldsTheProgramsTheDesktopEntryAndTheIconAndNamesWhatT
     const Ran contents = Exec("dpkg-deb", {"-c", s_deb});
     ASSERT_EQ(contents.code, 0) << Text(contents).toStdString();
     for (const char* path :
-         {"./usr/bin/marltav", "./usr/bin/plcsim", "./usr/bin/sqvdump", "./usr/bin/sqv2xtf",
+         {"./usr/bin/marltav", "./usr/bin/plcsim", "./usr/bin/sqvdump", "./usr/bin/sqv2xtf", "./usr/bin/marlmosaic",
           "./usr/share/applications/marl-tav.desktop", "./usr/share/icons/hicolor/32x32/apps/marl-tav.png",
           "./usr/share/icons/hicolor/16x16/apps/marl-tav.png"})
         EXPECT_TRUE(contents.out.contains(QString(" ") + path + "\n")) << path << "\n"
                                                                        << contents.out.toStdString();
-    for (const char* program : {"marltav", "plcsim", "sqvdump", "sqv2xtf"})
+    for (const char* program : {"marltav", "plcsim", "sqvdump", "sqv2xtf", "marlmosaic"})
         EXPECT_TRUE(QFileInfo(Bin(program)).isExecutable()) << program;
 
     const Ran fields = Exec("dpkg-deb", {"-f", s_deb, "Package", "Version", "Depends"});
@@ -203,4 +203,8 @@ TEST_F(PackageTest, TheUnpackedToolsListAndConvertARecording)
     EXPECT_EQ(r.code, 0) << Text(r).toStdString();
     EXPECT_TRUE(r.out.contains("HF pings")) << r.out.toStdString();
     EXPECT_GT(QFileInfo(xtf).size(), 1024);
+    r = Exec(Bin("marlmosaic"), {sqv, folder + "/run.tif"});
+    EXPECT_EQ(r.code, 0) << Text(r).toStdString();
+    EXPECT_TRUE(r.out.contains("pings laid")) << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/run-depth.tif").size() > 0);
 }
