@@ -52,6 +52,8 @@ public:
     virtual double Interval() const = 0;
     // Appends the records due at PLC time t (none while nobody wants them or the sensor is off).
     virtual void Make(double t, std::vector<MadeRecord>& out) = 0;
+    // What logging it fills a disk with at the present settings, bytes a PLC second (0 while it is off).
+    virtual double LogBytesPerSecond() const { return 0.0; }
 };
 
 // Runs a few jobs at once: the first on the caller's thread, the others on helper threads of its own.
