@@ -462,10 +462,16 @@ void CPlcSimulator::WatchSpace(double t)
     const double freeBytes = static_cast<double>(*free);
     if (m_spaceWarning.empty() && freeBytes < need)
     {
+        const double left = freeBytes / rate;
         char text[160];
-        std::snprintf(text, sizeof text,
-                      "Data disk low: %.1f MB free, %.1f minutes of logging at the present rates",
-                      freeBytes / (1024.0 * 1024.0), freeBytes / rate / 60.0);
+        if (left < 120.0)
+            std::snprintf(text, sizeof text,
+                          "Data disk low: %.1f MB free, %.0f s of logging at the present rates",
+                          freeBytes / (1024.0 * 1024.0), left);
+        else
+            std::snprintf(text, sizeof text,
+                          "Data disk low: %.1f MB free, %.1f minutes of logging at the present rates",
+                          freeBytes / (1024.0 * 1024.0), left / 60.0);
         const auto messages = m_alarms.RaiseCondition(1, 0, text);
         if (messages.empty())
             return; // the code is disabled: asked again next time
