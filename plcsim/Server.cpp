@@ -237,7 +237,11 @@ void CPlcServer::Accept()
                     Refuse(std::move(socket), m_lastNotice);
                 return;
             }
-            if (!ec)
+            if (!ec && m_sessions.size() >= MaxConsoles)
+                Refuse(std::move(socket),
+                       m_sim.LinkRefusal("PLC refused the link: " + std::to_string(MaxConsoles) +
+                                         " consoles are connected already"));
+            else if (!ec)
             {
                 const CPlcSimulator::ClientId id = m_nextId++;
                 auto session = std::make_shared<CSession>(*this, id, std::move(socket));

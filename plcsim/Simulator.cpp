@@ -510,6 +510,13 @@ void CPlcSimulator::HealthCheck(ClientId client, bool report)
         Reply(client, StatusMessage(0, QV_MSG_ALARM, QV_MODE_CLEAR, 0, "System Health Check Passed"));
 }
 
+std::vector<unsigned char> CPlcSimulator::LinkRefusal(const std::string& why)
+{
+    std::vector<unsigned char> notice = StatusMessage(0, QV_MSG_ALARM, QV_MODE_RAISE, 15, why);
+    Restamp(notice, 1);
+    return notice;
+}
+
 void CPlcSimulator::Shutdown()
 {
     std::vector<unsigned char> notice =

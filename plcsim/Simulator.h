@@ -75,6 +75,10 @@ public:
     // Makes nothing more (the workers are joined); for the server's end.
     void StopStreams();
 
+    // The first and only record of a link the PLC will not serve: a code-15 alarm, which makes the
+    // console drop the link, with the reason.
+    std::vector<unsigned char> LinkRefusal(const std::string& why);
+
     // Every stream, whether subscribed or not, goes to the tap as well (the recorder uses it).
     void SetTap(std::function<void(const std::vector<unsigned char>&)> tap);
 
