@@ -176,8 +176,15 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
         // quality, so a lost bottom could only go out as 0 s, which a display takes for a sounding at the
         // transducer.
         if (detected)
-            ping.travelTimes[b] =
-                static_cast<float>(2.0 * (r + (m_rng.Uniform() - 0.5) * 0.04) / MultibeamSoundSpeed);
+        {
+            double sounded = r + (m_rng.Uniform() - 0.5) * 0.04;
+            // The sounding stays inside the window it was heard in: noise that would carry it past the range
+            // goes the other way, and the float the record carries must not round it out again.
+            if (sounded >= m_settings.range)
+                sounded = 2.0 * r - sounded;
+            sounded = std::min(sounded, m_settings.range * (1.0 - 1e-6));
+            ping.travelTimes[b] = static_cast<float>(2.0 * sounded / MultibeamSoundSpeed);
+        }
 
         const double strength = (onTarget ? 240.0 : 190.0) * (0.6 + 0.4 * std::cos(angle));
         // The echo lasts the pulse and the time the beam's footprint takes to sweep across the seabed,
