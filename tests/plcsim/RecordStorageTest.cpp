@@ -355,6 +355,13 @@ TEST_F(Storage, NoLinkBelowTheRootIsFollowedWhenAFileIsOpened)
             stopped = !logger.Logging();
         }
         EXPECT_TRUE(stopped) << "the logger cut its file into the link";
+        // The report names the file really written, where it now is, not the link's way to outside.
+        const std::string file = logger.FileText();
+        EXPECT_EQ(file.rfind("C:\\Live-was\\marl_", 0), 0u) << file;
+        EXPECT_FALSE(ReadAll(root / "Live-was" / file.substr(file.rfind('\\') + 1)).empty());
+        ASSERT_TRUE(logger.LastStop());
+        EXPECT_EQ(logger.LastStop()->file, file);
+        EXPECT_EQ(logger.LastStop()->cause, "the record folder is not a plain folder below the data root");
     }
     EXPECT_EQ(Names(Outside()), std::vector<std::string>{"victim.sqv"});
     std::ifstream victim(Outside() / "victim.sqv");
