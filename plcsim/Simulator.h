@@ -70,7 +70,7 @@ public:
     void Advance(double t);
     // From now on the workers keep pace with clock (simulated seconds) on their own, from the UTC instant
     // startUnix, and call wake when they have made something; the caller then calls Advance. A stream
-    // that cannot keep up says so once on standard error.
+    // that cannot keep up says so on standard error (again, later, while it stays or falls behind).
     void Live(std::function<double()> clock, double rate, double startUnix, std::function<void()> wake);
     // Makes nothing more (the workers are joined); for the server's end.
     void StopStreams();
