@@ -140,6 +140,26 @@ struct RecordingSink : CPlcSimulator::ISink
     }
 };
 
+// A PLC in the test itself, without alarms of chance: its consoles are numbers, what they are sent is kept.
+struct TestPlc
+{
+    explicit TestPlc(const fs::path& root) : sim(Config(root), &sink) {}
+    static SimConfig Config(const fs::path& root)
+    {
+        SimConfig c;
+        c.dataRoot = root;
+        c.alarms = false;
+        return c;
+    }
+    void Send(CPlcSimulator::ClientId client, std::vector<unsigned char> command)
+    {
+        sim.OnRecord(client, command.data(), command.size());
+        sim.Advance(sim.Now());
+    }
+    RecordingSink sink;
+    CPlcSimulator sim;
+};
+
 bool Has(const std::vector<Heard>& heard, uint32_t type, uint32_t mode, int code,
          const std::string& textStart)
 {
@@ -591,17 +611,10 @@ TEST_F(Storage, ADataRootThatGoesAwayOrTurnsReadOnlyStopsLoggingWithItsOwnCause)
 
 TEST_F(Storage, EveryFileTheLoggerOpensStartsWithTheMultibeamsDescriptionAndSettings)
 {
-    RecordingSink sink;
-    SimConfig config;
-    config.dataRoot = root;
-    config.alarms = false;
-    CPlcSimulator sim(config, &sink);
+    TestPlc plc(root);
+    CPlcSimulator& sim = plc.sim;
     sim.AddClient(1);
-    auto send = [&](std::vector<unsigned char> command)
-    {
-        sim.OnRecord(1, command.data(), command.size());
-        sim.Advance(sim.Now());
-    };
+    auto send = [&](std::vector<unsigned char> command) { plc.Send(1, std::move(command)); };
     send(QvCommandWriter(uint32_t(QvCommand::LoggingSetup), 1, 0).U32(1).U32(0).Finish());
     send(QvCommandWriter(uint32_t(QvCommand::Logging), 2, 0).U32(1).Finish());
     for (double t = 0.5; t <= 4.0; t += 0.5)
@@ -647,19 +660,14 @@ TEST_F(Storage, EveryFileTheLoggerOpensStartsWithTheMultibeamsDescriptionAndSett
 
 TEST_F(Storage, LoggingThatStopsOnItsOwnTellsEveryConsoleAndRunningAgainClearsTheAlarm)
 {
-    RecordingSink sink;
-    SimConfig config;
-    config.dataRoot = root;
-    config.alarms = false;
-    CPlcSimulator sim(config, &sink);
+    TestPlc plc(root);
+    CPlcSimulator& sim = plc.sim;
+    RecordingSink& sink = plc.sink;
     sim.SetFreeSpaceProbe([] { return std::optional<uint64_t>(1ull << 40); });
     sim.AddClient(1);
     sim.AddClient(2);
     auto send = [&](CPlcSimulator::ClientId client, std::vector<unsigned char> command)
-    {
-        sim.OnRecord(client, command.data(), command.size());
-        sim.Advance(sim.Now());
-    };
+    { plc.Send(client, std::move(command)); };
     bool full = false;
     sim.Logger().SetWriter(
         [&](int fd, const void* bytes, size_t n) -> ssize_t
@@ -716,11 +724,9 @@ TEST_F(Storage, LoggingThatStopsOnItsOwnTellsEveryConsoleAndRunningAgainClearsTh
 
 TEST_F(Storage, LowSpaceIsWarnedOnceBelowTenMinutesOfLoggingAndClearedOnceWhenItRecovers)
 {
-    RecordingSink sink;
-    SimConfig config;
-    config.dataRoot = root;
-    config.alarms = false;
-    CPlcSimulator sim(config, &sink);
+    TestPlc plc(root);
+    CPlcSimulator& sim = plc.sim;
+    RecordingSink& sink = plc.sink;
     double free = 0;
     sim.SetFreeSpaceProbe([&] { return std::optional<uint64_t>(static_cast<uint64_t>(free)); });
     sim.AddClient(1);
@@ -728,11 +734,7 @@ TEST_F(Storage, LowSpaceIsWarnedOnceBelowTenMinutesOfLoggingAndClearedOnceWhenIt
     // The mark is what the present rates really log: measured on the disk over a few seconds.
     const double rate = sim.LogBytesPerSecond();
     free = 1e15;
-    auto send = [&](std::vector<unsigned char> command)
-    {
-        sim.OnRecord(1, command.data(), command.size());
-        sim.Advance(sim.Now());
-    };
+    auto send = [&](std::vector<unsigned char> command) { plc.Send(1, std::move(command)); };
     send(QvCommandWriter(uint32_t(QvCommand::Logging), 1, 0).U32(1).Finish());
     sim.Advance(10.0);
     const double logged = sim.Logger().FileSizeMB() * 1024 * 1024 / 10.0;
