@@ -221,7 +221,7 @@ void CSqvLogger::Fail(int error, const std::string& cause)
         static_cast<void>(cut);
         CloseFile();
     }
-    m_stop = LogStop{error, cause, FileText()};
+    m_stop = LogStop{error, cause, FileText(), m_path};
 }
 
 bool CSqvLogger::RootInPlace(int& error) const

@@ -22,9 +22,10 @@ namespace plcsim
 // Why logging stopped or could not start, as the operator is told.
 struct LogStop
 {
-    int error = 0;     // errno, or 0 for a reason of the logger's own
-    std::string cause; // "no space left on the data disk", ...
-    std::string file;  // the file it stopped in, as the console is told it; empty for none
+    int error = 0;              // errno, or 0 for a reason of the logger's own
+    std::string cause;          // "no space left on the data disk", ...
+    std::string file;           // the file it stopped in, as the console is told it; empty for none
+    std::filesystem::path path; // the same file on this machine
 };
 
 class CSqvLogger

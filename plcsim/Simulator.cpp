@@ -422,8 +422,9 @@ std::vector<std::vector<unsigned char>> CPlcSimulator::LoggingFailed(bool wasLog
     if (!stop)
         return out;
     const std::string what = wasLogging ? "Logging stopped: " : "Logging not started: ";
-    std::fprintf(stderr, "plcsim: %s%s (%s; errno %d)\n", what.c_str(), stop->cause.c_str(),
-                 stop->file.empty() ? "no file" : stop->file.c_str(), stop->error);
+    std::fprintf(stderr, "plcsim: %s%s (%s%s%s; errno %d)\n", what.c_str(), stop->cause.c_str(),
+                 stop->file.empty() ? "no file" : stop->file.c_str(), stop->path.empty() ? "" : ", ",
+                 stop->path.c_str(), stop->error);
     // Code 4, the logger as the sensor, "Service Required", the errno as the internal code.
     const std::string text =
         std::to_string(LoggerModule) + ",2," + std::to_string(stop->error) + "," + what + stop->cause;
@@ -451,7 +452,8 @@ double CPlcSimulator::LogBytesPerSecond() const
 
 void CPlcSimulator::WatchSpace(double t)
 {
-    if (t < m_nextSpaceCheck)
+    // A recorder writes its own file and no console listens.
+    if (m_tap || t < m_nextSpaceCheck)
         return;
     // Once a wall second.
     m_nextSpaceCheck = t + (m_config.rateScale > 0 ? m_config.rateScale : 1.0);
