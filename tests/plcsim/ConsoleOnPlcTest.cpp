@@ -1,5 +1,5 @@
-// plcsim logging onto a data disk that fills, with the console connected: the operator is told at once,
-// and the file on the disk reads whole.
+// The console on plcsim at the PLC's limits: a data disk that fills while it logs (the operator is told at
+// once, and the file on the disk reads whole), and a link past the number of consoles it serves.
 #include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
 #include "control/ConnectionPage.h"
@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ QStringList SqvFiles(const QString& root)
 }
 } // namespace
 
-TEST(DiskFullConsole, TheConsoleGoesIdleAndBlinksAndTheFileReadsWhole)
+TEST(ConsoleOnPlc, ADiskThatFillsWhileLoggingTurnsTheConsoleIdleAndBlinking)
 {
     const QString disk = testenv::Folder() + "plc-disk";
     const std::string why = plctest::MountSmallDisk(disk.toStdString(), 24 * 1024 * 1024);
@@ -128,6 +129,83 @@ TEST(DiskFullConsole, TheConsoleGoesIdleAndBlinksAndTheFileReadsWhole)
         EXPECT_GT(QFileInfo(files.first()).size(), 20 * 1024 * 1024);
         console.hide();
         program.Session().Disconnect();
+    }
+    platform::SetMessageBoxes(nullptr);
+}
+
+// At the link-loss box, the operator has another console let go of its link before pressing OK.
+class CFreeAPlaceBoxes : public CScriptedMessageBox
+{
+public:
+    std::function<void()> freePlace;
+    MsgAnswer Show(QObject* parent, const QString& text, MsgButtons buttons, MsgIcon icon) override
+    {
+        if (text.startsWith(QLatin1String("PLC Connection Lost!")) && freePlace)
+            freePlace();
+        return CScriptedMessageBox::Show(parent, text, buttons, icon);
+    }
+};
+
+TEST(ConsoleOnPlc, AConsolePastTheLimitIsToldWhyAndConnectsOnceAPlaceIsFree)
+{
+    CPlcSimProcess plc;
+    const QString root = testenv::Folder() + "plc-full";
+    ASSERT_TRUE(plc.Start({"--no-alarms", "--data-root", root})) << "plcsim did not start";
+    // Sixty-four consoles the PLC serves.
+    std::vector<std::unique_ptr<QTcpSocket>> others;
+    for (int i = 0; i < 64; ++i)
+    {
+        others.push_back(std::make_unique<QTcpSocket>());
+        others.back()->connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(plc.Port()));
+        ASSERT_TRUE(others.back()->waitForConnected(3000)) << i;
+    }
+    QTest::qWait(300);
+
+    CFreeAPlaceBoxes boxes;
+    boxes.freePlace = [&]
+    {
+        if (others.size() > 60)
+        {
+            others.pop_back();
+            QTest::qWait(200); // the PLC sees it go
+        }
+    };
+    CFakeClock clock;
+    platform::SetMessageBoxes(&boxes);
+    CDryEndConfig config;
+    config.SetDefaults();
+    config.Record().plcPort = plc.Port();
+    config.Record().queryReportOnConnect = 1; // a served link fills the report
+    config.Save();
+    {
+        CConsoleProgram program(config, nullptr, &boxes, &clock);
+        program.Initialise();
+        CConsoleDlg& console = program.Console();
+        console.show();
+        auto* setup = dynamic_cast<CConnectionPage*>(console.TabCtrl()->Page(CConsoleTabCtrl::PageSetup));
+        ASSERT_TRUE(setup && program.AlarmDisplay());
+        auto* lamp = qobject_cast<CLampStatic*>(setup->Control(ConnectionId::Lamp));
+        const CAlarmList& alarms = program.AlarmDisplay()->List();
+        QTest::mouseClick(setup->Control(ConnectionId::Connect), Qt::LeftButton);
+        // The PLC's first and only record says why the link ends, and the alarm window lists it.
+        ASSERT_TRUE(WaitFor([&] { return alarms.Count() > 0; })) << boxes.Texts().join('|').toStdString();
+        EXPECT_EQ(alarms.Entry(0).code, 15);
+        EXPECT_EQ(alarms.Entry(0).info, "PLC refused the link: 64 consoles are connected already");
+        // Once a place is free, the reconnect the link-loss box offers is served.
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                return program.Session().IsConnected() && lamp->ColourOffset() == CLampStatic::Green &&
+                       program.Report().RunList().size() == 5;
+            }));
+        // One entry for each refused try, and no more tries than places had to be freed.
+        int refusals = 0;
+        for (int i = 0; i < alarms.Count(); ++i)
+            refusals += alarms.Entry(i).code == 15;
+        EXPECT_GE(refusals, 1);
+        EXPECT_LE(refusals, 4) << boxes.Texts().join('|').toStdString();
+        program.Session().Disconnect();
+        console.hide();
     }
     platform::SetMessageBoxes(nullptr);
 }
