@@ -58,6 +58,25 @@ void RegisterOnce()
     std::call_once(once, [] { GDALAllRegister(); });
 }
 
+// GDAL keeps written blocks in its cache until it must let them go; by default up to 5 % of the machine's
+// memory. An export writes each block about once, north to south, so three rows of blocks are all it
+// needs: while it writes, the cache holds no more, and memory does not grow with the picture.
+class CCacheForRows
+{
+public:
+    CCacheForRows(int64_t width, size_t pixelBytes) : m_before(GDALGetCacheMax64())
+    {
+        const int64_t rows = 3 * ((width + 255) / 256) * 256 * 256 * int64_t(pixelBytes);
+        GDALSetCacheMax64(std::min(m_before, std::max<int64_t>(rows, 16ll << 20)));
+    }
+    ~CCacheForRows() { GDALSetCacheMax64(m_before); }
+    CCacheForRows(const CCacheForRows&) = delete;
+    CCacheForRows& operator=(const CCacheForRows&) = delete;
+
+private:
+    int64_t m_before;
+};
+
 // A name beside path that no one else writes.
 std::string TemporaryBeside(const std::string& path)
 {
@@ -77,7 +96,11 @@ mosaicexport::Result Write(CSpillingGrid<Cell>& grid, const CSurveyFrame& frame,
     using Pix = decltype(pixel(Cell{}));
     constexpr int Side = Grid::Side;
     mosaicexport::Result r;
-    const std::vector<typename Grid::Key> keys = grid.Keys();
+    std::vector<typename Grid::Key> keys = grid.Keys();
+    // North to south, west to east, as the file runs: each block of the file is done within two rows of
+    // tiles, so none leaves the cache half written.
+    std::sort(keys.begin(), keys.end(),
+              [](const auto& a, const auto& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
     if (keys.empty() || !frame.IsSet())
     {
         r.message = "nothing to export yet";
@@ -135,6 +158,7 @@ mosaicexport::Result Write(CSpillingGrid<Cell>& grid, const CSurveyFrame& frame,
 
     RegisterOnce();
     CGdalErrors errors;
+    const CCacheForRows cache(width, sizeof(Pix));
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     if (!driver)
     {

@@ -5,6 +5,7 @@
 #include "mosaic/MosaicSurvey.h"
 #include "mosaic/RecordingReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,8 @@ const char* const Help =
     "                        where lines overlap, a cell keeps the sample seen nearest its own line's\n"
     "                        track (nearest), the last one laid, or the strongest\n"
     "  --store DIR           where tiles wait on disk while memory is full (the temporary folder)\n"
+    "  --memory MB           the tiles kept in memory at once, the mosaic's and the depth grid's\n"
+    "                        halves (64)\n"
     "  --progress, --quiet   a progress bar also when standard error is no terminal, or never\n"
     "  exit status: 0 written; 1 a recording is damaged (what comes before the damage is written);\n"
     "  2 nothing written, or not every output (those written are named)\n";
@@ -118,6 +121,20 @@ bool Parse(const std::vector<std::string>& args, Options& o, std::string& error,
                 error = "--overlap is nearest, newest or brightest, not " + v;
                 return false;
             }
+        }
+        else if (a == "--memory")
+        {
+            double mb = 0;
+            if (!value(v))
+                return false;
+            if (!Number(v, mb) || mb < 8.0 || mb > 1048576.0)
+            {
+                error = "--memory is megabytes from 8 to 1048576, not " + v;
+                return false;
+            }
+            // Half each: a mosaic tile is 256 KiB, a depth tile 1 MiB.
+            o.mosaicTiles = size_t(mb / 2.0 * 4.0);
+            o.depthTiles = std::max<size_t>(size_t(mb / 2.0), 4);
         }
         else if (a == "--store")
         {
