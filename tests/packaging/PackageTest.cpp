@@ -104,8 +104,9 @@ TEST_F(PackageTest, TheDebHoldsTheProgramsTheDesktopEntryAndTheIconAndNamesWhatT
     const Ran contents = Exec("dpkg-deb", {"-c", s_deb});
     ASSERT_EQ(contents.code, 0) << Text(contents).toStdString();
     for (const char* path :
-         {"./usr/bin/marltav", "./usr/bin/plcsim", "./usr/bin/sqvdump", "./usr/bin/sqv2xtf", "./usr/bin/marlmosaic",
-          "./usr/share/applications/marl-tav.desktop", "./usr/share/icons/hicolor/32x32/apps/marl-tav.png",
+         {"./usr/bin/marltav", "./usr/bin/plcsim", "./usr/bin/sqvdump", "./usr/bin/sqv2xtf",
+          "./usr/bin/marlmosaic", "./usr/share/applications/marl-tav.desktop",
+          "./usr/share/icons/hicolor/32x32/apps/marl-tav.png",
           "./usr/share/icons/hicolor/16x16/apps/marl-tav.png"})
         EXPECT_TRUE(contents.out.contains(QString(" ") + path + "\n")) << path << "\n"
                                                                        << contents.out.toStdString();
