@@ -25,7 +25,7 @@ constexpr double Deg = Pi / 180.0;
 
 class MosaicPlcsimTest : public ::testing::Test
 {
-protected:
+public:
     static void SetUpTestSuite()
     {
         s_dir = new QTemporaryDir(QDir::tempPath() + "/marltav-mosaic-XXXXXX");
@@ -143,9 +143,10 @@ struct WreckFrame
 };
 } // namespace
 
-TEST_F(MosaicPlcsimTest, TheWreckAndItsShadowLieWhereTheSceneHasThem)
+static void TheWreckAndItsShadowLieWhereTheSceneHasThem()
 {
-    const CSideScanMosaic& m = *s_survey->Mosaic(0);
+    using T = MosaicPlcsimTest;
+    const CSideScanMosaic& m = *T::s_survey->Mosaic(0);
     EXPECT_GT(m.Laid(), 20000u);
     EXPECT_EQ(m.Refused(PingRefusal::Full), 0u);
     EXPECT_GT(m.Cells().TileCount(), m.Cells().Resident()) << "tiles went to the store";
@@ -162,17 +163,17 @@ TEST_F(MosaicPlcsimTest, TheWreckAndItsShadowLieWhereTheSceneHasThem)
         return false;
     };
     double e = 0, n = 0;
-    ToFrame(w.x, w.y, e, n);
+    T::ToFrame(w.x, w.y, e, n);
     int bright = 0, brightAway = 0, dark = 0, darkNear = 0, hullSeen = 0, hullCells = 0;
     std::vector<double> shadowOff;
     for (double de = -40.0; de <= 40.0; de += 0.1)
         for (double dn = -40.0; dn <= 40.0; dn += 0.1)
         {
-            const MosaicCell* c = CellAt(e + de, n + dn);
+            const MosaicCell* c = T::CellAt(e + de, n + dn);
             if (!c)
                 continue;
             double x = 0, y = 0;
-            ToScene(e + de, n + dn, x, y);
+            T::ToScene(e + de, n + dn, x, y);
             const double out = w.Outside(x, y);
             if (out == 0.0)
             {
@@ -213,8 +214,9 @@ TEST_F(MosaicPlcsimTest, TheWreckAndItsShadowLieWhereTheSceneHasThem)
     EXPECT_GT(darkNear, dark / 20) << darkNear << " of " << dark;
 }
 
-TEST_F(MosaicPlcsimTest, ThePipelineRunsWhereTheSceneLaysIt)
+static void ThePipelineRunsWhereTheSceneLaysIt()
 {
+    using T = MosaicPlcsimTest;
     double ax, ay, bx, by;
     ToWorld(118.0, -60.0, ax, ay);
     ToWorld(178.0, 270.0, bx, by);
@@ -231,7 +233,7 @@ TEST_F(MosaicPlcsimTest, ThePipelineRunsWhereTheSceneLaysIt)
             int n = 0;
             for (double s = -0.25; s <= 0.25; s += 0.1)
             {
-                const int v = MosaicAt(ax + ux * (t + s) - uy * d, ay + uy * (t + s) + ux * d);
+                const int v = T::MosaicAt(ax + ux * (t + s) - uy * d, ay + uy * (t + s) + ux * d);
                 if (v >= 0)
                 {
                     sum += v;
@@ -258,9 +260,10 @@ TEST_F(MosaicPlcsimTest, ThePipelineRunsWhereTheSceneLaysIt)
     EXPECT_LT(p75, 1.0);
 }
 
-TEST_F(MosaicPlcsimTest, TheDepthGridAgreesWithTheScenesSeabed)
+static void TheDepthGridAgreesWithTheScenesSeabed()
 {
-    CDepthGrid& d = *s_survey->Depth();
+    using T = MosaicPlcsimTest;
+    CDepthGrid& d = *T::s_survey->Depth();
     EXPECT_GT(d.Soundings(), 1000000u);
     plcsim::CScene scene(1);
     std::vector<CDepthGrid::Key> keys = d.Cells().Keys();
@@ -279,7 +282,7 @@ TEST_F(MosaicPlcsimTest, TheDepthGridAgreesWithTheScenesSeabed)
         if (c.count == 0)
             continue;
         double x = 0, y = 0;
-        ToScene((double(k.x) * 256 + col + 0.5) * 0.5, (double(k.y) * 256 + row + 0.5) * 0.5, x, y);
+        T::ToScene((double(k.x) * 256 + col + 0.5) * 0.5, (double(k.y) * 256 + row + 0.5) * 0.5, x, y);
         errors.push_back(std::abs(double(c.mean) - scene.Depth(x, y)));
     }
     ASSERT_EQ(errors.size(), 1000u);
@@ -293,4 +296,21 @@ TEST_F(MosaicPlcsimTest, TheDepthGridAgreesWithTheScenesSeabed)
                 mean, p95, errors.back());
     EXPECT_LT(mean, 0.5);
     EXPECT_LT(p95, 0.5);
+}
+
+// One recording for all three: it is over a gigabyte and takes the better part of a minute to make.
+TEST_F(MosaicPlcsimTest, TheSurveysMosaicAndDepthGridAgreeWithTheScene)
+{
+    {
+        SCOPED_TRACE("the wreck");
+        TheWreckAndItsShadowLieWhereTheSceneHasThem();
+    }
+    {
+        SCOPED_TRACE("the pipeline");
+        ThePipelineRunsWhereTheSceneLaysIt();
+    }
+    {
+        SCOPED_TRACE("the depth grid");
+        TheDepthGridAgreesWithTheScenesSeabed();
+    }
 }
