@@ -274,8 +274,10 @@ void CMosaicWorker::Work(std::unique_lock<std::mutex>& lock, bool untilStop)
             if (!m_tasks.empty() && m_tasks.front().after <= m_processed)
                 break;
         }
-        if (m_after)
+        const auto now = std::chrono::steady_clock::now();
+        if (m_after && (m_count == 0 || now - m_afterLast >= std::chrono::milliseconds(m_afterInterval)))
         {
+            m_afterLast = now;
             lock.unlock();
             m_after(*m_survey);
             lock.lock();
@@ -319,8 +321,9 @@ void CMosaicWorker::Drain()
     m_done.wait(lock, [this] { return m_count == 0 && m_tasks.empty() && !m_busy; });
 }
 
-void CMosaicWorker::SetAfterBatch(std::function<void(CMosaicSurvey&)> after)
+void CMosaicWorker::SetAfterBatch(std::function<void(CMosaicSurvey&)> after, int minIntervalMs)
 {
     std::lock_guard<std::mutex> g(m_lock);
     m_after = std::move(after);
+    m_afterInterval = std::max(minIntervalMs, 0);
 }

@@ -4,6 +4,7 @@
 #include "mosaic/MosaicJobs.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -58,8 +59,9 @@ public:
     // Waits until every job and task given so far is done.
     void Drain();
 
-    // Called on the worker's thread after each batch of jobs, with the survey (to publish what changed).
-    void SetAfterBatch(std::function<void(CMosaicSurvey&)> after);
+    // Called on the worker's thread after a batch of jobs, with the survey (to publish what changed): at
+    // most once every minInterval ms while jobs keep coming, and always once the ring is empty.
+    void SetAfterBatch(std::function<void(CMosaicSurvey&)> after, int minIntervalMs = 0);
 
 private:
     enum class Kind : uint8_t
@@ -112,6 +114,8 @@ private:
     uint64_t m_committed = 0, m_processed = 0;
     std::deque<Task> m_tasks;
     std::function<void(CMosaicSurvey&)> m_after;
+    int m_afterInterval = 0;
+    std::chrono::steady_clock::time_point m_afterLast{};
     std::atomic<uint64_t> m_notTakenPings{0}, m_notTakenSoundings{0}, m_notTakenOther{0};
     // The geometry last copied, so that a bathymetry record is thinned as its angles were.
     uint32_t m_geometryStep = 1;
