@@ -12,3 +12,4 @@ set_source_files_properties(mosaic/SideScanMosaic.cpp PROPERTIES COMPILE_OPTIONS
 list(APPEND MARL_CORE_SOURCES mosaic/RecordingReader.cpp)
 list(APPEND MARL_CORE_SOURCES mosaic/MosaicTool.cpp)
 list(APPEND MARL_CORE_SOURCES mosaic/MosaicPictures.cpp)
+list(APPEND MARL_UI_SOURCES mosaic/MosaicPainter.cpp)

@@ -87,3 +87,4 @@ marl_add_test(test_mosaic_plcsim SOURCES tests/mosaic/MosaicPlcsimTest.cpp LIBS 
 add_dependencies(test_mosaic_plcsim plcsim)
 marl_add_test(test_marlmosaic SOURCES tests/mosaic/MarlMosaicTest.cpp LIBS marl_core)
 add_dependencies(test_marlmosaic marlmosaic plcsim)
+marl_add_test(test_mosaic_painter SOURCES tests/mosaic/MosaicPainterTest.cpp LIBS marl_ui)
