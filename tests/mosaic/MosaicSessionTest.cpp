@@ -1,0 +1,69 @@
+#include "mosaic/MosaicSession.h"
+#include "mosaic/MosaicPictures.h"
+#include "tests/contacts/NavFixes.h"
+#include "tests/mosaic/MosaicFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace mosaictest;
+
+TEST(MosaicSessionTest, TheRoadsPingsReachTheMapsPicturesAndExportOffTheGuiThread)
+{
+    QTemporaryDir dir;
+    MosaicSurveyOptions o;
+    o.mosaic.cellSize = 0.1;
+    CMosaicSession session(o, dir.path().toStdString());
+    EXPECT_TRUE(session.StoreError().empty()) << session.StoreError();
+    EXPECT_TRUE(QDir(dir.filePath("mosaic-store")).exists()) << "the store lies in the folder it was given";
+    // The map chose zone 29 (a survey that started west of here): the mosaic lies on its grid.
+    CSurveyFrame mapFrame;
+    ASSERT_TRUE(mapFrame.Set(29, true));
+    session.SetFrame(mapFrame);
+    CRecordSinks sinks;
+    session.SubscribeTo(sinks);
+    const double north = 1.0 / 111000.0;
+    Ping p(1000, 120);
+    for (int k = 0; k <= 100; ++k)
+    {
+        const double t = 100.0 + 0.1 * k;
+        sinks.Navigation(navfixes::Nav(t, 56.412 + 0.2 * k * north, -5.486, 0.0, 12.0, 2.0f, 0.0f));
+        p.line.ping.time = navfixes::TimeOfDay(t + 0.05);
+        sinks.SideScan(p.Line());
+    }
+    session.Drain();
+    const std::shared_ptr<CMosaicPictures> pictures = session.Pictures();
+    EXPECT_EQ(pictures->GetStatus().laid[0], 101u);
+    double e = 0, n = 0;
+    ASSERT_TRUE(mapFrame.Forward(56.412 + 10 * north, -5.486, e, n));
+    EXPECT_FALSE(pictures->TilesIn(CMosaicPictures::Hf, e - 1, n - 1, e + 1, n + 1).empty())
+        << "the pictures lie where zone 29 has the line";
+    EXPECT_EQ(session.BehindText(), "");
+
+    std::atomic<bool> done{false}, written{false}, offGui{false};
+    const std::thread::id gui = std::this_thread::get_id();
+    const QString file = dir.filePath("hf.tif");
+    session.ExportMosaic(0, file.toStdString(),
+                         [&](const mosaicexport::Result& r)
+                         {
+                             written = r.written;
+                             offGui = std::this_thread::get_id() != gui;
+                             done = true;
+                         });
+    session.Drain();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(offGui);
+    EXPECT_GT(QFileInfo(file).size(), 0);
+
+    std::atomic<bool> refused{false};
+    session.ExportDepth(dir.filePath("depth.tif").toStdString(), [&](const mosaicexport::Result& r)
+                        { refused = !r.written && r.message == "nothing to export yet"; });
+    session.Drain();
+    EXPECT_TRUE(refused) << "no multibeam: nothing to write";
+    session.UnsubscribeFrom(sinks);
+}
