@@ -38,33 +38,14 @@ void CDepthGrid::SetSoundSpeed(double metresPerSecond)
             : 0.0;
 }
 
-uint64_t CDepthGrid::RefusedTotal() const
-{
-    uint64_t n = 0;
-    for (uint64_t c : m_refused)
-        n += c;
-    return n;
-}
-
 void CDepthGrid::Refuse(SoundingRefusal why)
 {
-    if (why != SoundingRefusal::None)
-        ++m_refused[size_t(why)];
-}
-
-std::vector<CDepthGrid::Key> CDepthGrid::TakeChanged()
-{
-    std::vector<Key> keys(m_changed.begin(), m_changed.end());
-    m_changed.clear();
-    return keys;
+    m_refused.Count(why);
 }
 
 bool CDepthGrid::CellAt(double easting, double northing, DepthCell& cell) const
 {
-    int64_t i = 0, j = 0;
-    if (!m_grid.Cells().CellOf(easting, northing, i, j))
-        return false;
-    const DepthCell* c = m_grid.Cells().Find(i, j);
+    const DepthCell* c = m_grid.CellAt(easting, northing);
     if (!c || c->count == 0)
         return false;
     cell = *c;
@@ -112,7 +93,6 @@ SoundingRefusal CDepthGrid::Add(const MultibeamPing& ping, const contactgeo::Pos
         Tile* t = m_grid.Write(k);
         if (!t)
             return refuse(SoundingRefusal::Full);
-        m_changed.insert(k);
         DepthCell& c = t->At(int(i - int64_t(k.x) * Side), int(j - int64_t(k.y) * Side));
         const float d = float(depth);
         if (c.count == 0)

@@ -2,12 +2,12 @@
 
 #include "contacts/NavigationTrack.h"
 #include "map/SurveyFrame.h"
+#include "mosaic/RefusalCounts.h"
 #include "mosaic/SpillingGrid.h"
 #include "mosaic/SwathGeometry.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 struct MultibeamPing;
@@ -73,14 +73,14 @@ public:
     double CellSize() const { return m_grid.CellSize(); }
     uint64_t Pings() const { return m_pings; }
     uint64_t Soundings() const { return m_soundings; }
-    uint64_t Refused(SoundingRefusal why) const { return m_refused[size_t(why)]; }
-    uint64_t RefusedTotal() const;
+    uint64_t Refused(SoundingRefusal why) const { return m_refused.Of(why); }
+    uint64_t RefusedTotal() const { return m_refused.Total(); }
     bool Full() const { return m_grid.Full(); }
     const std::string& FullReason() const { return m_grid.Reason(); }
 
     Grid& Cells() { return m_grid; }
     const Grid& Cells() const { return m_grid; }
-    std::vector<Key> TakeChanged();
+    std::vector<Key> TakeChanged() { return m_grid.TakeChanged(); }
     // The cell under a point, from memory only.
     bool CellAt(double easting, double northing, DepthCell& cell) const;
 
@@ -91,6 +91,5 @@ private:
     std::vector<float> m_along, m_across;
     double m_soundSpeed = 0.0;
     uint64_t m_pings = 0, m_soundings = 0;
-    uint64_t m_refused[size_t(SoundingRefusal::Count)] = {};
-    std::unordered_set<Key, Grid::KeyHash> m_changed;
+    CRefusalCounts<SoundingRefusal> m_refused;
 };

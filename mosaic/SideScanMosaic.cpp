@@ -41,34 +41,15 @@ bool CSideScanMosaic::SetFrame(const CSurveyFrame& frame)
     return true;
 }
 
-uint64_t CSideScanMosaic::RefusedTotal() const
-{
-    uint64_t n = 0;
-    for (uint64_t c : m_refused)
-        n += c;
-    return n;
-}
-
 void CSideScanMosaic::Refuse(PingRefusal why)
 {
-    if (why != PingRefusal::None)
-        ++m_refused[size_t(why)];
+    m_refused.Count(why);
     Break();
-}
-
-std::vector<CSideScanMosaic::Key> CSideScanMosaic::TakeChanged()
-{
-    std::vector<Key> keys(m_changed.begin(), m_changed.end());
-    m_changed.clear();
-    return keys;
 }
 
 bool CSideScanMosaic::ValueAt(double easting, double northing, uint8_t& value) const
 {
-    int64_t i = 0, j = 0;
-    if (!m_grid.Cells().CellOf(easting, northing, i, j))
-        return false;
-    const MosaicCell* c = m_grid.Cells().Find(i, j);
+    const MosaicCell* c = m_grid.CellAt(easting, northing);
     if (!c || c->rank == 0)
         return false;
     value = c->value;
@@ -294,7 +275,6 @@ bool CSideScanMosaic::Paint(const Placed& a, const Placed& b)
                 tile = m_grid.Write({int32_t(tileX), int32_t(tileY)});
                 if (!tile)
                     return false;
-                m_changed.insert(tile->key);
             }
             Tile* t = tile;
             MosaicCell* cells = &t->At(0, row);

@@ -2,11 +2,11 @@
 
 #include "contacts/ContactGeometry.h"
 #include "map/SurveyFrame.h"
+#include "mosaic/RefusalCounts.h"
 #include "mosaic/SpillingGrid.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 struct SideScanLine;
@@ -89,15 +89,15 @@ public:
     uint64_t Laid() const { return m_laid; }
     // Cells the laid pings wrote (or, under the overlap rule, offered a sample to).
     uint64_t CellsOffered() const { return m_offered; }
-    uint64_t Refused(PingRefusal why) const { return m_refused[size_t(why)]; }
-    uint64_t RefusedTotal() const;
+    uint64_t Refused(PingRefusal why) const { return m_refused.Of(why); }
+    uint64_t RefusedTotal() const { return m_refused.Total(); }
     bool Full() const { return m_grid.Full(); }
     const std::string& FullReason() const { return m_grid.Reason(); }
 
     Grid& Cells() { return m_grid; }
     const Grid& Cells() const { return m_grid; }
     // The tiles written since the last call (for whoever draws them).
-    std::vector<Key> TakeChanged();
+    std::vector<Key> TakeChanged() { return m_grid.TakeChanged(); }
 
     // The cell under a point of the frame, from memory only; false where nothing lies or the tile is on
     // disk.
@@ -132,6 +132,5 @@ private:
     std::vector<double> m_edges;  // the ground-range bins' far edges, in samples
     uint64_t m_laid = 0;
     uint64_t m_offered = 0;
-    uint64_t m_refused[size_t(PingRefusal::Count)] = {};
-    std::unordered_set<Key, Grid::KeyHash> m_changed;
+    CRefusalCounts<PingRefusal> m_refused;
 };

@@ -91,7 +91,22 @@ public:
         }
         t->touched = ++m_clock;
         m_dirty.insert(k);
+        m_changed.insert(k);
         return t;
+    }
+
+    // The tiles written since the last call (for whoever draws them).
+    std::vector<Key> TakeChanged()
+    {
+        std::vector<Key> keys(m_changed.begin(), m_changed.end());
+        m_changed.clear();
+        return keys;
+    }
+    // The cell under a point of the frame, from memory only: null where no tile is in memory.
+    const Cell* CellAt(double easting, double northing) const
+    {
+        int64_t i = 0, j = 0;
+        return m_grid.CellOf(easting, northing, i, j) ? m_grid.Find(i, j) : nullptr;
     }
 
     // A tile to read without keeping it in memory (an export): the one in memory, or its stored copy
@@ -118,6 +133,7 @@ public:
         m_known.clear();
         m_stored.clear();
         m_dirty.clear();
+        m_changed.clear();
         m_full = false;
         m_reason.clear();
     }
@@ -194,9 +210,10 @@ private:
     std::string m_prefix;
     uint64_t m_clock = 0;
     uint64_t m_pinFrom = 1;
-    std::unordered_set<Key, KeyHash> m_known;  // in memory or stored
-    std::unordered_set<Key, KeyHash> m_stored; // with a copy in the store
-    std::unordered_set<Key, KeyHash> m_dirty;  // in memory and changed since stored
+    std::unordered_set<Key, KeyHash> m_known;   // in memory or stored
+    std::unordered_set<Key, KeyHash> m_stored;  // with a copy in the store
+    std::unordered_set<Key, KeyHash> m_dirty;   // in memory and changed since stored
+    std::unordered_set<Key, KeyHash> m_changed; // written since TakeChanged
     bool m_full = false;
     int m_refusals = 0;
     std::string m_reason;

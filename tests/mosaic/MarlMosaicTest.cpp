@@ -3,6 +3,7 @@
 #include "map/SurveyFrame.h"
 #include "playback/XtfReader.h"
 #include "support/PlcsimRecording.h"
+#include "support/ProcessRun.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -20,28 +21,8 @@
 
 namespace
 {
-struct Ran
-{
-    int code = -1;
-    QString out, err;
-};
-
-Ran Exec(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    Ran r;
-    if (!p.waitForFinished(240000))
-    {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
+using testenv::Exec;
+using testenv::Ran;
 
 Ran Mosaic(const QStringList& args)
 {

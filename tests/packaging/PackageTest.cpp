@@ -1,5 +1,6 @@
 // The Debian package without installing it: what it holds, and its programs run from where it is unpacked.
 #include "support/PlcSimProcess.h"
+#include "support/ProcessRun.h"
 #include "support/TestEnvironment.h"
 #include "tests/plcsim/PlcLinkSupport.h"
 
@@ -17,30 +18,8 @@
 
 namespace
 {
-struct Ran
-{
-    int code = -1;
-    QString out, err;
-};
-
-Ran Exec(const QString& program, const QStringList& args,
-         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Ran r;
-    if (!p.waitForFinished(300000))
-    {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
+using testenv::Exec;
+using testenv::Ran;
 
 QString Text(const Ran& r)
 {
