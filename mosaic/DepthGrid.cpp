@@ -82,9 +82,13 @@ SoundingRefusal CDepthGrid::Add(const MultibeamPing& ping, const contactgeo::Pos
     {
         swath::Sounding s;
         if (!swath::PlaceBeam(ping.times[b], m_along[b], m_across[b], m_soundSpeed, beamPose,
-                              m_options.stabilised, s) ||
-            !(s.down > 0.0))
+                              m_options.stabilised, s))
+            continue; // no detection
+        if (!(s.down > 0.0) || m_soundSpeed * ping.times[b] / 2.0 > MaxRange)
+        {
+            ++m_beamsLeftOut;
             continue;
+        }
         const double depth = motion.depth + s.down;
         int64_t i = 0, j = 0;
         if (!std::isfinite(depth) || !cells.CellOf(easting + s.east, northing + s.north, i, j))

@@ -52,6 +52,8 @@ public:
     static constexpr double DefaultCellSize = 0.5; // m
     // Sound in sea water is slower or faster than this nowhere.
     static constexpr double MinSoundSpeed = 1350.0, MaxSoundSpeed = 1700.0;
+    // No beam of a survey multibeam reaches further; a detection beyond is a lying travel time.
+    static constexpr double MaxRange = 1000.0; // m
 
     using Options = DepthGridOptions;
 
@@ -73,6 +75,8 @@ public:
     double CellSize() const { return m_grid.CellSize(); }
     uint64_t Pings() const { return m_pings; }
     uint64_t Soundings() const { return m_soundings; }
+    // Detections left out: beyond MaxRange, or above the transducer.
+    uint64_t BeamsLeftOut() const { return m_beamsLeftOut; }
     uint64_t Refused(SoundingRefusal why) const { return m_refused.Of(why); }
     uint64_t RefusedTotal() const { return m_refused.Total(); }
     bool Full() const { return m_grid.Full(); }
@@ -90,6 +94,6 @@ private:
     Grid m_grid;
     std::vector<float> m_along, m_across;
     double m_soundSpeed = 0.0;
-    uint64_t m_pings = 0, m_soundings = 0;
+    uint64_t m_pings = 0, m_soundings = 0, m_beamsLeftOut = 0;
     CRefusalCounts<SoundingRefusal> m_refused;
 };

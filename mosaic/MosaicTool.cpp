@@ -284,8 +284,11 @@ Result Run(const Options& o)
     }
     if (o.progress)
         o.progress(1.0);
-    // Every output there was something for, whole; a recording's damage only marks it.
-    const bool all = r.mosaicWritten && (depth.Soundings() == 0 || r.depthWritten);
+    // Every output there was something for, whole; a recording's damage only marks it. A recording of
+    // multibeam alone gives the depth grid only.
+    const bool anything = r.pingsLaid > 0 || depth.Soundings() > 0;
+    const bool all =
+        anything && (r.pingsLaid == 0 || r.mosaicWritten) && (depth.Soundings() == 0 || r.depthWritten);
     r.exit = !all ? Exit::Nothing : damaged ? Exit::Damaged : Exit::Written;
     return r;
 }

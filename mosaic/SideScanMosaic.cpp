@@ -11,8 +11,10 @@
 namespace
 {
 constexpr double Deg = std::numbers::pi / 180.0;
-// More half-cell bins than a rank can count are not laid (a range of thousands of cells).
+// More half-cell bins than a rank can count are not laid (3.3 km of ground at 10 cm cells).
 constexpr size_t MaxBins = 65534;
+// No side-scan reaches further: a ping that says so has a lying sample interval.
+constexpr double MaxSlantRange = 2000.0; // m
 
 double SlantSpacing(uint32_t intervalNs)
 {
@@ -135,6 +137,9 @@ PingRefusal CSideScanMosaic::Add(const SideScanLine& line, const contactgeo::Pos
 
     const double portSpacing = SlantSpacing(ping.portIntervalNs);
     const double starboardSpacing = SlantSpacing(ping.starboardIntervalNs);
+    if (portSpacing * ping.portSamples > MaxSlantRange ||
+        starboardSpacing * ping.starboardSamples > MaxSlantRange)
+        return refuse(PingRefusal::NoRange);
     if (!m_grid.IsUsable())
     {
         const double spacing = ping.portSamples == 0        ? starboardSpacing

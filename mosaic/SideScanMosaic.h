@@ -35,7 +35,7 @@ enum class PingRefusal
     NoNavigation, // no fix near the ping's time (a gap in the navigation)
     BadAltitude,  // not a positive number
     BadPose,      // a position or heading that is not a number, outside the frame, or far off the survey
-    NoRange,      // no samples, or no sample spacing (range 0)
+    NoRange,      // no samples, no sample spacing (range 0), or a range beyond any side-scan's (2 km)
     AllWater,     // the altitude is beyond the slant range: every sample is water column
     Full,         // the mosaic has stopped growing
     Count

@@ -108,4 +108,10 @@ TEST(DepthGridTest, RefusesPingsItCannotPlaceAndSkipsBeamsWithoutDetection)
 
     ASSERT_EQ(grid.Add(swath.ping, pose, At(30.0)), SoundingRefusal::None);
     EXPECT_EQ(grid.Soundings(), 3u) << "the beams without a detection are left out";
+    EXPECT_EQ(grid.BeamsLeftOut(), 0u);
+    // A travel time of 10 s is a range of 7.4 km: no multibeam's. It is left out and counted.
+    swath.times[0] = 10.0f;
+    ASSERT_EQ(grid.Add(swath.ping, pose, At(30.0)), SoundingRefusal::None);
+    EXPECT_EQ(grid.Soundings(), 5u);
+    EXPECT_EQ(grid.BeamsLeftOut(), 1u);
 }

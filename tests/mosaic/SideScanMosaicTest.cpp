@@ -166,6 +166,8 @@ TEST(SideScanMosaicTest, RefusesAndCountsPingsItCannotPlace)
         {"heading not a number", 12.0, Nan, Lat0, IntervalNs, 1000, PingRefusal::BadPose},
         {"position not a number", 12.0, 0.0, Nan, IntervalNs, 1000, PingRefusal::BadPose},
         {"range 0", 12.0, 0.0, Lat0, 0, 1000, PingRefusal::NoRange},
+        {"a sample interval that makes a range of 7.5 km", 12.0, 0.0, Lat0, 10000000, 1000,
+         PingRefusal::NoRange},
         {"no samples", 12.0, 0.0, Lat0, IntervalNs, 0, PingRefusal::NoRange},
     };
     for (const Case& c : cases)
