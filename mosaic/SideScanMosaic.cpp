@@ -78,15 +78,16 @@ bool CSideScanMosaic::BuildSide(const unsigned char* samples, uint32_t count, bo
     out.values.resize(bins);
     const double a2 = altitude * altitude;
     const double perSample = 1.0 / spacing;
-    // The bins' far edges in samples first, in a loop of its own that vectorises.
+    // The bins' far edges in samples first, in a loop of its own that vectorises (without errno, and
+    // with the cost model that allows for the loop's tail: mosaic/sources.cmake).
     m_edges.resize(bins);
     double* edges = m_edges.data();
     const int count32 = int(bins);
+    const double far = reach; // a local, so that the loop knows no store reaches it
     for (int b = 0; b < count32; ++b)
     {
-        const double g = double(b + 1) * bin;
-        const double g1 = g < reach ? g : reach;
-        edges[b] = std::sqrt(g1 * g1 + a2) * perSample;
+        const double g = std::min(double(b + 1) * bin, far);
+        edges[b] = std::sqrt(g * g + a2) * perSample;
     }
     uint32_t k0 = std::min<uint32_t>(count - 1, uint32_t(altitude * perSample));
     for (size_t b = 0; b < bins; ++b)

@@ -8,7 +8,7 @@ list(APPEND MARL_CORE_SOURCES mosaic/MosaicFeed.cpp)
 list(APPEND MARL_CORE_SOURCES mosaic/MosaicSurvey.cpp)
 list(APPEND MARL_CORE_SOURCES mosaic/MosaicWorker.cpp)
 # The ground-range table's square roots vectorise only without errno.
-set_source_files_properties(mosaic/SideScanMosaic.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
+set_source_files_properties(mosaic/SideScanMosaic.cpp PROPERTIES COMPILE_OPTIONS "-fno-math-errno;$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>")
 list(APPEND MARL_CORE_SOURCES mosaic/RecordingReader.cpp)
 list(APPEND MARL_CORE_SOURCES mosaic/MosaicTool.cpp)
 list(APPEND MARL_CORE_SOURCES mosaic/MosaicPictures.cpp)
