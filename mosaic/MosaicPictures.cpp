@@ -137,6 +137,11 @@ void CMosaicPictures::Publish(CMosaicSurvey& survey)
     }
 
     Status status;
+    if (survey.Frame().IsSet())
+    {
+        status.zone = survey.Frame().Zone();
+        status.north = survey.Frame().North();
+    }
     for (int l = Hf; l <= Lf; ++l)
         if (const CSideScanMosaic* m = survey.Mosaic(l))
         {

@@ -55,6 +55,8 @@ public:
         std::string fullReason;
         bool depthKnown = false;
         float shallowest = 0.0f, deepest = 0.0f;
+        int zone = 0; // of the survey's frame, 0 before it is chosen
+        bool north = true;
     };
 
     explicit CMosaicPictures(size_t fullTilesPerLayer = DefaultFullTiles);

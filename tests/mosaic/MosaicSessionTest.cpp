@@ -38,6 +38,7 @@ TEST(MosaicSessionTest, TheRoadsPingsReachTheMapsPicturesAndExportOffTheGuiThrea
     session.Drain();
     const std::shared_ptr<CMosaicPictures> pictures = session.Pictures();
     EXPECT_EQ(pictures->GetStatus().laid[0], 101u);
+    EXPECT_EQ(pictures->GetStatus().zone, 29);
     double e = 0, n = 0;
     ASSERT_TRUE(mapFrame.Forward(56.412 + 10 * north, -5.486, e, n));
     EXPECT_FALSE(pictures->TilesIn(CMosaicPictures::Hf, e - 1, n - 1, e + 1, n + 1).empty())
