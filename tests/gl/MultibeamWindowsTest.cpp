@@ -22,7 +22,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace
@@ -243,6 +245,27 @@ TEST_F(MultibeamRoad, EveryMultibeamRecordReachesItsWindow)
     EXPECT_TRUE(Wedge().ImageReceived());
     EXPECT_TRUE(Wedge().CanDrawImage());
     EXPECT_EQ(Wedge().Texels()[(512 + 2) * 4], Wedge().PaletteColour(6)[0]);
+}
+
+TEST_F(MultibeamRoad, SettingsThatLieAreRefusedAndTheLastGoodOnesStay)
+{
+    Feed(QvBuildBeamGeometry(11003, {}, {0, 0, 0}, {-0.5f, 0.0f, 0.5f}));
+    Feed(QvBuildSonarSettings(11003, {}, {40.0f, 1500.0f}));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const QvSonarSettings& lie :
+         {QvSonarSettings{-100.0f, 1500.0f}, QvSonarSettings{0.0f, 1500.0f}, QvSonarSettings{nan, 1500.0f},
+          QvSonarSettings{40.0f, nan}, QvSonarSettings{nan, nan}})
+        Feed(QvBuildSonarSettings(11003, {}, lie));
+    EXPECT_EQ(Wedge().DisplayRange(), 40.0) << "the rings keep their metres";
+    // The next ping's detections still land inside the fan: 0.04 s at 1500 m/s is 30 m of 40.
+    Feed(QvBuildBathymetry(11003, {}, {0.04f, 0.04f, 0.04f}));
+    EXPECT_EQ(Wedge().SoundSpeed(), 1500.0);
+    double x = 0.0, y = 0.0;
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(Wedge().BottomPoint(i, x, y)) << i;
+        EXPECT_NEAR(std::hypot(x, y), 0.75, 1e-6) << i;
+    }
 }
 
 TEST_F(MultibeamRoad, OutsizedRecordsAreCutOrDropped)
