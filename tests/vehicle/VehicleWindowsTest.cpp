@@ -638,8 +638,8 @@ TEST_F(VehicleWindows, DataTableShowsEveryFigureInItsRow)
                                                 {11, "5.73\u00B0/s"},
                                                 {13, "12.00 m"},
                                                 {15, "2.00 m/s"},
-                                                {17, "-1.000000 m/s"},
-                                                {18, "1.732000 m/s"}};
+                                                {17, "-1.00 m/s"},
+                                                {18, "1.73 m/s"}};
     for (auto [row, text] : rows)
         EXPECT_EQ(S(list->GetItemText(row, 1)), text) << "row " << row;
     const std::pair<int, const char*> items[] = {{4, "Pitch"},    {5, "Pitch"},     {7, "Depth"},
