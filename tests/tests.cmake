@@ -23,6 +23,8 @@ marl_add_test(test_waterfall_console SOURCES tests/waterfall/WaterfallConsoleTes
 marl_add_test(test_controller_session SOURCES tests/link/ControllerSessionTest.cpp LIBS marl_core)
 marl_add_test(test_console_state SOURCES tests/console/ConsoleStateTest.cpp LIBS marl_core)
 marl_add_test(test_console_program SOURCES tests/app/ConsoleProgramTest.cpp LIBS marl_ui)
+marl_add_test(test_marlsettings SOURCES tests/app/MarlSettingsTest.cpp LIBS marl_core)
+add_dependencies(test_marlsettings marlsettings)
 marl_add_test(test_link_loss_peer SOURCES tests/app/LinkLossPeerTest.cpp tests/support/FakePlcPeer.cpp LIBS marl_ui)
 marl_add_test(test_controls SOURCES tests/controls/ShadeButtonTest.cpp tests/controls/LampStaticTest.cpp tests/controls/ColourStaticTest.cpp tests/controls/ForwardingListCtrlTest.cpp tests/controls/ConsoleTabCtrlTest.cpp tests/controls/CustomValueDlgTest.cpp LIBS marl_ui)
 marl_add_test(test_connection_page SOURCES tests/control/ConnectionPageTest.cpp LIBS marl_ui)
