@@ -176,8 +176,10 @@ void CTimeSeriesPlot::DrawLine(QPainter& painter, int k, const chart::Band& band
             flush();
             continue;
         }
-        m_points.push_back(QPointF(chart::PointX(width, XStep, c, i),
-                                   chart::PaneY(chart::Row(v), band.top, band.height, height)));
+        // To the pane's nearest pixel: whole pixels keep the painter on its fast path for lines.
+        const double y = chart::PaneY(chart::Row(v), band.top, band.height, height);
+        m_points.push_back(
+            QPoint(chart::PointX(width, XStep, c, i), int(std::lround(std::clamp(y, -1e6, 1e6)))));
     }
     flush();
 }
@@ -234,7 +236,7 @@ void CTimeSeriesPlot::ReleaseResources()
 {
     m_trace = QImage();
     m_pane = QImage();
-    m_points = QVector<QPointF>();
+    m_points = QVector<QPoint>();
     m_axesPenWide = m_axesPenThin = QPen();
     m_linePen.fill(QPen());
     m_labelFont = QFont();

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPen>
-#include <QPointF>
+#include <QPoint>
 #include <QRect>
 #include <QVector>
 #include <array>
@@ -93,7 +93,7 @@ private:
     int m_scale = 180;
     std::array<std::deque<float>, LineCount> m_history;
     unsigned m_historyLength = 0;
-    QVector<QPointF> m_points;
+    QVector<QPoint> m_points;
 };
 
 // The two charts of the attitude window, which the application holds for the whole run.
