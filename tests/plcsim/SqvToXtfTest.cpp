@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 
@@ -513,6 +514,81 @@ TEST_F(SqvToXtfTest, ProgressRunsOnceThroughBothReadings)
         }
     }
     EXPECT_EQ(calls.back().first, total);
+}
+
+TEST_F(SqvToXtfTest, ARecordingThatChangesBetweenTheReadingsIsDamageAndTheCountsAreWhatIsWritten)
+{
+    // The recording is read twice; as the second reading begins, a case changes the file, as a copy still
+    // in progress or a cut would.
+    std::vector<std::vector<unsigned char>> records = {Fix(T0, 0.1, 0.2, 10)};
+    for (int i = 0; i < 40; ++i)
+        records.push_back(SideScan(i % 4 ? HF : LF, T0 + 0.1 * i, std::vector<uint16_t>(300, uint16_t(i)),
+                                   std::vector<uint16_t>(300, 9)));
+    records.push_back(Fix(T0 + 5, 0.2, 0.3, 20));
+    const std::vector<unsigned char> extra = SideScan(HF, T0 + 6, {1, 2}, {3});
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        Outcome outcome;
+        uint64_t pings; // in the output
+    } cases[] = {
+        {"cut in half", [](const fs::path& in) { fs::resize_file(in, fs::file_size(in) / 2); },
+         Outcome::DamagedInput, 0},
+        {"replaced by another of the same length",
+         [&](const fs::path& in)
+         {
+             std::vector<std::vector<unsigned char>> other = records;
+             other[35] =
+                 SideScan(LF, T0 + 3.4, std::vector<uint16_t>(300, 77), std::vector<uint16_t>(300, 9));
+             Save(in.filename().string(), other);
+         },
+         Outcome::DamagedInput, 40},
+        {"grown",
+         [&](const fs::path& in)
+         {
+             std::ofstream(in, std::ios::binary | std::ios::app)
+                 .write(reinterpret_cast<const char*>(extra.data()), std::streamsize(extra.size()));
+         },
+         Outcome::Done, 40},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path in = Save("changing.sqv", records);
+        const fs::path out = folder / (std::string("changing-") + std::to_string(&c - cases) + ".xtf");
+        Options options;
+        bool changed = false;
+        options.progress = [&](uint64_t done, uint64_t total)
+        {
+            if (!changed && 2 * done > total)
+            {
+                changed = true;
+                c.change(in);
+            }
+        };
+        const Result r = Convert(in.string(), out.string(), options);
+        ASSERT_TRUE(changed) << c.what;
+        EXPECT_EQ(r.outcome, c.outcome) << c.what << ": " << r.message;
+        EXPECT_EQ(r.message.find("changed while it was read") != std::string::npos,
+                  c.outcome == Outcome::DamagedInput)
+            << r.message;
+        // What is reported is what the file holds, ping for ping.
+        const std::vector<XtfPing> pings = ReadXtf(out);
+        uint64_t hf = 0, lf = 0;
+        for (const XtfPing& p : pings)
+            ++(p.displays == std::vector<int>{0} ? hf : lf);
+        EXPECT_EQ(std::make_pair(r.hfPings, r.lfPings), std::make_pair(hf, lf)) << c.what;
+        if (c.pings)
+        {
+            EXPECT_EQ(pings.size(), c.pings) << c.what;
+        }
+        else
+        {
+            EXPECT_LT(pings.size(), 40u) << c.what;
+        }
+    }
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(SqvToXtfTest, APlcsimRecordingReadsBackAsItsQvPlaybackShowsIt)
