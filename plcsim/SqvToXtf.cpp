@@ -299,10 +299,12 @@ void CConversion::SideScan(const QvTime& time, double seconds, uint32_t device, 
     const double starboardInterval = ping.starboardIntervalNs * 1e-9;
     const double period = sonar.SecondsPerPing(
         seconds, std::max(portInterval * ping.portCount, starboardInterval * ping.starboardCount));
+    const float frequency = hf ? HfFrequency : LfFrequency;
     const XtfChannelSamples channels[2] = {
-        {port, m_port.data(), ping.portCount, portInterval, period, Weight(port, ping.portExponent)},
+        {port, m_port.data(), ping.portCount, portInterval, period, Weight(port, ping.portExponent),
+         frequency},
         {starboard, m_starboard.data(), ping.starboardCount, starboardInterval, period,
-         Weight(starboard, ping.starboardExponent)},
+         Weight(starboard, ping.starboardExponent), frequency},
     };
     NavFix fix;
     const XtfPingNavigation nav = m_track.At(seconds, fix) ? ToXtf(fix) : XtfPingNavigation{};
@@ -327,7 +329,8 @@ void CConversion::SubBottomPing(const QvTime& time, double seconds, const QvSubB
                                     ping.count,
                                     interval,
                                     m_sbp.SecondsPerPing(seconds, interval * ping.count),
-                                    Weight(SubBottom, ping.exponent)};
+                                    Weight(SubBottom, ping.exponent),
+                                    SubBottomFrequency};
     NavFix fix;
     const XtfPingNavigation nav = m_track.At(seconds, fix) ? ToXtf(fix) : XtfPingNavigation{};
     if (!m_writer.WritePing(PingTime(time), nav, ++m_sbp.pings, &channel, 1))
@@ -435,9 +438,11 @@ Result CConversion::Run()
     if (!m_writer.Open(temp, false))
         return Fail(Outcome::OutputError, "cannot write " + m_output + ": " + Errno());
     std::vector<XtfChannelInfo> channels = {
-        {1, "HF PORT", m_firstCounts[HfPort]},       {2, "HF STARBOARD", m_firstCounts[HfStarboard]},
-        {1, "LF PORT", m_firstCounts[LfPort]},       {2, "LF STARBOARD", m_firstCounts[LfStarboard]},
-        {0, "SUB-BOTTOM", m_firstCounts[SubBottom]},
+        {1, "HF PORT", m_firstCounts[HfPort], HfFrequency},
+        {2, "HF STARBOARD", m_firstCounts[HfStarboard], HfFrequency},
+        {1, "LF PORT", m_firstCounts[LfPort], LfFrequency},
+        {2, "LF STARBOARD", m_firstCounts[LfStarboard], LfFrequency},
+        {0, "SUB-BOTTOM", m_firstCounts[SubBottom], SubBottomFrequency},
     };
     if (!m_writer.WriteFileHeader(channels, BaseName(m_output), "from " + BaseName(m_input)))
         m_writeFailed = true;

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -361,6 +362,48 @@ TEST_F(SqvToXtfTest, EveryPingBecomesASonarPacketOnItsChannelsWithTheNavigationO
     EXPECT_EQ(sbp.channels[0].weight, 9);
     EXPECT_NEAR(sbp.info.latitude, 0.175 / Rad, 1e-9);
     EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(SqvToXtfTest, EveryChannelCarriesItsSonarsFrequency)
+{
+    const fs::path in =
+        Save("freq.sqv", {SideScan(LF, T0 + 0.1, {1, 2}, {3}), SideScan(HF, T0 + 0.2, {4}, {5, 6}),
+                          SbpPing(T0 + 0.3, {1, 2}, {3, 4})});
+    const fs::path out = folder / "freq.xtf";
+    ASSERT_EQ(Convert(in.string(), out.string()).outcome, Outcome::Done);
+    const std::string bytes = Contents(out);
+    const auto u16 = [&](size_t at)
+    { return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8; };
+    const auto f32 = [&](size_t at)
+    {
+        float f;
+        std::memcpy(&f, bytes.data() + at, 4);
+        return f;
+    };
+    ASSERT_GT(bytes.size(), 1024u);
+    // The file header's entry of each channel (128 bytes each from offset 256): the frequency at 32, in kHz.
+    const float declared[] = {540.0f, 540.0f, 120.0f, 120.0f, 9.0f};
+    for (size_t c = 0; c < std::size(declared); ++c)
+        EXPECT_EQ(f32(256 + 128 * c + 32), declared[c]) << "channel " << c;
+    // Each packet's channel headers (64 bytes each after the 256-byte ping header): the frequency at 26,
+    // in whole kHz.
+    const std::vector<std::vector<unsigned>> expected = {{120, 120}, {540, 540}, {9}};
+    std::vector<std::vector<unsigned>> found;
+    for (size_t at = 1024; at + 256 <= bytes.size();)
+    {
+        const size_t length = u16(at + 10) | size_t(u16(at + 12)) << 16;
+        ASSERT_GE(length, 256u);
+        std::vector<unsigned> packet;
+        size_t channel = at + 256;
+        for (unsigned c = 0; c < u16(at + 4); ++c)
+        {
+            packet.push_back(u16(channel + 26));
+            channel += 64 + 2 * size_t(u16(channel + 42));
+        }
+        found.push_back(packet);
+        at += length;
+    }
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(SqvToXtfTest, ScalingBringsEveryPingOfAChannelToItsLowestExponentAsTheConsoleShowsIt)
