@@ -26,6 +26,8 @@ constexpr bool ReaderPerInput = false;
 constexpr bool ReaderPerInput = true;
 #endif
 
+volatile uint64_t g_sum = 0;
+
 class CMemoryFile
 {
 public:
@@ -87,8 +89,7 @@ void ReadAll(CXtfReader& reader, const std::string& path)
         }
     if (!reader.AtEnd())
         std::abort();
-    if (sum == 1) // keeps the reads
-        std::fputc(0, stderr);
+    g_sum = g_sum + sum; // keeps the reads
 }
 } // namespace
 
