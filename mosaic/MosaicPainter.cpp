@@ -162,7 +162,7 @@ QSize CMosaicPainter::LegendSize() const
 {
     if (m_layer != CMosaicPictures::Depth || !m_status.depthKnown)
         return {};
-    return {90, 160};
+    return {90, 170};
 }
 
 void CMosaicPainter::PaintLegend(QPainter& painter, const QRect& rect) const
@@ -172,7 +172,9 @@ void CMosaicPainter::PaintLegend(QPainter& painter, const QRect& rect) const
     painter.save();
     painter.fillRect(rect, QColor(255, 255, 255, 220));
     const QFontMetrics fm = painter.fontMetrics();
-    const int bar = 16, top = rect.top() + fm.height() + 4, bottom = rect.bottom() - fm.height() / 2 - 4;
+    // Below the title, with room for the first label's upper half.
+    const int bar = 16, top = rect.top() + fm.height() * 3 / 2 + 6,
+              bottom = rect.bottom() - fm.height() / 2 - 4;
     const int x = rect.left() + 6;
     painter.setPen(Qt::black);
     painter.drawText(QRect(rect.left(), rect.top() + 2, rect.width(), fm.height()), Qt::AlignHCenter,

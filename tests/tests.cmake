@@ -90,7 +90,7 @@ marl_add_test(test_contacts_plcsim SOURCES tests/contacts/ContactsPlcsimTest.cpp
 add_dependencies(test_contacts_plcsim plcsim)
 marl_add_test(test_survey_frame SOURCES tests/map/SurveyFrameTest.cpp tests/map/TileGridTest.cpp LIBS marl_core)
 marl_add_test(test_mosaic_core SOURCES tests/mosaic/SwathGeometryTest.cpp tests/mosaic/SideScanMosaicTest.cpp tests/mosaic/TileStoreTest.cpp tests/mosaic/DepthGridTest.cpp tests/mosaic/MosaicExportTest.cpp tests/mosaic/MosaicWorkerTest.cpp tests/mosaic/MosaicPicturesTest.cpp tests/mosaic/MosaicSessionTest.cpp LIBS marl_core plcsim_core)
-marl_add_test(test_mosaic_plcsim SOURCES tests/mosaic/MosaicPlcsimTest.cpp LIBS marl_core plcsim_core)
+marl_add_test(test_mosaic_plcsim SOURCES tests/mosaic/MosaicPlcsimTest.cpp LIBS marl_ui plcsim_core)
 add_dependencies(test_mosaic_plcsim plcsim)
 marl_add_test(test_marlmosaic SOURCES tests/mosaic/MarlMosaicTest.cpp LIBS marl_core)
 add_dependencies(test_marlmosaic marlmosaic plcsim)

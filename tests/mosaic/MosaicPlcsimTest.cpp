@@ -2,6 +2,7 @@
 // own scene: the wreck and its shadow where the scene lays it, the pipeline along its line, the depths
 // those of the seabed.
 #include "mosaic/MosaicFeed.h"
+#include "mosaic/MosaicPainter.h"
 #include "mosaic/MosaicSurvey.h"
 #include "mosaic/RecordingReader.h"
 #include "plcsim/Scene.h"
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
@@ -298,6 +301,43 @@ static void TheDepthGridAgreesWithTheScenesSeabed()
     EXPECT_LT(p95, 0.5);
 }
 
+// The pictures for the docs: the wreck as the mosaic has it from its two lines, and the whole survey's
+// mosaic with the depth grid over it, as the map draws them.
+static void Pictures(const QString& folder)
+{
+    using T = MosaicPlcsimTest;
+    auto pictures = std::make_shared<CMosaicPictures>(1024);
+    pictures->Publish(*T::s_survey);
+    CMosaicPainter mosaic(pictures, CMosaicPictures::Hf), depth(pictures, CMosaicPictures::Depth);
+    const WreckFrame w;
+    double e = 0, n = 0;
+    T::ToFrame(w.x, w.y, e, n);
+    QImage wreck(800, 800, QImage::Format_RGB32);
+    wreck.fill(Qt::black);
+    {
+        QPainter p(&wreck);
+        mosaic.Paint(p, {e, n, 0.1, 800, 800});
+    }
+    EXPECT_TRUE(wreck.save(folder + "/mosaic-plcsim-wreck.png"));
+
+    // The survey's middle, half a metre a pixel.
+    double ce = 0, cn = 0;
+    double x = 0, y = 0;
+    ToWorld(250.0, 100.0, x, y);
+    T::ToFrame(x, y, ce, cn);
+    QImage survey(1400, 1000, QImage::Format_RGB32);
+    survey.fill(QColor(40, 60, 80));
+    {
+        QPainter p(&survey);
+        mosaic.Paint(p, {ce, cn, 0.5, 1400, 1000});
+        depth.SetOpacity(0.45);
+        depth.Paint(p, {ce, cn, 0.5, 1400, 1000});
+        const QSize legend = depth.LegendSize();
+        depth.PaintLegend(p, QRect(QPoint(1400 - legend.width() - 10, 10), legend));
+    }
+    EXPECT_TRUE(survey.save(folder + "/mosaic-plcsim-survey.png"));
+}
+
 // One recording for all three: it is over a gigabyte and takes the better part of a minute to make.
 TEST_F(MosaicPlcsimTest, TheSurveysMosaicAndDepthGridAgreeWithTheScene)
 {
@@ -313,4 +353,7 @@ TEST_F(MosaicPlcsimTest, TheSurveysMosaicAndDepthGridAgreeWithTheScene)
         SCOPED_TRACE("the depth grid");
         TheDepthGridAgreesWithTheScenesSeabed();
     }
+    const QString shots = qEnvironmentVariable("MARL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        Pictures(shots);
 }
