@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ConsolePages.h"
+#include "settings/RecordSections.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,6 @@
 class CColourStatic;
 class CControllerSession;
 class CDisplayManager;
-class CDryEndConfig;
 class CShadeButton;
 class QComboBox;
 class QLineEdit;
@@ -57,9 +57,9 @@ class CEdgeTechPage : public QWidget, public IEdgeTechPageCalls
     Q_OBJECT
 public:
     // displays: where the SBP page writes the sub-bottom waterfall's caption; may be null.
-    CEdgeTechPage(const EdgeTechPageTraits& traits, CDryEndConfig& config, CControllerSession* session,
-                  CDisplayManager* displays, QWidget* parent);
-    // Stores the page's fields and saves the settings file.
+    CEdgeTechPage(const EdgeTechPageTraits& traits, TSettingsSection<EdgeTechSettings>& settings,
+                  CControllerSession* session, CDisplayManager* displays, QWidget* parent);
+    // Keeps the page's fields.
     ~CEdgeTechPage() override;
 
     QWidget* Control(int id) const;
@@ -99,7 +99,7 @@ private:
     void ShowCaption();
 
     EdgeTechPageTraits m_traits;
-    CDryEndConfig& m_config;
+    TSettingsSection<EdgeTechSettings>& m_settings;
     CControllerSession* m_session;
     CDisplayManager* m_displays;
 
@@ -123,7 +123,8 @@ class CSidescanHfPage : public CEdgeTechPage
     Q_OBJECT
 public:
     static const EdgeTechPageTraits Table;
-    CSidescanHfPage(CDryEndConfig& config, CControllerSession* session, QWidget* parent = nullptr);
+    CSidescanHfPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                    QWidget* parent = nullptr);
 };
 
 class CSidescanLfPage : public CEdgeTechPage
@@ -131,7 +132,8 @@ class CSidescanLfPage : public CEdgeTechPage
     Q_OBJECT
 public:
     static const EdgeTechPageTraits Table;
-    CSidescanLfPage(CDryEndConfig& config, CControllerSession* session, QWidget* parent = nullptr);
+    CSidescanLfPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                    QWidget* parent = nullptr);
 };
 
 class CSubBottomPage : public CEdgeTechPage
@@ -139,6 +141,6 @@ class CSubBottomPage : public CEdgeTechPage
     Q_OBJECT
 public:
     static const EdgeTechPageTraits Table;
-    CSubBottomPage(CDryEndConfig& config, CControllerSession* session, CDisplayManager* displays,
-                   QWidget* parent = nullptr);
+    CSubBottomPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                   CDisplayManager* displays, QWidget* parent = nullptr);
 };

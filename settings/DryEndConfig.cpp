@@ -270,11 +270,11 @@ bool CDryEndConfig::Load()
     return opened;
 }
 
-void CDryEndConfig::Save()
+bool CDryEndConfig::Save()
 {
-    if (Open(0))
-    {
-        Write();
-        Close();
-    }
+    if (!Open(0))
+        return false;
+    const bool written = Write();
+    Close();
+    return written;
 }

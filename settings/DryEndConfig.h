@@ -259,9 +259,10 @@ public:
     const ConfigRecord& Record() const { return m_record; }
     static int RecordSize() { return FileSize; }
 
-    // The load and save sequences every owner uses. Load returns whether the file could be opened.
+    // The load and save sequences. Load returns whether the file could be opened, Save whether the
+    // record was written whole.
     bool Load();
-    void Save();
+    bool Save();
 
     // Where the settings file lives: "DryEndConfig.cfg" in the program folder, or, when that folder is
     // not writable or is the folder the package installs the programs to, in $XDG_CONFIG_HOME/marl-tav/

@@ -9,7 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "remotemarl/MarlRemoteClient.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -82,20 +82,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     static CScriptedMessageBox boxes;
     static CFakeClock clock;
-    static CDryEndConfig config;
+    static CSettings config;
     static bool ready = false;
     if (!ready)
     {
         platform::SetMessageBoxes(&boxes);
         platform::SetClock(&clock);
-        config.SetDefaults();
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Save();
         ready = true;
     }
     boxes.Reset();
 
-    CControllerSession session(config, boxes, clock, std::make_unique<CCheckingClient>());
-    CConnectionPage page(config, &session, nullptr);
+    CControllerSession session(config.Connection(), config.Monitoring(), boxes, clock,
+                               std::make_unique<CCheckingClient>());
+    CConnectionPage page(config.Connection(), config.Logging(), &session, nullptr);
     // Fields apart by a NUL; the first byte of each says how it is entered.
     size_t at = 0;
     for (int field : kFields)

@@ -16,7 +16,7 @@
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -49,7 +49,7 @@ class ConsoleProgramTest : public ::testing::Test
 protected:
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = new CFakeMarlClient;
     std::unique_ptr<CConsoleProgram> program;
 
@@ -57,8 +57,8 @@ protected:
     {
         platform::SetMessageBoxes(&boxes);
         platform::SetClock(&clock);
-        config.SetDefaults();
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Save();
     }
     void TearDown() override
     {
@@ -147,9 +147,9 @@ TEST_F(ConsoleProgramTest, TheSessionFeedsTheIntakeAndALostLinkIsReported)
 // flag alone would keep "Record" dead against a PLC that no longer logs.
 TEST_F(ConsoleProgramTest, AfterALostLinkThePlcsLoggingReportDecidesWhetherTheConsoleRecords)
 {
-    config.Record().queryReportOnConnect = 0;
-    config.Record().syncTime = 0;
-    config.Save();
+    config.Store().Record().queryReportOnConnect = 0;
+    config.Store().Record().syncTime = 0;
+    config.Store().Save();
     Make();
     Console().show();
     auto* setup = dynamic_cast<CConnectionPage*>(Console().Page(ConsolePage::Setup));
@@ -209,8 +209,8 @@ TEST_F(ConsoleProgramTest, ADisconnectTakesTheViewLampsBackToGeneral)
 // "Sync System time with PLC" ticked in the settings: the box and the console agree from the start.
 TEST_F(ConsoleProgramTest, TimeSyncTickedInTheSettingsSetsTheClockFromTheFirstRecord)
 {
-    config.Record().syncTime = 1;
-    config.Save();
+    config.Store().Record().syncTime = 1;
+    config.Store().Save();
     Make();
     EXPECT_TRUE(program->State().TimeSync());
     QvSideScanPing p;

@@ -8,7 +8,7 @@
 #include "displays/DisplayWindow.h"
 #include "monitor/SystemReport.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 
@@ -131,10 +131,10 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
     CPlcSimProcess plc;
     ASSERT_TRUE(plc.Start(options)) << "plcsim did not start";
 
-    CDryEndConfig config;
-    config.SetDefaults();
-    config.Record().plcPort = plc.Port();
-    config.Save();
+    CSettings config;
+    config.Store().SetDefaults();
+    config.Store().Record().plcPort = plc.Port();
+    config.Store().Save();
 
     CLinkLossBoxes boxes;
     platform::SetMessageBoxes(&boxes);
@@ -156,7 +156,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
 
         // "Auto Sync to PLC on connect", then "Connect".
         QTest::mouseClick(setup->Control(ConnectionId::AutoSync), Qt::LeftButton, {}, QPoint(8, 8));
-        ASSERT_EQ(testenv::Copy(config.Record().queryReportOnConnect), 1u);
+        ASSERT_EQ(testenv::Copy(config.Store().Record().queryReportOnConnect), 1u);
         QTest::mouseClick(setup->Control(ConnectionId::Connect), Qt::LeftButton);
         ASSERT_TRUE(program.Session().IsConnected()) << boxes.Texts().join('|').toStdString();
         EXPECT_EQ(lamp->ColourOffset(), CLampStatic::Green);

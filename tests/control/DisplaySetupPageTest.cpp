@@ -5,7 +5,7 @@
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@ class DisplaySetupPageTest : public ::testing::Test
 protected:
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = nullptr;
     std::unique_ptr<CControllerSession> session;
     std::array<CDataScaler, 5> scalers;
@@ -34,7 +34,8 @@ protected:
         platform::SetMessageBoxes(&boxes);
         auto fake = std::make_unique<CFakeMarlClient>();
         client = fake.get();
-        session = std::make_unique<CControllerSession>(config, boxes, clock, std::move(fake));
+        session = std::make_unique<CControllerSession>(config.Connection(), config.Monitoring(), boxes, clock,
+                                                       std::move(fake));
         page = std::make_unique<CDisplaySetupPage>(
             session.get(),
             CDisplaySetupPage::Scalers{&scalers[0], &scalers[1], &scalers[2], &scalers[3], &scalers[4]});
