@@ -55,9 +55,11 @@ void CConsoleProgram::MakePages()
     m_setupPage = new CConnectionPage(m_settings.Connection(), m_settings.Logging(), &m_session, &m_state);
     tabs.SetPage(CConsoleTabCtrl::PageSetup, m_setupPage);
     m_displaysPage = new CDisplaySetupPage(
-        &m_session, {&m_intake.Scaler(CRecordIntake::HfPort), &m_intake.Scaler(CRecordIntake::HfStarboard),
-                     &m_intake.Scaler(CRecordIntake::LfPort), &m_intake.Scaler(CRecordIntake::LfStarboard),
-                     &m_intake.Scaler(CRecordIntake::Sbp)});
+        &m_session,
+        {&m_intake.Scaler(CRecordIntake::HfPort), &m_intake.Scaler(CRecordIntake::HfStarboard),
+         &m_intake.Scaler(CRecordIntake::LfPort), &m_intake.Scaler(CRecordIntake::LfStarboard),
+         &m_intake.Scaler(CRecordIntake::Sbp)},
+        &m_settings.Scaling());
     tabs.SetPage(CConsoleTabCtrl::PageDisplays, m_displaysPage);
     m_hfPage = new CSidescanHfPage(m_settings.SidescanHf(), &m_session);
     tabs.SetPage(CConsoleTabCtrl::PageSssHf, m_hfPage);

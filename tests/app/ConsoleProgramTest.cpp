@@ -6,10 +6,12 @@
 #include "console/ConsoleDlg.h"
 #include "contacts/ContactsWindow.h"
 #include "control/ConnectionPage.h"
+#include "control/DisplaySetupPage.h"
 #include "control/EdgeTechPage.h"
 #include "control/FilterPage.h"
 #include "control/SonarSettingsHost.h"
 #include "control/TransceiverPage.h"
+#include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
 #include "displays/DisplayWindow.h"
 #include "displays/WindowPlace.h"
@@ -20,6 +22,7 @@
 #include "support/FakeMarlClient.h"
 #include "waterfall/WaterfallDisplay.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -394,4 +397,52 @@ TEST_F(ConsoleProgramTest, ContactsComeFromTheRoadAndADamagedFileIsSetAsideAtThe
     EXPECT_TRUE(program->ContactsDisplay()->isVisible());
     EXPECT_EQ(program->ContactsDisplay()->Model().rowCount(), 1);
     EXPECT_TRUE(QFile::exists(path)) << "a new file beside the one set aside";
+}
+
+// The "EdgeTech Data Scaling" switches outlive the run: set on the "Displays" page, they are on again,
+// box and scalers, when the console next starts; the 741-byte record is not touched by them.
+TEST_F(ConsoleProgramTest, TheScalingSwitchesAreKeptAcrossARestart)
+{
+    QFile::remove(CSettingsFile::Path());
+    Make();
+    auto* page = qobject_cast<CDisplaySetupPage*>(Console().TabCtrl()->Page(CConsoleTabCtrl::PageDisplays));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
+        EXPECT_FALSE(program->Intake().Scaler(i).IsEnabled()) << "off on a first start";
+    QTest::mouseClick(page->Control(DisplaySetupId::ScaleHf), Qt::LeftButton);
+    QTest::mouseClick(page->Control(DisplaySetupId::ScaleSbp), Qt::LeftButton);
+    ASSERT_TRUE(program->Intake().Scaler(CRecordIntake::HfPort).IsEnabled());
+    program->Close();
+    const QByteArray record = []
+    {
+        QFile f(QString::fromStdString(CDryEndConfig::FilePath()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(record.size(), CDryEndConfig::FileSize);
+    program.reset();
+
+    CSettings restarted;
+    client = new CFakeMarlClient;
+    program = std::make_unique<CConsoleProgram>(restarted, std::unique_ptr<CMarlRemoteClient>(client));
+    program->SetWindowFactory([](int) { return nullptr; });
+    program->Initialise();
+    page = qobject_cast<CDisplaySetupPage*>(Console().TabCtrl()->Page(CConsoleTabCtrl::PageDisplays));
+    ASSERT_NE(page, nullptr);
+    struct Expected
+    {
+        int scaler;
+        bool on;
+    };
+    for (const Expected& e :
+         {Expected{CRecordIntake::HfPort, true}, Expected{CRecordIntake::HfStarboard, true},
+          Expected{CRecordIntake::LfPort, false}, Expected{CRecordIntake::LfStarboard, false},
+          Expected{CRecordIntake::Sbp, true}})
+        EXPECT_EQ(program->Intake().Scaler(e.scaler).IsEnabled(), e.on) << "scaler " << e.scaler;
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(page->Control(DisplaySetupId::ScaleHf))->isChecked());
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(page->Control(DisplaySetupId::ScaleLf))->isChecked());
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(page->Control(DisplaySetupId::ScaleSbp))->isChecked());
+    QFile f(QString::fromStdString(CDryEndConfig::FilePath()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), record) << "the record file is as the first run left it";
+    program.reset(); // before the settings it was given
 }
