@@ -193,6 +193,11 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
                              << counts.lines[2] << " nav " << counts.navigation << " 7000 "
                              << counts.soundSpeed << " 7004 " << counts.beamAngles << " 7006 "
                              << counts.beamRanges << " 7011 " << counts.image;
+        // The three "EdgeTech Data Scaling" switches, as the first session ticks them.
+        for (int id : {DisplaySetupId::ScaleHf, DisplaySetupId::ScaleLf, DisplaySetupId::ScaleSbp})
+            QTest::mouseClick(displays->Control(id), Qt::LeftButton, {}, QPoint(8, 8));
+        for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
+            EXPECT_TRUE(program.Intake().Scaler(i).IsEnabled()) << "scaler " << i;
         console.TabCtrl()->SelectTab(ConsolePage::Displays);
         Snapshot(&console, QStringLiteral("displays-streams.png"));
 
