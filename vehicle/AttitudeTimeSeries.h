@@ -24,7 +24,7 @@ class QSplitter;
 // "Series 1" plots roll, pitch, roll rate and pitch rate in degrees (per second), "Series 2" easting,
 // northing and depth rate in m/s. Check boxes with colour swatches switch the lines, the menu sets the
 // colours and the scale of each chart, and "Update Rate" thins the redraws. The charts belong to the
-// application and outlive the window. Every change is saved at once.
+// application and outlive the window. Every change is kept in its settings.
 class CAttitudeTimeSeries : public CDisplayWindow
 {
     Q_OBJECT
