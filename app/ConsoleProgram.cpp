@@ -25,8 +25,7 @@ CConsoleProgram::CConsoleProgram(CSettings& settings, std::unique_ptr<CMarlRemot
       m_state(settings.Console(), settings.Connection(), m_session, m_intake, m_boxes, m_clock),
       m_players(m_state, m_intake, m_displays, m_boxes),
       m_contacts(m_track, m_boxes, CContactBook::DefaultPath()),
-      m_console(std::make_unique<CConsoleDlg>(settings.Console(), settings.Displays(), m_state, m_alert,
-                                              m_displays))
+      m_console(std::make_unique<CConsoleDlg>(settings, m_state, m_alert, m_displays))
 {
     connect(m_console.get(), &CConsoleDlg::QuitConfirmed, this, &CConsoleProgram::Close);
 }

@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MoveResizeWatcher.h"
 #include "platform/Sound.h"
+#include "settings/Settings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -74,16 +75,19 @@ QString Hms(int h, int m, int s)
 
 const char* const CConsoleDlg::QuitQuestion = "    Are you absolutely sure you want to quit?";
 
-CConsoleDlg::CConsoleDlg(TSettingsSection<ConsoleSettings>& settings, TSettingsSection<DisplayFlags>& shown,
-                         CConsoleState& state, CAlarmAlert& alert, CDisplayManager& displays, QWidget* parent)
-    : QDialog(parent), m_settings(settings), m_state(state), m_displays(displays), m_sizes(*this, settings)
+CConsoleDlg::CConsoleDlg(CSettings& settings, CConsoleState& state, CAlarmAlert& alert,
+                         CDisplayManager& displays, QWidget* parent)
+    : QDialog(parent), m_settings(settings.Console()), m_state(state), m_displays(displays),
+      m_sizes(*this, settings.Console())
 {
     setModal(false);
     BuildControls();
     std::array<QWidget*, CDisplayButtons::Count> buttons{};
     for (int i = 0; i < CDisplayButtons::Count; ++i)
         buttons[size_t(i)] = Control(DisplayButtonId[i]);
-    m_displayButtons = std::make_unique<CDisplayButtons>(shown, displays, buttons);
+    m_displayButtons = std::make_unique<CDisplayButtons>(settings.Displays(), displays, buttons);
+    m_firstPlacement = std::make_unique<CFirstPlacement>(displays, settings, *this);
+    m_displayButtons->SetBeforeShow([this](int index) { m_firstPlacement->BeforeShow(index); });
     m_reportViews = std::make_unique<CReportViewButtons>([this](int id) { return Control(id); }, state);
     m_lossView = std::make_unique<CLostRecordsView>(*static_cast<QLabel*>(Control(ConsoleId::LostRecords)));
     m_alarm = new CAlarmPanel(*this, *static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp)),

@@ -5,6 +5,7 @@
 #include "console/ConsolePanels.h"
 #include "console/ConsoleState.h"
 #include "displays/DisplayWindow.h"
+#include "displays/FirstPlacement.h"
 #include "monitor/SystemReport.h"
 
 #include <QDialog>
@@ -25,6 +26,7 @@ class CLampStatic;
 class QWidget;
 class CMoveResizeWatcher;
 class CDisplayManager;
+class CSettings;
 
 // The system's main window: logging and playback buttons, mode box, alarm lamp, system report with its
 // views, the ten display buttons, size steps, clock, QUIT and the settings pages. It shows the console's
@@ -35,9 +37,9 @@ class CConsoleDlg : public QDialog, public IConsoleView
 public:
     static const char* const QuitQuestion;
 
-    // settings: the console's place and size step; shown: which display windows are shown.
-    CConsoleDlg(TSettingsSection<ConsoleSettings>& settings, TSettingsSection<DisplayFlags>& shown,
-                CConsoleState& state, CAlarmAlert& alert, CDisplayManager& displays,
+    // settings: the console's place and size step, which display windows are shown, and whether each
+    // window has a place of its own yet.
+    CConsoleDlg(CSettings& settings, CConsoleState& state, CAlarmAlert& alert, CDisplayManager& displays,
                 QWidget* parent = nullptr);
     ~CConsoleDlg() override;
 
@@ -114,6 +116,7 @@ private:
     CMoveResizeWatcher* m_moveWatcher = nullptr;
     CConsoleSizeSteps m_sizes;
     std::unique_ptr<CDisplayButtons> m_displayButtons;
+    std::unique_ptr<CFirstPlacement> m_firstPlacement;
     std::unique_ptr<CReportViewButtons> m_reportViews;
     std::unique_ptr<CLostRecordsView> m_lossView;
     CAlarmPanel* m_alarm = nullptr;

@@ -79,7 +79,11 @@ void CDisplayButtons::Toggle(int index)
     if (shown)
         m_displays.HideDisplay(index);
     else
+    {
+        if (m_beforeShow)
+            m_beforeShow(index);
         m_displays.ShowDisplay(index);
+    }
     shown = !shown;
     Style(index);
     m_flags.Change([index, shown](DisplayFlags& f) { f.shown[size_t(index)] = shown ? 1 : 0; });

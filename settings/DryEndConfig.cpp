@@ -89,6 +89,13 @@ void SetRecordFolder(ConfigRecord& record, std::string_view folder)
     std::memcpy(record.recordFolder, folder.data(), n);
 }
 
+ConfigRecord DefaultRecord()
+{
+    CDryEndConfig fresh;
+    fresh.SetDefaults();
+    return fresh.Record();
+}
+
 CDryEndConfig::CDryEndConfig() = default;
 
 CDryEndConfig::~CDryEndConfig()

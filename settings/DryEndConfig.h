@@ -231,6 +231,8 @@ static_assert(offsetof(ConfigRecord, qvGain) == 741);
 std::string RecordFolderText(const ConfigRecord& record);
 // Stores a folder, cut to 259 characters, NUL-filled to the end of the field.
 void SetRecordFolder(ConfigRecord& record, std::string_view folder);
+// What SetDefaults makes of a record of zero bytes: a fresh settings file.
+ConfigRecord DefaultRecord();
 
 // The settings store: the one ConfigRecord and, only while a load or save runs, the open settings file.
 class CDryEndConfig

@@ -218,12 +218,12 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
         edit(FilterId::MaxDepth)->setText("450");
         QTest::mouseClick(filters.Control(FilterId::Update), Qt::LeftButton);
         EXPECT_TRUE(boxes.shown.empty());
-        // The controller's settings record comes back with the filters on (the answer to the limits may
-        // come before the one to the flags).
+        // The controller's settings record comes back with the filters on. The page sends the limits
+        // before the switch, and the controller answers each: a settings record may come between them.
         edit(FilterId::MaxDepth)->setText("1");
         EXPECT_TRUE(
             WaitFor([&] { return edit(FilterId::MaxDepth)->text() == "450.0" && enable->isChecked(); }))
-            << edit(FilterId::MaxDepth)->text().toStdString() << (enable->isChecked() ? " on" : " off");
+            << edit(FilterId::MaxDepth)->text().toStdString() << " " << enable->isChecked();
         qv->Tabs().setCurrentIndex(0);
         console.hide();
     }
