@@ -1,6 +1,7 @@
 // Any bytes in the place of the settings file beside the record, loaded as the console starts. Whatever
 // the file holds, the load ends, the sections hold values of their own kind, and what is saved then
 // reads back as the same values.
+#include "FuzzEntry.h"
 #include "FuzzTemp.h"
 
 #include "platform/ProgramFolder.h"
@@ -12,17 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+MARL_FUZZ_ENTRY(FuzzSettingsFile)
 {
     static int argc = 1;
     static char name[] = "settings_file_fuzz";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = []
-    {
-        platform::SetProgramFolder(FuzzTempFolder());
-        return new QCoreApplication(argc, argv);
-    }();
+    // Alone, or beside entries that made the application already.
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
+    platform::SetProgramFolder(FuzzMemoryFolder());
 
     const QString path = CSettingsFile::Path();
     {
