@@ -2,9 +2,21 @@
 
 #include "intake/RecordSinks.h"
 #include "mosaic/MosaicFeed.h"
+#include "settings/FileSections.h"
 
 #include <cmath>
 #include <numbers>
+
+MosaicSurveyOptions SurveyOptionsFrom(const MosaicSettings& settings)
+{
+    MosaicSurveyOptions o;
+    o.mosaic.cellSize = settings.cellCm / 100.0;
+    o.mosaic.rule = settings.overlap == 1   ? OverlapRule::Newest
+                    : settings.overlap == 2 ? OverlapRule::Brightest
+                                            : OverlapRule::Nearest;
+    o.depthGrid.cellSize = settings.depthCellCm / 100.0;
+    return o;
+}
 
 CMosaicSurvey::CMosaicSurvey(const MosaicSurveyOptions& options)
 {

@@ -18,6 +18,11 @@ struct MosaicSurveyOptions
     DepthGridOptions depthGrid;
 };
 
+struct MosaicSettings;
+// The survey's options from the console's settings: both side-scans mosaicked (the map shows one), the
+// cell sizes and the overlap rule as kept.
+MosaicSurveyOptions SurveyOptionsFrom(const MosaicSettings& settings);
+
 // The mosaics of both side-scans and the depth grid of one survey, in one frame (the first placed
 // ping's, or one given), with one tile store. Takes what the feed hands on. One thread only.
 class CMosaicSurvey : public IMosaicJobs

@@ -1,10 +1,12 @@
 #include "mosaic/MosaicSession.h"
 #include "mosaic/MosaicPictures.h"
+#include "settings/FileSections.h"
 #include "tests/contacts/NavFixes.h"
 #include "tests/mosaic/MosaicFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -67,4 +69,33 @@ TEST(MosaicSessionTest, TheRoadsPingsReachTheMapsPicturesAndExportOffTheGuiThrea
     session.Drain();
     EXPECT_TRUE(refused) << "no multibeam: nothing to write";
     session.UnsubscribeFrom(sinks);
+}
+
+TEST(MosaicSettingsTest, TheKeptOptionsComeBackAndAFileThatLiesGivesTheDefaults)
+{
+    MosaicSettings s;
+    s.sonar = 1;
+    s.showDepth = false;
+    s.mosaicOpacity = 70;
+    s.cellCm = 25;
+    s.depthCellCm = 100;
+    s.overlap = 2;
+    EXPECT_EQ(MosaicSettings::FromJson(s.ToJson()), s);
+
+    // The settings file is outside input: what is out of bounds or of another kind is the default.
+    QJsonObject lies;
+    lies.insert("sonar", 7);
+    lies.insert("mosaicOpacity", 400);
+    lies.insert("cellCm", -5);
+    lies.insert("depthCellCm", 0);
+    lies.insert("overlap", "brightest");
+    lies.insert("showMosaic", 1);
+    EXPECT_EQ(MosaicSettings::FromJson(lies), MosaicSettings{});
+
+    const MosaicSurveyOptions o = SurveyOptionsFrom(s);
+    EXPECT_DOUBLE_EQ(o.mosaic.cellSize, 0.25);
+    EXPECT_EQ(o.mosaic.rule, OverlapRule::Brightest);
+    EXPECT_DOUBLE_EQ(o.depthGrid.cellSize, 1.0);
+    EXPECT_TRUE(o.sideScan[0] && o.sideScan[1]) << "both are mosaicked; the map shows one";
+    EXPECT_EQ(SurveyOptionsFrom(MosaicSettings{}).mosaic.cellSize, 0.0) << "the sonar's own by default";
 }
