@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gdal.h>
@@ -124,6 +125,20 @@ TEST_F(MarlMosaicTest, APlcsimRecordingGivesTheMosaicAndTheDepthGridWhoseExtentH
         ++fixes;
     }
     EXPECT_GT(fixes, 300);
+
+    // On a terminal (script gives it one), a bar rewritten in place.
+    if (!QStandardPaths::findExecutable("script").isEmpty())
+    {
+        const Ran tty =
+            Exec("script",
+                 {"-qec",
+                  QString("'%1' --force '%2' '%3'").arg(MARL_BINARY_DIR "/marlmosaic", s_sqv, At("tty.tif")),
+                  "/dev/null"});
+        EXPECT_EQ(tty.code, 0) << tty.out.toStdString();
+        EXPECT_TRUE(tty.out.contains("\rmarlmosaic [#")) << tty.out.toStdString();
+        EXPECT_TRUE(tty.out.contains("########################################] 100 %"))
+            << tty.out.toStdString();
+    }
 
     // Asked for, the progress goes to a pipe too, a line each tenth; the LF side-scan is there too.
     const Ran lf = Mosaic(
