@@ -3,6 +3,14 @@
 #include "mosaic/MosaicFeed.h"
 #include "mosaic/MosaicPictures.h"
 #include "mosaic/MosaicWorker.h"
+#include "settings/DryEndConfig.h"
+
+#include <filesystem>
+
+std::string CMosaicSession::DataFolder()
+{
+    return std::filesystem::path(CDryEndConfig::FilePath()).parent_path().string();
+}
 
 CMosaicSession::CMosaicSession(const MosaicSurveyOptions& options, const std::string& storeParent)
     : m_pictures(std::make_shared<CMosaicPictures>())

@@ -22,8 +22,10 @@ public:
     // Publishing what changed at most this often while pings come (and once they stop).
     static constexpr int PublishEveryMs = 250;
 
-    // storeParent: the folder the tile store goes under (the settings' data folder).
-    CMosaicSession(const MosaicSurveyOptions& options, const std::string& storeParent);
+    // storeParent: the folder the tile store goes under.
+    CMosaicSession(const MosaicSurveyOptions& options, const std::string& storeParent = DataFolder());
+    // The console's data folder: the folder of its settings file, "DryEndConfig.cfg".
+    static std::string DataFolder();
     ~CMosaicSession();
     CMosaicSession(const CMosaicSession&) = delete;
     CMosaicSession& operator=(const CMosaicSession&) = delete;

@@ -1,5 +1,6 @@
 #include "mosaic/MosaicSession.h"
 #include "mosaic/MosaicPictures.h"
+#include "settings/DryEndConfig.h"
 #include "settings/FileSections.h"
 #include "tests/contacts/NavFixes.h"
 #include "tests/mosaic/MosaicFixture.h"
@@ -22,6 +23,9 @@ TEST(MosaicSessionTest, TheRoadsPingsReachTheMapsPicturesAndExportOffTheGuiThrea
     CMosaicSession session(o, dir.path().toStdString());
     EXPECT_TRUE(session.StoreError().empty()) << session.StoreError();
     EXPECT_TRUE(QDir(dir.filePath("mosaic-store")).exists()) << "the store lies in the folder it was given";
+    // The console's: the folder of its settings file.
+    EXPECT_EQ(QString::fromStdString(CMosaicSession::DataFolder()),
+              QFileInfo(QString::fromStdString(CDryEndConfig::FilePath())).absolutePath());
     // The map chose zone 29 (a survey that started west of here): the mosaic lies on its grid.
     CSurveyFrame mapFrame;
     ASSERT_TRUE(mapFrame.Set(29, true));
