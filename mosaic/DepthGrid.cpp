@@ -12,7 +12,7 @@ constexpr double Deg = std::numbers::pi / 180.0;
 } // namespace
 
 CDepthGrid::CDepthGrid(const Options& options)
-    : m_options(options), m_grid(options.cellSize, options.maxResidentTiles)
+    : CSurveyGrid(options.cellSize, options.maxResidentTiles), m_options(options)
 {
 }
 

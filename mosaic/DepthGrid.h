@@ -2,8 +2,7 @@
 
 #include "contacts/NavigationTrack.h"
 #include "map/SurveyFrame.h"
-#include "mosaic/RefusalCounts.h"
-#include "mosaic/SpillingGrid.h"
+#include "mosaic/SurveyGrid.h"
 #include "mosaic/SwathGeometry.h"
 
 #include <cstdint>
@@ -42,13 +41,9 @@ struct DepthGridOptions
 
 // The seabed's depth from the multibeam's bottom detections: every detection placed on the earth (see
 // swath::PlaceBeam) and gathered into square cells of the survey's frame. One thread only.
-class CDepthGrid
+class CDepthGrid : public CSurveyGrid<DepthCell, SoundingRefusal>
 {
 public:
-    using Grid = CSpillingGrid<DepthCell>;
-    using Key = Grid::Key;
-    using Tile = Grid::Tile;
-    static constexpr int Side = Grid::Side;
     static constexpr double DefaultCellSize = 0.5; // m
     // Sound in sea water is slower or faster than this nowhere.
     static constexpr double MinSoundSpeed = 1350.0, MaxSoundSpeed = 1700.0;
@@ -61,7 +56,6 @@ public:
 
     bool SetFrame(const CSurveyFrame& frame);
     const CSurveyFrame& Frame() const { return m_frame; }
-    void SetStore(CTileStore* store, const std::string& prefix) { m_grid.SetStore(store, prefix); }
 
     // The latest 7004 angles (radians) and 7000 sound speed (m/s).
     void SetGeometry(const float* along, const float* across, uint32_t count);
@@ -72,28 +66,17 @@ public:
                         const CNavigationTrack::Motion& motion);
     void Refuse(SoundingRefusal why);
 
-    double CellSize() const { return m_grid.CellSize(); }
     uint64_t Pings() const { return m_pings; }
     uint64_t Soundings() const { return m_soundings; }
     // Detections left out: beyond MaxRange, or above the transducer.
     uint64_t BeamsLeftOut() const { return m_beamsLeftOut; }
-    uint64_t Refused(SoundingRefusal why) const { return m_refused.Of(why); }
-    uint64_t RefusedTotal() const { return m_refused.Total(); }
-    bool Full() const { return m_grid.Full(); }
-    const std::string& FullReason() const { return m_grid.Reason(); }
-
-    Grid& Cells() { return m_grid; }
-    const Grid& Cells() const { return m_grid; }
-    std::vector<Key> TakeChanged() { return m_grid.TakeChanged(); }
     // The cell under a point, from memory only.
     bool CellAt(double easting, double northing, DepthCell& cell) const;
 
 private:
     Options m_options;
     CSurveyFrame m_frame;
-    Grid m_grid;
     std::vector<float> m_along, m_across;
     double m_soundSpeed = 0.0;
     uint64_t m_pings = 0, m_soundings = 0, m_beamsLeftOut = 0;
-    CRefusalCounts<SoundingRefusal> m_refused;
 };

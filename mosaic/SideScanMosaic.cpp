@@ -29,7 +29,8 @@ int64_t FloorDiv(int64_t v, int64_t d)
 } // namespace
 
 CSideScanMosaic::CSideScanMosaic(const Options& options)
-    : m_options(options), m_grid(options.cellSize > 0.0 ? options.cellSize : 1.0, options.maxResidentTiles)
+    : CSurveyGrid(options.cellSize > 0.0 ? options.cellSize : 1.0, options.maxResidentTiles),
+      m_options(options)
 {
     if (!(options.cellSize > 0.0))
         m_grid.SetCellSize(0.0); // unusable until the first ping chooses

@@ -2,8 +2,7 @@
 
 #include "contacts/ContactGeometry.h"
 #include "map/SurveyFrame.h"
-#include "mosaic/RefusalCounts.h"
-#include "mosaic/SpillingGrid.h"
+#include "mosaic/SurveyGrid.h"
 
 #include <cstdint>
 #include <string>
@@ -58,14 +57,9 @@ struct SideScanMosaicOptions
 // its altitude, laid square to its heading from the vehicle's place in the survey's frame, the cells
 // between it and the ping before filled, so that a line is closed at any speed. Cells hold the 8-bit
 // samples of the waterfall's line. One thread only (a frame and its PROJ objects are one thread's).
-class CSideScanMosaic
+class CSideScanMosaic : public CSurveyGrid<MosaicCell, PingRefusal>
 {
 public:
-    using Grid = CSpillingGrid<MosaicCell>;
-    using Key = Grid::Key;
-    using Tile = Grid::Tile;
-    static constexpr int Side = Grid::Side;
-
     using Options = SideScanMosaicOptions;
 
     explicit CSideScanMosaic(const Options& options = {});
@@ -74,7 +68,6 @@ public:
     // ping.
     bool SetFrame(const CSurveyFrame& frame);
     const CSurveyFrame& Frame() const { return m_frame; }
-    void SetStore(CTileStore* store, const std::string& prefix) { m_grid.SetStore(store, prefix); }
 
     // Lays one ping whose vehicle was at pose (radians, heading from true north, altitude over the
     // seabed). PingRefusal::None when laid, or why not (counted).
@@ -84,21 +77,10 @@ public:
     // The next ping starts a new run: nothing is filled back to the last one.
     void Break() { m_last.valid = false; }
 
-    double CellSize() const { return m_grid.CellSize(); }
     OverlapRule Rule() const { return m_options.rule; }
     uint64_t Laid() const { return m_laid; }
     // Cells the laid pings wrote (or, under the overlap rule, offered a sample to).
     uint64_t CellsOffered() const { return m_offered; }
-    uint64_t Refused(PingRefusal why) const { return m_refused.Of(why); }
-    uint64_t RefusedTotal() const { return m_refused.Total(); }
-    bool Full() const { return m_grid.Full(); }
-    const std::string& FullReason() const { return m_grid.Reason(); }
-
-    Grid& Cells() { return m_grid; }
-    const Grid& Cells() const { return m_grid; }
-    // The tiles written since the last call (for whoever draws them).
-    std::vector<Key> TakeChanged() { return m_grid.TakeChanged(); }
-
     // The cell under a point of the frame, from memory only; false where nothing lies or the tile is on
     // disk.
     bool ValueAt(double easting, double northing, uint8_t& value) const;
@@ -123,7 +105,6 @@ private:
 
     Options m_options;
     CSurveyFrame m_frame;
-    Grid m_grid;
     Placed m_last;
     bool m_originSet = false;
     double m_originE = 0.0, m_originN = 0.0;
@@ -132,5 +113,4 @@ private:
     std::vector<double> m_edges;  // the ground-range bins' far edges, in samples
     uint64_t m_laid = 0;
     uint64_t m_offered = 0;
-    CRefusalCounts<PingRefusal> m_refused;
 };
