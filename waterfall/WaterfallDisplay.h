@@ -28,6 +28,8 @@ struct Contact;
 // palette and the reduction rule; the properties dialog sets brightness and contrast. It keeps its place,
 // palette, brightness and contrast in its slot of the settings record (2 is the sub-bottom slot).
 //
+// A line asks for a paint when the picture is due one; the paint event draws what the picture holds.
+//
 // Given a contact book, a side-scan window marks a contact where the operator clicks (a press and a
 // release without moving; a press that moves still moves the window), shows a marker on each contact
 // whose ping is on screen, and its "Contacts" menu opens the contact list.
@@ -68,8 +70,8 @@ public:
     // Where a contact's marker is on the canvas, when its ping is on screen.
     std::optional<QPointF> MarkerPosition(const Contact& contact) const;
     const CPingRows& PingRows() const { return m_rows; }
-    // The image's answer for the line.
-    bool TakeLine(const unsigned char* samples, int count) { return m_image.AddLine(samples, count); }
+    // Where the picture is drawn, in the canvas's coordinates.
+    ImageRect PictureArea() const { return m_surface.Area(); }
     void ReleaseImages() override;
 
     QAction* MenuAction(int id) const { return m_actions.value(id, nullptr); }
@@ -136,6 +138,8 @@ private:
     void CloseProperties(int brightness, int contrast);
     void SaveSettings();
     void AddRow(const unsigned char* samples, int count, const SonarPing* ping);
+    // Asks for a paint when the picture is due one.
+    void ShowPicture();
     // The picture's row and the line's sample under a canvas place; false outside the picture.
     bool PictureAt(QPointF canvasPosition, uint32_t& row, uint32_t& lineSample) const;
     QPointF CanvasPoint(uint32_t row, double lineSample, uint32_t lineLength) const;

@@ -385,7 +385,7 @@ TEST_F(ConsoleProgramTest, ContactsComeFromTheRoadAndADamagedFileIsSetAsideAtThe
     EXPECT_EQ(row->ping.starboardSamples, 400u);
 
     // Starboard, three quarters of the way out: sample 199 of 400.
-    const ImageRect& a = hf->Image().Area();
+    const ImageRect a = hf->PictureArea();
     const QPoint click(a.left + a.Width() * 7 / 8, a.top);
     uint32_t id = 0;
     ASSERT_EQ(hf->MarkAt(click, &id), contactgeo::Refusal::None) << hf->LastRefusal().toStdString();

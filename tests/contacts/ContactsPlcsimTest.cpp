@@ -181,7 +181,7 @@ QPoint EchoCentre(CWaterfallDisplay& w)
     }
     if (!best)
         return {};
-    const ImageRect& area = w.Image().Area();
+    const ImageRect area = w.PictureArea();
     return QPoint(int(area.left + (bestC + 0.5) * area.Width() / stride),
                   int(area.top + (bestR + 0.5) * area.Height() / rows));
 }

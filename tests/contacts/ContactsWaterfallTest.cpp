@@ -60,7 +60,7 @@ protected:
         hf->SetContacts(&book, [this] { ++listsShown; });
         hf->resize(500, 418);
         hf->show();
-        hf->Image().Resize();
+        hf->Image().Resize(hf->PictureArea());
     }
     void TearDown() override
     {
@@ -98,7 +98,7 @@ protected:
     // The canvas place of a sample of a side on picture row r.
     QPoint At(int side, uint32_t sample, uint32_t row) const
     {
-        const ImageRect& a = hf->Image().Area();
+        const ImageRect a = hf->PictureArea();
         const double lineSample = side < 0 ? Samples - 1.0 - sample : double(Samples) + sample;
         return QPoint(int(a.left + (lineSample + 0.5) * a.Width() / (2.0 * Samples)),
                       int(a.top + (row + 0.5) * a.Height() / hf->Image().ShownImage().Rows()));
