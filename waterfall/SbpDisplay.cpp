@@ -27,3 +27,8 @@ CSbpDisplay::CSbpDisplay(CDryEndConfig& config, QWidget* parent)
     : CWaterfallDisplay(SbpIndex, config, SbpLayout(), parent)
 {
 }
+
+void CSbpDisplay::OnSubBottom(const SubBottomLine& line)
+{
+    AddLine(line.samples, line.count);
+}

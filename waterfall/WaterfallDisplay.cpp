@@ -1,6 +1,7 @@
 #include "waterfall/WaterfallDisplay.h"
 
 #include "contacts/ContactBook.h"
+#include "displays/DisplayManager.h"
 #include "displays/WindowPlace.h"
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
@@ -239,6 +240,20 @@ void CWaterfallDisplay::ShowPicture()
 {
     if (m_image.TakePaint())
         m_surface.RequestPaint();
+}
+
+void CWaterfallDisplay::OnSideScan(const SideScanLine& line)
+{
+    if (line.sonar != DisplayIndex())
+        return;
+    AddPing(line.samples, line.count, line.ping);
+    if (++m_captionPings == 5)
+    {
+        m_captionPings = 0;
+        SonarStatusValues values{};
+        values.range = line.ping.rangeMetres;
+        setWindowTitle(CDisplayManager::SonarStatusCaption(DisplayIndex(), values));
+    }
 }
 
 void CWaterfallDisplay::AddLine(const unsigned char* samples, int count)

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactGeometry.h"
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "waterfall/DisplayPropertiesDlg.h"
 #include "waterfall/PingRows.h"
 #include "waterfall/WaterfallImage.h"
@@ -28,12 +29,14 @@ struct Contact;
 // palette and the reduction rule; the properties dialog sets brightness and contrast. It keeps its place,
 // palette, brightness and contrast in its slot of the settings record (2 is the sub-bottom slot).
 //
-// A line asks for a paint when the picture is due one; the paint event draws what the picture holds.
+// A side-scan window takes its sonar's lines from the record road and writes the range of every fifth
+// ping in its caption. A line asks for a paint when the picture is due one; the paint event draws what the
+// picture holds.
 //
 // Given a contact book, a side-scan window marks a contact where the operator clicks (a press and a
 // release without moving; a press that moves still moves the window), shows a marker on each contact
 // whose ping is on screen, and its "Contacts" menu opens the contact list.
-class CWaterfallDisplay : public CDisplayWindow
+class CWaterfallDisplay : public CDisplayWindow, public ISideScanSink
 {
     Q_OBJECT
 public:
@@ -59,8 +62,11 @@ public:
     CWaterfallDisplay(int index, CDryEndConfig& config, QWidget* parent = nullptr);
     ~CWaterfallDisplay() override;
 
-    void AddLine(const unsigned char* samples, int count) override;
-    void AddPing(const unsigned char* samples, int count, const SonarPing& ping) override;
+    // The lines of this window's sonar (0 HF, 1 LF); every fifth of them writes the caption.
+    void OnSideScan(const SideScanLine& line) override;
+    // One ping of 8-bit samples, with the ping it was made of or without.
+    void AddLine(const unsigned char* samples, int count);
+    void AddPing(const unsigned char* samples, int count, const SonarPing& ping);
     // Clicks mark contacts in book (not owned, null: none); showList opens the contact list.
     void SetContacts(CContactBook* book, std::function<void()> showList);
     // A click at a place of the canvas: a contact, or why not (also shown at the pointer).
@@ -167,4 +173,5 @@ private:
     QString m_lastRefusal;
     QPoint m_pressAt;
     bool m_pressed = false;
+    int m_captionPings = 0;
 };

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!wired)
     {
         CRecordIntake::Receivers to;
-        to.displays = &targets;
+        to.sinks = &targets.sinks;
         to.description = &targets;
         to.report = &targets;
         intake.SetReceivers(to);

@@ -13,6 +13,7 @@
 #include "controls/LampStatic.h"
 #include "displays/DisplayWindow.h"
 #include "displays/WindowPlace.h"
+#include "intake/RecordSinks.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -33,14 +34,15 @@
 
 namespace
 {
-class CLineWindow : public CDisplayWindow
+class CLineWindow : public CDisplayWindow, public ISideScanSink
 {
 public:
     using CDisplayWindow::CDisplayWindow;
     std::vector<std::vector<unsigned char>> lines;
-    void AddLine(const unsigned char* samples, int count) override
+    void OnSideScan(const SideScanLine& line) override
     {
-        lines.emplace_back(samples, samples + count);
+        if (line.sonar == DisplayIndex())
+            lines.emplace_back(line.samples, line.samples + line.count);
     }
 };
 

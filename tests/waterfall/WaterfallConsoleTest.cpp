@@ -1,13 +1,16 @@
 #include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
+#include "netutils/QvRecord.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
 #include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
+#include "tests/playback/XtfFixture.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -25,19 +28,32 @@ ConfigRecord FileRecord()
     probe.Load();
     return probe.Record();
 }
-} // namespace
 
-// The console's "SSS HF", "SSS LF" and "SBP" buttons against the real waterfall windows.
-TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
+// The program with its own windows in their slots, on a fresh settings file.
+class WaterfallConsole : public ::testing::Test
 {
-    QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
+protected:
+    void SetUp() override
+    {
+        QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
+        platform::SetMessageBoxes(&boxes);
+        platform::SetSound(&sound);
+    }
+    void TearDown() override
+    {
+        platform::SetMessageBoxes(nullptr);
+        platform::SetSound(nullptr);
+    }
     CDryEndConfig config;
     CScriptedMessageBox boxes;
     CFakeSound sound;
-    platform::SetMessageBoxes(&boxes);
-    platform::SetSound(&sound);
+};
+} // namespace
+
+// The console's "SSS HF", "SSS LF" and "SBP" buttons against the real waterfall windows.
+TEST_F(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
+{
     {
-        // The program's own windows in their slots.
         CConsoleProgram program(config);
         program.Initialise();
         CConsoleDlg* console = &program.Console();
@@ -74,6 +90,45 @@ TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
             EXPECT_EQ(testenv::Copy(FileRecord().displayShown[index]), 0u);
         }
     }
-    platform::SetMessageBoxes(nullptr);
-    platform::SetSound(nullptr);
+}
+
+// A replayed file's pings set the side-scan captions, not the range the live sonar had last.
+TEST_F(WaterfallConsole, InPlaybackTheCaptionReadsTheFilesRange)
+{
+    {
+        CConsoleProgram program(config);
+        program.Initialise();
+        CDisplayWindow* hf = program.Displays().Display(0);
+        ASSERT_NE(hf, nullptr);
+
+        // Live: 1000 samples a side at 68 us reach 51 m, read as 50 m.
+        QvSideScanPing live;
+        live.port.assign(1000, 0x100);
+        live.starboard.assign(1000, 0x100);
+        live.portIntervalNs = live.starboardIntervalNs = 68000;
+        for (int i = 0; i < 5; ++i)
+        {
+            std::vector<unsigned char> record = QvBuildSideScan(QvDevice::SssHf, QvTime{}, live);
+            CRecordIntake::DataCallback(&program.Intake(), record.data(), (unsigned long)record.size());
+            QCoreApplication::sendPostedEvents(&program.Intake());
+        }
+        EXPECT_EQ(hf->windowTitle(), "SSS HF    Range = 50m");
+
+        // A file of pings at 30 m of slant range.
+        std::vector<std::vector<unsigned char>> parts{xtffixture::FileHeader(1)};
+        for (int i = 0; i < 5; ++i)
+        {
+            parts.push_back(xtffixture::Ping(1, {1, 2, 3}, {4, 5, 6}));
+            xtffixture::SetChannelSpan(parts.back(), 0, 1, 29.9f, 0.04f);
+            xtffixture::SetChannelSpan(parts.back(), 1, 1, 29.9f, 0.04f);
+        }
+        const QString path = testenv::Folder() + "caption/thirty.xtf";
+        QDir().mkpath(testenv::Folder() + "caption");
+        ASSERT_TRUE(xtffixture::Write(path, parts));
+        program.State().ChangeMode(CConsoleState::ModePlayback);
+        program.Players().OpenPlaybackFile(false, path, 10);
+        program.State().Record();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Texts().contains("Playback Completed"); }, 10000));
+        EXPECT_EQ(hf->windowTitle(), "SSS HF    Range = 30m");
+    }
 }
