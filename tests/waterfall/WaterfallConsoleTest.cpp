@@ -1,11 +1,14 @@
 #include "app/ConsoleProgram.h"
 #include "console/ConsoleDlg.h"
+#include "controls/ForwardingListCtrl.h"
 #include "netutils/QvRecord.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
 #include "settings/DryEndConfig.h"
+#include "support/Snapshot.h"
 #include "support/TestEnvironment.h"
 #include "tests/playback/XtfFixture.h"
+#include "vehicle/NavigationInfo.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -13,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -131,4 +135,48 @@ TEST_F(WaterfallConsole, InPlaybackTheCaptionReadsTheFilesRange)
         ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Texts().contains("Playback Completed"); }, 10000));
         EXPECT_EQ(hf->windowTitle(), "SSS HF    Range = 30m");
     }
+}
+
+// The real wreck survey replayed: the HF waterfall with the file's range in its caption, and the vehicle
+// windows with the navigation of its pings.
+TEST_F(WaterfallConsole, TheWreckSurveyShowsItsVehicleBesideItsPicture)
+{
+    const QString data = testenv::SharedData();
+    if (data.isEmpty())
+        GTEST_SKIP() << "the shared test data (../shared/data) is absent: scotsman-iver2.xtf not played";
+    CConsoleProgram program(config);
+    program.Initialise();
+    CDisplayWindow* hf = program.Displays().Display(0);
+    auto* log = dynamic_cast<CNavigationInfo*>(program.Displays().Display(6));
+    CDisplayWindow* heading = program.Displays().Display(5);
+    ASSERT_TRUE(hf && log && heading);
+    hf->setGeometry(20, 40, 520, 640);
+    log->move(560, 40);
+    heading->move(560, 400);
+    for (CDisplayWindow* w : {hf, static_cast<CDisplayWindow*>(log), heading})
+    {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+
+    program.State().ChangeMode(CConsoleState::ModePlayback);
+    program.Players().OpenPlaybackFile(false, data + "/scotsman-iver2.xtf", 10);
+    program.State().Record();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Texts().contains("Playback Completed"); }, 30000));
+    QTest::qWait(100);
+    EXPECT_EQ(hf->windowTitle(), "SSS HF    Range = 30m");
+    // Every ping but the first, whose header holds no position.
+    EXPECT_EQ(program.Track().Count(), 460u);
+    ASSERT_EQ(log->List()->GetItemCount(), CNavigationInfo::MaxRows);
+    EXPECT_TRUE(log->List()->GetItemText(0, 0).startsWith("2013 253days 21:1"))
+        << log->List()->GetItemText(0, 0).toStdString();
+    EXPECT_TRUE(log->List()->GetItemText(0, 1).contains("48"))
+        << log->List()->GetItemText(0, 1).toStdString();
+    EXPECT_TRUE(log->List()->GetItemText(0, 2).contains("68"))
+        << log->List()->GetItemText(0, 2).toStdString();
+
+    const QRect area = hf->frameGeometry().united(log->frameGeometry()).united(heading->frameGeometry());
+    testenv::SavePicture(
+        hf->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+        QStringLiteral("playback-xtf-navigation.png"));
 }
