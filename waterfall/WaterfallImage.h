@@ -106,7 +106,9 @@ private:
     int m_orientation = 0;
     int m_brightness = 0;
     int m_contrast = 0;
-    uint8_t m_levels[256] = {}; // raw value to shown value for the current brightness and contrast
+    // Raw value to shown value for the current brightness and contrast. Held to cache lines: where the
+    // window object happened to place it, the sub-bottom road once ran 13 % slower (docs/benchmarks.md).
+    alignas(64) uint8_t m_levels[256] = {};
     // Per output pixel: the first sample of its bin (a line longer than the row, with one more entry
     // for the end) or the sample it repeats (shorter).
     std::unique_ptr<uint32_t[]> m_bins;
