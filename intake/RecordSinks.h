@@ -7,9 +7,9 @@
 #include <vector>
 
 // The decoded records, by kind, and who takes each kind. Every source (the live link, the ".sqv" player,
-// the XTF reader) delivers into one CRecordSinks; every consumer (a display window, the contacts'
-// track, the survey map, the mosaic) subscribes to the kinds it shows. Nothing downstream knows where a
-// record came from. Arrays are aligned copies, valid for the call only. GUI thread only.
+// the XTF player, a tool's DeliverRecord) delivers into one CRecordSinks; every consumer (a display window,
+// the contacts' track, the survey map, the mosaic) subscribes to the kinds it shows. Nothing downstream knows
+// where a record came from. Arrays are aligned copies, valid for the call only. GUI thread only.
 
 // What a side-scan line was made of, so that a sample of it can be placed on the seabed. The line holds
 // the port channel reversed (its far range first), then the starboard channel in order.
