@@ -50,7 +50,8 @@ recording::Read StreamSqv(const std::string& path, CRecordSinks& sinks,
     intake.SetReceivers(receivers);
     // Pings of the EdgeTech sonars brought to one weighting exponent, or the mosaic shows their runs as
     // bands.
-    for (int i : {CRecordIntake::HfPort, CRecordIntake::HfStarboard, CRecordIntake::LfPort, CRecordIntake::LfStarboard})
+    for (int i : {CRecordIntake::HfPort, CRecordIntake::HfStarboard, CRecordIntake::LfPort,
+                  CRecordIntake::LfStarboard})
         intake.Scaler(i).SetEnabled(true);
     std::vector<unsigned char> buffer(CRecordIntake::SlotSize);
     unsigned long size = 0;
@@ -101,7 +102,8 @@ recording::Read StreamXtf(const std::string& path, CRecordSinks& sinks,
 
 namespace recording
 {
-Read Stream(const std::string& path, CRecordSinks& sinks, const std::function<void(uint64_t, uint64_t)>& progress)
+Read Stream(const std::string& path, CRecordSinks& sinks,
+            const std::function<void(uint64_t, uint64_t)>& progress)
 {
     if (EndsWith(path, ".xtf"))
         return StreamXtf(path, sinks, progress);
