@@ -126,6 +126,18 @@ TEST_F(MarlMosaicTest, APlcsimRecordingGivesTheMosaicAndTheDepthGridWhoseExtentH
     }
     EXPECT_GT(fixes, 300);
 
+    // Two recordings make one mosaic: here the same one twice, its pings laid twice over the same seabed.
+    const auto laid = [](const QString& out)
+    {
+        const int at = out.indexOf(" pings laid");
+        return out.mid(out.lastIndexOf(' ', at - 1) + 1, at - out.lastIndexOf(' ', at - 1) - 1).toInt();
+    };
+    const Ran twice = Mosaic({s_sqv, s_sqv, At("twice.tif")});
+    ASSERT_EQ(twice.code, 0) << (twice.out + twice.err).toStdString();
+    EXPECT_GT(laid(r.out), 500);
+    EXPECT_EQ(laid(twice.out), 2 * laid(r.out)) << twice.out.toStdString();
+    EXPECT_EQ(ExtentOf(GdalInfo(At("twice.tif"))).minE, m.minE);
+
     // On a terminal (script gives it one), a bar rewritten in place.
     if (!QStandardPaths::findExecutable("script").isEmpty())
     {
