@@ -129,11 +129,18 @@ void CConsoleProgram::Subscribe()
 {
     SubscribeDisplays(m_sinks, m_displays);
     m_sinks.Subscribe(static_cast<INavigationSink*>(&m_track));
+    // The EdgeTech pages show beside what they will send what the sonars' own pings say holds.
+    for (CEdgeTechPage* page : {static_cast<CEdgeTechPage*>(m_hfPage), static_cast<CEdgeTechPage*>(m_lfPage),
+                                static_cast<CEdgeTechPage*>(m_sbpPage)})
+        m_sinks.SubscribeAll(page);
 }
 
 void CConsoleProgram::Unsubscribe()
 {
     m_sinks.UnsubscribeAll(&m_track);
+    for (CEdgeTechPage* page : {static_cast<CEdgeTechPage*>(m_hfPage), static_cast<CEdgeTechPage*>(m_lfPage),
+                                static_cast<CEdgeTechPage*>(m_sbpPage)})
+        m_sinks.UnsubscribeAll(page);
     UnsubscribeDisplays(m_sinks, m_displays);
 }
 
