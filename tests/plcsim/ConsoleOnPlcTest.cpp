@@ -14,6 +14,7 @@
 #include "settings/DryEndConfig.h"
 #include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
+#include "support/Snapshot.h"
 #include "support/TestEnvironment.h"
 #include "tests/plcsim/SmallDisk.h"
 
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QTcpSocket>
 #include <QTest>
 #include <cmath>
@@ -116,6 +118,22 @@ TEST(ConsoleOnPlc, ADiskThatFillsWhileLoggingTurnsTheConsoleIdleAndBlinking)
         EXPECT_TRUE(lamp->IsTimerRunning(CLampStatic::BlinkTimer));
         EXPECT_EQ(lamp->ColourOffset(), CLampStatic::Red);
         EXPECT_GT(console.AlarmSoundPeriod(), 0);
+        // What the operator sees: the idle title, the red lamp and, under "View", why.
+        if (!qEnvironmentVariable("MARL_SCREENSHOT_DIR").isEmpty())
+        {
+            CAlarmWindow& list = *program.AlarmDisplay();
+            console.move(0, 0);
+            list.move(console.frameGeometry().right() + 8, 0);
+            list.resize(1080, 300);
+            list.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
+            QTest::qWait(200);
+            const QRect area = console.frameGeometry().united(list.frameGeometry());
+            testenv::SavePicture(
+                console.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                QStringLiteral("console-disk-full.png"));
+            list.hide();
+        }
 
         // plcsim says so too, with the file and the cause.
         const QStringList files = SqvFiles(disk);
