@@ -81,3 +81,4 @@ marl_add_test(test_contacts_plcsim SOURCES tests/contacts/ContactsPlcsimTest.cpp
 add_dependencies(test_contacts_plcsim plcsim)
 marl_add_test(test_survey_frame SOURCES tests/map/SurveyFrameTest.cpp tests/map/TileGridTest.cpp LIBS marl_core)
 marl_add_test(test_survey_map SOURCES tests/map/SurveyMapTest.cpp tests/map/MapExportTest.cpp LIBS marl_core)
+marl_add_test(test_map_charts SOURCES tests/map/ChartTest.cpp LIBS marl_core)
