@@ -17,8 +17,7 @@ CChartLoader::~CChartLoader()
 void CChartLoader::Load(const QString& path, int zone, bool north)
 {
     m_queue.push_back({path, zone, north});
-    if (!m_busy)
-        StartNext();
+    StartNext();
 }
 
 void CChartLoader::Cancel()
@@ -32,21 +31,13 @@ void CChartLoader::Cancel()
     m_cancel = true;
 }
 
-void CChartLoader::Finish()
-{
-    if (m_worker.joinable())
-        m_worker.join();
-    m_busy = false;
-    StartNext();
-}
-
 void CChartLoader::StartNext()
 {
-    if (m_queue.empty())
+    if (m_running || m_queue.empty())
         return;
     const Request r = m_queue.front();
     m_queue.pop_front();
-    m_busy = true;
+    m_running = true;
     m_cancel = false;
     if (m_worker.joinable())
         m_worker.join();
@@ -75,11 +66,14 @@ void CChartLoader::StartNext()
                 this,
                 [this, ok, chart, error, path = r.path]
                 {
+                    if (m_worker.joinable())
+                        m_worker.join();
+                    m_running = false;
                     if (ok)
                         emit Loaded(chart);
                     else
                         emit Failed(path, error);
-                    Finish();
+                    StartNext();
                 },
                 Qt::QueuedConnection);
         });

@@ -24,7 +24,7 @@ public:
     void Load(const QString& path, int zone, bool north);
     // Cancels the running read and drops the queued ones (each reported as Failed "Cancelled").
     void Cancel();
-    bool Busy() const { return m_busy; }
+    bool Busy() const { return m_running || !m_queue.empty(); }
 
 signals:
     void Progress(const QString& path, double fraction);
@@ -39,10 +39,9 @@ private:
         bool north = true;
     };
     void StartNext();
-    void Finish();
 
     std::deque<Request> m_queue;
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
-    bool m_busy = false;
+    bool m_running = false;
 };
