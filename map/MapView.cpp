@@ -63,18 +63,16 @@ QRgb Premultiplied(const QColor& c)
     return qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
 }
 
+// Text with a light rim, readable over any chart or coverage: the rim is the text drawn a pixel off in
+// each direction, far cheaper than stroking the glyphs' outlines at every frame.
 void Halo(QPainter& p, const QPointF& at, const QString& text, const QColor& colour)
 {
-    QPainterPath path;
-    path.addText(at, p.font(), text);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(255, 255, 255, 220), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawPath(path);
+    p.setPen(QColor(255, 255, 255, 200));
+    for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
+        p.drawText(at + d, text);
+    p.setPen(colour);
+    p.drawText(at, text);
     p.restore();
 }
 } // namespace

@@ -83,3 +83,4 @@ marl_add_test(test_survey_frame SOURCES tests/map/SurveyFrameTest.cpp tests/map/
 marl_add_test(test_survey_map SOURCES tests/map/SurveyMapTest.cpp tests/map/MapExportTest.cpp LIBS marl_core)
 marl_add_test(test_map_charts SOURCES tests/map/ChartTest.cpp LIBS marl_core)
 marl_add_test(test_map_window SOURCES tests/map/SurveyMapWindowTest.cpp LIBS marl_ui GUI)
+marl_add_test(test_map_plcsim SOURCES tests/map/SurveyMapPlcsimTest.cpp LIBS plcsim_core marl_core)
