@@ -261,6 +261,8 @@ bool ReadRaster(GDALDataset& src, int zone, bool north, Chart& out, QString& err
     return progress.Tell(1.0);
 }
 
+constexpr size_t PointsPerShape = 4096;
+
 // Adds a geometry's parts as shapes; false once past the bound on points.
 bool AddGeometry(const OGRGeometry* g, std::vector<ChartShape>& shapes, size_t& vertices, size_t maxVertices)
 {
@@ -299,14 +301,29 @@ bool AddGeometry(const OGRGeometry* g, std::vector<ChartShape>& shapes, size_t& 
     {
     case wkbPoint:
     {
+        // Points gather into shapes of up to PointsPerShape, each with its bounds: a chart of a
+        // million soundings is a few hundred shapes, not a million.
         const OGRPoint* p = g->toPoint();
-        ChartShape s;
-        s.kind = ChartShape::Point;
-        s.starts.push_back(0);
-        if (std::isfinite(p->getX()) && std::isfinite(p->getY()))
-            s.xy = {p->getX(), p->getY()};
+        const double x = p->getX(), y = p->getY();
         ++vertices;
-        finish(s);
+        if (!std::isfinite(x) || !std::isfinite(y))
+            break;
+        if (shapes.empty() || shapes.back().kind != ChartShape::Point ||
+            shapes.back().xy.size() >= 2 * PointsPerShape)
+        {
+            ChartShape s;
+            s.kind = ChartShape::Point;
+            s.minE = s.maxE = x;
+            s.minN = s.maxN = y;
+            s.starts = {0, 0};
+            shapes.push_back(std::move(s));
+        }
+        ChartShape& s = shapes.back();
+        s.xy.push_back(x);
+        s.xy.push_back(y);
+        s.starts[1] = uint32_t(s.xy.size() / 2);
+        s.minE = std::min(s.minE, x), s.maxE = std::max(s.maxE, x);
+        s.minN = std::min(s.minN, y), s.maxN = std::max(s.maxN, y);
         break;
     }
     case wkbLineString:

@@ -19,7 +19,8 @@ struct ChartShape
         Area
     };
     Kind kind = Line;
-    // Rings (or parts) of points: part k is xy[2 * starts[k] .. 2 * starts[k + 1]).
+    // Rings (or parts) of points: part k is xy[2 * starts[k] .. 2 * starts[k + 1]). A Point shape holds
+    // many points in its one part, each drawn alone.
     std::vector<double> xy;
     std::vector<uint32_t> starts;
     double minE = 0, minN = 0, maxE = 0, maxN = 0;

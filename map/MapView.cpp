@@ -19,8 +19,10 @@ const QColor AreaFill(238, 224, 180, 200);
 const QColor AreaEdge(150, 120, 70);
 const QColor LineColour(90, 90, 90);
 
-// Coverage colours by passes (1, 2, 3 or more) for HF and LF.
-const QColor HfRamp[3] = {QColor(80, 170, 255, 110), QColor(30, 110, 235, 170), QColor(20, 55, 190, 215)};
+// Coverage colours by passes (1, 2, 3 or more) for HF and LF. Where both saw the seabed HF's colour
+// stands (the finer picture), so LF shows as a rim beyond it and no third colour muddles the passes.
+// Greens and oranges, so that neither is taken for a chart's blues and buffs.
+const QColor HfRamp[3] = {QColor(110, 200, 100, 130), QColor(50, 160, 60, 180), QColor(15, 110, 35, 225)};
 const QColor LfRamp[3] = {QColor(255, 180, 70, 110), QColor(240, 130, 20, 170), QColor(190, 85, 0, 215)};
 
 // 1, 2 or 5 times a power of ten, the smallest at least `at least`.
@@ -377,15 +379,35 @@ void CMapView::DrawCharts(QPainter& p, const FrameArea& area)
             p.drawImage(QRectF(a, b), m_chartImages[k]);
             continue;
         }
+        // Shapes no larger than a pixel or two (a point, a distant sounding, an area seen from afar) are
+        // set as a dot straight into the picture: a chart of a million of them draws in milliseconds.
+        const double dot = 2.0 * m_view.metresPerPixel;
+        const QRect clip = p.clipBoundingRect().toAlignedRect() & m_base.rect();
         for (const ChartShape& s : c.shapes)
         {
-            if (!area.Intersects(s.minE, s.minN, s.maxE, s.maxN) || s.starts.size() < 2)
+            if (!area.Intersects(s.minE, s.minN, s.maxE, s.maxN) || s.starts.size() < 2 || s.xy.empty())
                 continue;
+            const auto plot = [&](double e, double n, QRgb colour)
+            {
+                const QPointF at = m_view.ToPixel(e, n);
+                const int x0 = int(std::floor(at.x())) - 1, y0 = int(std::floor(at.y())) - 1;
+                for (int y = std::max(y0, clip.top()); y <= std::min(y0 + 2, clip.bottom()); ++y)
+                {
+                    auto* line = reinterpret_cast<QRgb*>(m_base.scanLine(y));
+                    for (int x = std::max(x0, clip.left()); x <= std::min(x0 + 2, clip.right()); ++x)
+                        line[x] = colour;
+                }
+            };
             if (s.kind == ChartShape::Point)
             {
-                p.setPen(Qt::NoPen);
-                p.setBrush(LineColour);
-                p.drawEllipse(m_view.ToPixel(s.xy[0], s.xy[1]), 2.0, 2.0);
+                for (size_t i = 0; i + 1 < s.xy.size(); i += 2)
+                    plot(s.xy[i], s.xy[i + 1], LineColour.rgb());
+                continue;
+            }
+            if (s.maxE - s.minE < dot && s.maxN - s.minN < dot)
+            {
+                plot((s.minE + s.maxE) / 2.0, (s.minN + s.maxN) / 2.0,
+                     (s.kind == ChartShape::Area ? AreaEdge : LineColour).rgb());
                 continue;
             }
             QPainterPath path;
@@ -437,15 +459,7 @@ const QImage& CMapView::CoverageImage(const void* tileKey, int64_t, int64_t)
             const CoverageCell& c = t.At(col, row);
             const int h = m_showCoverage[0] ? std::min<int>(c.count[0], 3) : 0;
             const int l = m_showCoverage[1] ? std::min<int>(c.count[1], 3) : 0;
-            if (h && l)
-            {
-                // Seen by both: the two colours mixed.
-                const QRgb a = hf[h], b = lf[l];
-                line[col] = qRgba((qRed(a) + qRed(b)) / 2, (qGreen(a) + qGreen(b)) / 2,
-                                  (qBlue(a) + qBlue(b)) / 2, (qAlpha(a) + qAlpha(b)) / 2);
-            }
-            else
-                line[col] = h ? hf[h] : lf[l];
+            line[col] = h ? hf[h] : lf[l];
         }
     }
     ti.drawn = t.touched;
@@ -563,10 +577,15 @@ void CMapView::DrawVehicle(QPainter& p)
     p.translate(at);
     p.rotate(v.bearing);
     const double s = VehicleSize / 2.0;
-    const QPointF shape[4] = {{0, -s * 1.2}, {s * 0.7, s}, {0, s * 0.45}, {-s * 0.7, s}};
+    // A hull with a heading line ahead of it, as chart plotters draw a vessel (an arrowhead would pass
+    // for the pointer).
+    p.setPen(QPen(Qt::black, 1.2, Qt::DashLine));
+    p.drawLine(QPointF(0, -s * 1.2), QPointF(0, -s * 3.2));
+    const QPointF shape[5] = {
+        {0, -s * 1.2}, {s * 0.55, -s * 0.2}, {s * 0.45, s}, {-s * 0.45, s}, {-s * 0.55, -s * 0.2}};
     p.setPen(QPen(Qt::black, 1.5));
     p.setBrush(QColor(255, 90, 0));
-    p.drawPolygon(shape, 4);
+    p.drawPolygon(shape, 5);
     p.restore();
 }
 
@@ -592,10 +611,13 @@ void CMapView::DrawGrid(QPainter& p)
         const double y = std::round(m_view.ToPixel(0, n).y()) + 0.5;
         p.drawLine(QPointF(0, y), QPointF(width(), y));
     }
+    // Eastings along the top, northings down the left, clear of each other's corner.
     for (double e = std::ceil(a.minE / step) * step; e <= a.maxE; e += step)
-        Halo(p, QPointF(m_view.ToPixel(e, 0).x() + 3, 12), Metres(e) + " E", QColor(30, 45, 60));
+        if (const double x = m_view.ToPixel(e, 0).x(); x > 80.0)
+            Halo(p, QPointF(x + 3, 12), Metres(e) + " E", QColor(30, 45, 60));
     for (double n = std::ceil(a.minN / step) * step; n <= a.maxN; n += step)
-        Halo(p, QPointF(3, m_view.ToPixel(0, n).y() - 3), Metres(n) + " N", QColor(30, 45, 60));
+        if (const double y = m_view.ToPixel(0, n).y(); y > 30.0)
+            Halo(p, QPointF(3, y - 3), Metres(n) + " N", QColor(30, 45, 60));
     p.restore();
 }
 

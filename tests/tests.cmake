@@ -84,3 +84,5 @@ marl_add_test(test_survey_map SOURCES tests/map/SurveyMapTest.cpp tests/map/MapE
 marl_add_test(test_map_charts SOURCES tests/map/ChartTest.cpp LIBS marl_core)
 marl_add_test(test_map_window SOURCES tests/map/SurveyMapWindowTest.cpp LIBS marl_ui GUI)
 marl_add_test(test_map_plcsim SOURCES tests/map/SurveyMapPlcsimTest.cpp LIBS plcsim_core marl_core)
+marl_add_test(test_map_xtf SOURCES tests/map/SurveyMapXtfTest.cpp LIBS marl_core)
+marl_add_test(test_map_screenshots SOURCES tests/map/SurveyMapScreenshotsTest.cpp LIBS plcsim_core marl_ui GUI)

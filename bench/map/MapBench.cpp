@@ -3,17 +3,23 @@
 // zooms over 1 hour and over 24 hours of survey, steady (a new fix and ping a frame, as live) and
 // whole (after a zoom). The redraw should not grow with the survey's length. Runs on Qt's offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
+#include "map/Chart.h"
+#include "map/GdalSupport.h"
 #include "map/MapView.h"
 #include "map/SurveyMap.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <gdal_priv.h>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <ogrsf_frmts.h>
 #include <vector>
 
 namespace
@@ -193,6 +199,63 @@ BENCHMARK(BM_MapRedraw)
     ->ArgsProduct({{1, 24}, {10, 100, 1000}, {0, 1}})
     ->ArgNames({"hours", "cm_per_px", "whole"})
     ->Unit(benchmark::kMicrosecond);
+// A chart of a million point features (soundings) under the survey: a whole redraw at a zoom that shows
+// them all and at one that shows a few thousand.
+void BM_MapRedrawMillionPointChart(benchmark::State& state)
+{
+    static std::shared_ptr<const Chart> chart;
+    if (!chart)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("million.gpkg");
+        gdalsupport::Init();
+        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(
+            QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr);
+        OGRSpatialReference srs;
+        srs.SetWellKnownGeogCS("WGS84");
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        OGRLayer* layer = ds->CreateLayer("soundings", &srs, wkbPoint, nullptr);
+        bool written = layer->StartTransaction() == OGRERR_NONE;
+        for (int k = 0; k < 1000000 && written; ++k)
+        {
+            OGRFeature f(layer->GetLayerDefn());
+            OGRPoint p(Lon0 + (k % 1000) * 1e-5, Lat0 + (k / 1000) * 1e-5);
+            f.SetGeometry(&p);
+            written = layer->CreateFeature(&f) == OGRERR_NONE;
+        }
+        written = written && layer->CommitTransaction() == OGRERR_NONE;
+        GDALClose(ds);
+        auto c = std::make_shared<Chart>();
+        QString error;
+        if (!written || !chartreader::Read(path, 30, true, *c, error, [](double) { return true; }))
+        {
+            state.SkipWithError(error.toStdString().c_str());
+            return;
+        }
+        chart = c;
+    }
+    long next = 0;
+    CSurveyMap& map = Survey(1, next);
+    const double mpp = state.range(0) / 100.0;
+    CMapView view(map);
+    view.resize(1000, 700);
+    view.AddChart(chart);
+    view.SetFollow(false);
+    const double e = (chart->minE + chart->maxE) / 2.0, n = (chart->minN + chart->maxN) / 2.0;
+    QImage target(view.size(), QImage::Format_RGB32);
+    long k = 0;
+    for (auto _ : state)
+    {
+        view.SetViewport(e, n, mpp * (k++ % 2 ? 1.0 : 1.001));
+        QPainter p(&target);
+        view.Draw(p);
+    }
+}
+BENCHMARK(BM_MapRedrawMillionPointChart)
+    ->Arg(100)
+    ->Arg(10)
+    ->ArgName("cm_per_px")
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

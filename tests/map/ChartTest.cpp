@@ -259,3 +259,30 @@ TEST(ChartTest, TheLoaderWorksOffTheCallersThreadInOrderAndCancels)
     EXPECT_EQ(failed[1][1].toString(), "Cancelled");
     EXPECT_EQ(loaded.size(), 1);
 }
+
+TEST(ChartTest, AMillionFeaturesLoadIntoAFewHundredShapes)
+{
+    const QString path = testenv::Folder() + "million.gpkg";
+    ASSERT_TRUE(chartfixtures::Points(path, 1000000, Lon, Lat));
+    CChartLoader loader;
+    QSignalSpy loaded(&loader, &CChartLoader::Loaded);
+    QSignalSpy progress(&loader, &CChartLoader::Progress);
+    loader.Load(path, 30, true);
+    ASSERT_TRUE(Wait([&] { return !loader.Busy(); }, 120000));
+    ASSERT_EQ(loaded.size(), 1);
+    const auto chart = loaded[0][0].value<std::shared_ptr<const Chart>>();
+    EXPECT_EQ(chart->vertices, 1000000u);
+    EXPECT_LE(chart->shapes.size(), 1000000u / 4096 + 2);
+    size_t points = 0;
+    for (const ChartShape& s : chart->shapes)
+        points += s.xy.size() / 2;
+    EXPECT_EQ(points, 1000000u);
+    EXPECT_GT(progress.size(), 10) << "the window saw it coming";
+    // The grid's bounds: the northern corners 0.00999 degrees north, the north-western one the highest
+    // (the grid is turned a degree from the meridians here).
+    double e = 0, n = 0, westE = 0, westN = 0;
+    Grid(Lat + 0.00999, Lon + 0.00999, e, n);
+    Grid(Lat + 0.00999, Lon, westE, westN);
+    EXPECT_NEAR(chart->maxE, e, 0.01);
+    EXPECT_NEAR(chart->maxN, std::max(n, westN), 0.01);
+}

@@ -6,9 +6,8 @@
 #include "map/SurveyMap.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
-#include "plcsim/Recorder.h"
-#include "plcsim/Simulator.h"
 #include "plcsim/Survey.h"
+#include "tests/map/PlcsimFeed.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -17,36 +16,6 @@
 namespace
 {
 using namespace plcsim::survey;
-
-// The road's receivers that the map needs: the navigation fixes and the side-scan pings.
-class CMapFeed : public IDisplayRecords, public INavigationFixes
-{
-public:
-    explicit CMapFeed(CSurveyMap& map) : m_map(map) {}
-    void AddFix(const QvNavigation& nav) override { m_map.OnNavigation(nav); }
-    void AddSonarPing(int index, const unsigned char* samples, int count, const SonarPing& ping) override
-    {
-        if (index > 1)
-            return;
-        SideScanLine line;
-        line.sonar = index;
-        line.samples = samples;
-        line.count = count;
-        line.ping = ping;
-        m_map.OnSideScan(line);
-    }
-    void AddSonarLine(int, const unsigned char*, int) override {}
-    void ShowSonarRange(int, int) override {}
-    void OnNavigation(const QvNavigation&) override {}
-    void OnSonarSettings(const QvSonarSettings&) override {}
-    void SetBeamSpacing(double) override {}
-    void OnBeamAngles(const float*, uint32_t) override {}
-    void OnBeamRanges(const float*, uint32_t) override {}
-    void OnImageData(const unsigned char*, uint32_t, uint32_t) override {}
-
-private:
-    CSurveyMap& m_map;
-};
 
 // The local frame of plcsim's scene from a geographic position (degrees), and back.
 void ToLocal(double latDeg, double lonDeg, double& along, double& across)
@@ -71,7 +40,7 @@ protected:
     CFakeClock clock;
     CRecordIntake intake{boxes, clock};
     CSurveyMap map;
-    CMapFeed feed{map};
+    plcsimfeed::CMapFeed feed{map};
 
     // Counts under and beside the middle of each line, when the vehicle starts and ends its run on it.
     struct LineCounts
@@ -98,31 +67,13 @@ protected:
     // plcsim's survey for seconds, record by record into the intake.
     void Play(double seconds)
     {
-        struct : plcsim::CPlcSimulator::ISink
-        {
-            void Send(plcsim::CPlcSimulator::ClientId, const std::vector<unsigned char>&, bool) override {}
-            void Close(plcsim::CPlcSimulator::ClientId) override {}
-        } sink;
-        plcsim::SimConfig config;
-        config.alarms = false;
-        config.seed = 1;
-        config.startUnix = 1775779200.0; // 2026-04-10
-        plcsim::CPlcSimulator sim(config, &sink);
-        sim.SetTap(
-            [&](const std::vector<unsigned char>& record)
-            {
-                const uint32_t type = record.size() >= 36 ? QvGetU32(&record[32]) : 0;
-                // The map takes navigation and side-scan; the rest of the road is tested elsewhere.
-                if (type != 3100 && type != 3000)
-                    return;
-                CRecordIntake::DataCallback(&intake, const_cast<unsigned char*>(record.data()),
-                                            (unsigned long)record.size());
-                intake.OnDataReady();
-                if (type == 3100)
-                    Watch();
-            });
-        for (double t = 0.0; t <= seconds; t += 0.05)
-            sim.Advance(t);
+        plcsimfeed::Play(intake, seconds,
+                         [this](uint32_t type)
+                         {
+                             if (type == 3100)
+                                 Watch();
+                             return true;
+                         });
     }
 
     // After each fix: which line the vehicle runs and how far along it, to take the counts.

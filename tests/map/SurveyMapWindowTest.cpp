@@ -8,7 +8,6 @@
 #include "map/SurveyMap.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxService.h"
-#include "support/Snapshot.h"
 #include "support/TestEnvironment.h"
 #include "tests/contacts/NavFixes.h"
 #include "tests/map/ChartFixtures.h"
@@ -150,7 +149,6 @@ TEST(SurveyMapWindowTest, TheVehicleAndAContactAreDrawnAtThePixelsTheFrameAndZoo
     // the grid is turned a degree from true north here, which moves it half a metre south.
     EXPECT_NEAR(cp.x() - at.x(), std::sqrt(30.0 * 30.0 - 144.0) / 0.25, 4.0);
     EXPECT_NEAR(cp.y() - at.y(), 20.5 / 0.25, 4.0);
-    testenv::Snapshot(f.window.get(), "map-window-test.png");
 
     // A click on it opens it in the contact list; a click beside it does not.
     QTest::mouseClick(&view, Qt::LeftButton, {}, cp.toPoint() + QPoint(2, 1));
