@@ -2,6 +2,7 @@
 #include "plcsim/Reports.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace plcsim
 {
@@ -41,7 +42,8 @@ std::string CAlarms::TextFor(int code, uint32_t& device)
     switch (code)
     {
     case 1:
-        return m_uniform(m_rng) < 0.5 ? "PLC cabinet temperature high" : "Record disk above 90 percent full";
+        // The data disk is watched for real (its own code-1 warning), so no chance alarm speaks of it.
+        return m_uniform(m_rng) < 0.5 ? "PLC cabinet temperature high" : "PLC cabinet fan running slow";
     case 2:
         device = pick(sonars, 4);
         return std::to_string(device) + ",Sensor not answering its commands";
@@ -136,13 +138,59 @@ std::vector<AlarmMessage> CAlarms::Advance(double t)
         // Code 15 makes the console drop its link, so it is never raised at random.
         const int code = 1 + static_cast<int>(m_uniform(m_rng) * 14) % 14;
         const size_t standing = m_active.size();
-        if (standing < 4 && CodeEnabled(code))
+        // Code-1 messages carry no sensor or number, so the console clears them all at once: one at a time.
+        if (standing < 4 && CodeEnabled(code) && !(code == 1 && Standing(1)))
         {
             AlarmMessage m = Raise(code, m_nextRaise);
             if (m_active.size() > standing)
                 out.push_back(std::move(m));
         }
         m_nextRaise += 10.0 + 25.0 * m_uniform(m_rng);
+    }
+    return out;
+}
+
+bool CAlarms::Standing(int code) const
+{
+    return std::any_of(m_active.begin(), m_active.end(),
+                       [&](const ActiveAlarm& a) { return a.code == code; });
+}
+
+std::vector<AlarmMessage> CAlarms::RaiseCondition(int code, uint32_t device, const std::string& text)
+{
+    std::vector<AlarmMessage> out;
+    if (!CodeEnabled(code) ||
+        std::any_of(m_active.begin(), m_active.end(),
+                    [&](const ActiveAlarm& a) { return a.code == code && a.text == text; }))
+        return out;
+    if (code == 1)
+        for (auto it = m_active.begin(); it != m_active.end();)
+        {
+            if (it->code == 1 && !it->condition)
+            {
+                out.push_back({0, it->code, it->text});
+                it = m_active.erase(it);
+            }
+            else
+                ++it;
+        }
+    m_active.push_back({code, device, text, std::numeric_limits<double>::infinity(), true});
+    out.push_back({1, code, text});
+    return out;
+}
+
+std::vector<AlarmMessage> CAlarms::ClearConditions(const std::string& textStart)
+{
+    std::vector<AlarmMessage> out;
+    for (auto it = m_active.begin(); it != m_active.end();)
+    {
+        if (it->condition && it->text.compare(0, textStart.size(), textStart) == 0)
+        {
+            out.push_back({0, it->code, it->text});
+            it = m_active.erase(it);
+        }
+        else
+            ++it;
     }
     return out;
 }

@@ -34,6 +34,13 @@ public:
     // Raises one alarm of the given code now (tests and the fault option use it).
     AlarmMessage Raise(int code, double t);
 
+    // A condition of the PLC's own (the logger stopped, the data disk low): it stands until cleared
+    // here. Returns the messages to send: none when it stands already or its code is disabled; a chance
+    // alarm of code 1, which the console cannot tell from another of that code, is cleared first.
+    std::vector<AlarmMessage> RaiseCondition(int code, uint32_t device, const std::string& text);
+    // Clears every standing condition whose text starts so; the clears to send.
+    std::vector<AlarmMessage> ClearConditions(const std::string& textStart);
+
 private:
     struct ActiveAlarm
     {
@@ -41,7 +48,9 @@ private:
         uint32_t device; // 0 for none
         std::string text;
         double clearAt;
+        bool condition = false; // cleared by ClearConditions only
     };
+    bool Standing(int code) const;
     std::string TextFor(int code, uint32_t& device);
 
     bool m_enabled;

@@ -19,7 +19,7 @@ CEdgeTechSonar::CEdgeTechSonar(const CScene& scene, uint32_t device, std::vector
 
 void CEdgeTechSonar::SetPower(float percent)
 {
-    if (std::isfinite(percent))
+    if (!std::isnan(percent))
         m_settings.power = std::clamp(percent, 0.0f, 100.0f);
 }
 
@@ -38,7 +38,7 @@ void CEdgeTechSonar::SetGain(int gain)
 
 void CEdgeTechSonar::SetPeriod(float ms)
 {
-    if (std::isfinite(ms))
+    if (!std::isnan(ms))
         m_settings.periodMs = std::clamp(ms, 0.0f, 10000.0f);
 }
 
@@ -66,7 +66,7 @@ CSideScanSonar::CSideScanSonar(const CScene& scene, uint32_t device, const SideS
 
 void CSideScanSonar::SetRange(float metres)
 {
-    if (std::isfinite(metres))
+    if (!std::isnan(metres))
         m_settings.range = static_cast<float>(std::clamp<double>(metres, m_model.minRange, m_model.maxRange));
 }
 

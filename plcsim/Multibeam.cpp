@@ -16,7 +16,7 @@ CMultibeam::CMultibeam(const CScene& scene, uint32_t device, uint32_t seed)
 
 float CMultibeam::SetRange(float metres)
 {
-    if (std::isfinite(metres))
+    if (!std::isnan(metres))
         m_settings.range =
             static_cast<float>(std::clamp<double>(metres, m_limits.rangeMin, m_limits.rangeMax));
     return m_settings.range;
@@ -24,7 +24,7 @@ float CMultibeam::SetRange(float metres)
 
 float CMultibeam::SetPowerPercent(float percent)
 {
-    if (std::isfinite(percent))
+    if (!std::isnan(percent))
     {
         const double p = std::clamp<double>(percent, 0.0, 100.0);
         m_settings.power =
@@ -35,7 +35,7 @@ float CMultibeam::SetPowerPercent(float percent)
 
 float CMultibeam::SetPulseWidth(float seconds)
 {
-    if (std::isfinite(seconds))
+    if (!std::isnan(seconds))
         m_settings.pulseWidth =
             static_cast<float>(std::clamp<double>(seconds, m_limits.pulseMin, m_limits.pulseMax));
     return m_settings.pulseWidth;
@@ -43,7 +43,7 @@ float CMultibeam::SetPulseWidth(float seconds)
 
 float CMultibeam::SetMaxPingRate(float rate)
 {
-    if (std::isfinite(rate))
+    if (!std::isnan(rate))
         m_settings.maxPingRate =
             static_cast<float>(std::clamp<double>(rate, m_limits.rateMin, m_limits.rateMax));
     return m_settings.maxPingRate;
@@ -51,7 +51,7 @@ float CMultibeam::SetMaxPingRate(float rate)
 
 float CMultibeam::SetGain(float dB)
 {
-    if (std::isfinite(dB))
+    if (!std::isnan(dB))
         m_settings.gain = static_cast<float>(std::clamp<double>(dB, m_limits.gainMin, m_limits.gainMax));
     return m_settings.gain;
 }
@@ -176,8 +176,15 @@ MultibeamPing CMultibeam::Ping(const VehicleState& v)
         // quality, so a lost bottom could only go out as 0 s, which a display takes for a sounding at the
         // transducer.
         if (detected)
-            ping.travelTimes[b] =
-                static_cast<float>(2.0 * (r + (m_rng.Uniform() - 0.5) * 0.04) / MultibeamSoundSpeed);
+        {
+            double sounded = r + (m_rng.Uniform() - 0.5) * 0.04;
+            // The sounding stays inside the window it was heard in: noise that would carry it past the range
+            // goes the other way, and the float the record carries must not round it out again.
+            if (sounded >= m_settings.range)
+                sounded = 2.0 * r - sounded;
+            sounded = std::min(sounded, m_settings.range * (1.0 - 1e-6));
+            ping.travelTimes[b] = static_cast<float>(2.0 * sounded / MultibeamSoundSpeed);
+        }
 
         const double strength = (onTarget ? 240.0 : 190.0) * (0.6 + 0.4 * std::cos(angle));
         // The echo lasts the pulse and the time the beam's footprint takes to sweep across the seabed,

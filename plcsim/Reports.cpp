@@ -62,9 +62,12 @@ std::string ModuleReportText()
         const char* version;
     };
     static const Soft soft[] = {
-        {1, "PLC Core", "3.0625"},         {2, "EdgeTech Sonar Interface", "2.25"},
-        {3, "Multibeam Interface", "1.5"}, {4, "Vehicle Interface", "1.125"},
-        {5, "Data Logger", "2.5"},         {6, "Alarm Manager", "1.75"},
+        {1, "PLC Core", "3.0625"},
+        {2, "EdgeTech Sonar Interface", "2.25"},
+        {3, "Multibeam Interface", "1.5"},
+        {4, "Vehicle Interface", "1.125"},
+        {LoggerModule, "Data Logger", "2.5"},
+        {6, "Alarm Manager", "1.75"},
     };
     std::string text = "Modules: " + std::to_string(std::size(soft));
     for (const Soft& s : soft)

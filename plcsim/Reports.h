@@ -11,6 +11,8 @@ namespace plcsim
 
 constexpr uint32_t MultibeamDevice = 11003;
 constexpr uint32_t VehicleDevice = 11004;
+// The data logger's id in the module report: the sensor its alarms name.
+constexpr uint32_t LoggerModule = 5;
 
 struct RunListModule
 {

@@ -3,6 +3,7 @@
 
 #include "netutils/QvStreamFramer.h"
 
+#include <array>
 #include <deque>
 
 namespace plcsim
@@ -66,8 +67,9 @@ private:
     void Read()
     {
         auto self = shared_from_this();
-        unsigned char* area = m_framer.WriteArea(64 * 1024);
-        m_socket.async_read_some(asio::buffer(area, 64 * 1024),
+        // Into a buffer of the session's own, not the framer's: while the read waits, the quiet timer may
+        // hand records out of the framer, which then moves what it holds.
+        m_socket.async_read_some(asio::buffer(m_read),
                                  [this, self](asio::error_code ec, size_t n)
                                  {
                                      if (ec)
@@ -75,7 +77,7 @@ private:
                                          m_server.Drop(m_id);
                                          return;
                                      }
-                                     m_framer.Commit(n);
+                                     m_framer.Append(m_read.data(), n);
                                      HandOver();
                                      if (Serving())
                                          Read();
@@ -148,6 +150,7 @@ private:
     CPlcSimulator::ClientId m_id;
     tcp::socket m_socket;
     asio::steady_timer m_quiet;
+    std::array<unsigned char, 16 * 1024> m_read; // commands are small
     CQvStreamFramer m_framer;
     std::deque<std::shared_ptr<const std::vector<unsigned char>>> m_queue;
     size_t m_queued = 0;
@@ -234,7 +237,11 @@ void CPlcServer::Accept()
                     Refuse(std::move(socket), m_lastNotice);
                 return;
             }
-            if (!ec)
+            if (!ec && m_sessions.size() >= MaxConsoles)
+                Refuse(std::move(socket),
+                       m_sim.LinkRefusal("PLC refused the link: " + std::to_string(MaxConsoles) +
+                                         " consoles are connected already"));
+            else if (!ec)
             {
                 const CPlcSimulator::ClientId id = m_nextId++;
                 auto session = std::make_shared<CSession>(*this, id, std::move(socket));

@@ -34,6 +34,9 @@ public:
 
     // Stream records queued beyond this for one console are dropped until its link catches up.
     static constexpr size_t MaxQueuedBytes = 48u * 1024 * 1024;
+    // Links served at once; one more is told why (a code-15 alarm) and closed, so a flood of connections
+    // cannot take the machine.
+    static constexpr size_t MaxConsoles = 64;
 
 private:
     class CSession;

@@ -32,8 +32,26 @@ public:
     CEdgeTechSource(const SourceContext& context, CEdgeTechSonar& sonar, uint32_t type, const char* name)
         : m_context(context), m_sonar(sonar), m_type(type), m_name(name)
     {
+        if (type == 3000)
+        {
+            QvSideScanPing ping;
+            ping.port.resize(SideScanSamples);
+            ping.starboard.resize(SideScanSamples);
+            m_bytes = static_cast<double>(QvBuildSideScan(sonar.Device(), {}, ping).size());
+        }
+        else
+        {
+            QvSubBottomPing ping;
+            ping.re.resize(SubBottomSamples);
+            ping.im.resize(SubBottomSamples);
+            m_bytes = static_cast<double>(QvBuildSubBottom(sonar.Device(), {}, ping).size());
+        }
     }
     const char* Name() const override { return m_name; }
+    double LogBytesPerSecond() const override
+    {
+        return m_sonar.Settings().pingOn ? m_bytes / std::max(Interval(), 1e-4) : 0.0;
+    }
     const char* Unit() const override { return "pings"; }
     double Interval() const override { return m_sonar.PingInterval(); }
     void Make(double t, std::vector<MadeRecord>& out) override
@@ -49,6 +67,7 @@ private:
     CEdgeTechSonar& m_sonar;
     uint32_t m_type;
     const char* m_name;
+    double m_bytes = 0.0; // one ping as logged
 };
 
 class CMultibeamSource : public IStreamSource
@@ -57,8 +76,19 @@ public:
     CMultibeamSource(const SourceContext& context, CMultibeam& multibeam)
         : m_context(context), m_multibeam(multibeam)
     {
+        const uint32_t dev = multibeam.Device();
+        m_bytes = static_cast<double>(
+            multibeam.SettingsRecord({}, 0).size() + multibeam.GeometryRecord({}, 0).size() +
+            QvBuildBathymetry(dev, {}, std::vector<float>(MultibeamBeams)).size() +
+            QvBuildImagery(dev, {}, MultibeamBeams, MultibeamImageSamples,
+                           std::vector<uint8_t>(MultibeamBeams * MultibeamImageSamples))
+                .size());
     }
     const char* Name() const override { return "multibeam"; }
+    double LogBytesPerSecond() const override
+    {
+        return m_multibeam.Settings().pingState ? m_bytes / std::max(Interval(), 1e-4) : 0.0;
+    }
     const char* Unit() const override { return "pings"; }
     double Interval() const override { return m_multibeam.PingInterval(); }
     void Make(double t, std::vector<MadeRecord>& out) override
@@ -86,13 +116,18 @@ public:
 private:
     const SourceContext& m_context;
     CMultibeam& m_multibeam;
+    double m_bytes = 0.0; // one ping's four records as logged
 };
 
 class CNavigationSource : public IStreamSource
 {
 public:
-    explicit CNavigationSource(const SourceContext& context) : m_context(context) {}
+    explicit CNavigationSource(const SourceContext& context)
+        : m_context(context), m_bytes(static_cast<double>(QvBuildNavigation(VehicleDevice, {}, {}).size()))
+    {
+    }
     const char* Name() const override { return "navigation"; }
+    double LogBytesPerSecond() const override { return m_bytes / NavigationInterval; }
     const char* Unit() const override { return "records"; }
     double Interval() const override { return NavigationInterval; }
     void Make(double t, std::vector<MadeRecord>& out) override
@@ -122,6 +157,7 @@ public:
 
 private:
     const SourceContext& m_context;
+    double m_bytes;
 };
 
 // The parts of a side-scan ping made at once, on the worker's thread and the team's helpers.
@@ -166,6 +202,15 @@ CPlcSimulator::CPlcSimulator(const SimConfig& config, ISink* sink)
     m_sources[SrcSbp] = std::make_unique<CEdgeTechSource>(*m_context, *m_sbp, 3001, "SBP");
     m_sources[SrcMultibeam] = std::make_unique<CMultibeamSource>(*m_context, *m_multibeam);
     m_sources[SrcNavigation] = std::make_unique<CNavigationSource>(*m_context);
+    // Every log file opens with the multibeam's description and settings as they stand, so that a file
+    // played alone draws its swath right. Commands change them on this thread only.
+    m_logger.SetFileStart(
+        [this](double unixTime)
+        {
+            const QvTime t = QvTimeFromUnix(unixTime);
+            return std::vector<std::vector<unsigned char>>{m_multibeam->ConfigRecord(t, 0),
+                                                           m_multibeam->SettingsRecord(t, 0)};
+        });
     // Stagger the first records so the streams do not start in one burst.
     for (int s = 0; s < SourceCount; ++s)
         m_workers[s] = std::make_unique<CStreamWorker>(s, *m_sources[s], 0.01 * s);
@@ -266,10 +311,12 @@ void CPlcSimulator::Emit(MadeRecord& made)
     Restamp(made.bytes, ++m_sequence);
     if (m_tap)
         m_tap(made.bytes);
-    // A file that could not be made safely stops the logging; every console shows that state.
+    // A write that failed or a file that could not be made safely stops the logging; every console
+    // hears of it at once.
     if (!m_logger.Write(made.bytes, UnixTime(made.t)))
     {
-        Broadcast(LoggingReport());
+        for (const auto& m : LoggingFailed(true))
+            Broadcast(m);
         UpdateDemand();
     }
     // Subscriptions are looked at now, not when the record was made: nothing follows an Unsubscribe's
@@ -328,6 +375,7 @@ void CPlcSimulator::Advance(double t)
             Broadcast(m_faults.Damage(message, FaultKind::CountLie));
         Broadcast(message);
     }
+    WatchSpace(t);
     for (auto& [id, c] : m_clients)
         if (c.autoHealth && c.nextHealth <= t)
         {
@@ -366,6 +414,85 @@ std::vector<unsigned char> CPlcSimulator::LoggingReport()
                          LoggingText(m_logger.Logging(), m_logger.FileText(), m_logger.FileSizeMB()));
 }
 
+std::vector<std::vector<unsigned char>> CPlcSimulator::LoggingFailed(bool wasLogging)
+{
+    std::vector<std::vector<unsigned char>> out;
+    out.push_back(LoggingReport());
+    const auto& stop = m_logger.LastStop();
+    if (!stop)
+        return out;
+    const std::string what = wasLogging ? "Logging stopped: " : "Logging not started: ";
+    std::fprintf(stderr, "plcsim: %s%s (%s%s%s; errno %d)\n", what.c_str(), stop->cause.c_str(),
+                 stop->file.empty() ? "no file" : stop->file.c_str(), stop->path.empty() ? "" : ", ",
+                 stop->path.c_str(), stop->error);
+    // Code 4, the logger as the sensor, "Service Required", the errno as the internal code.
+    const std::string text =
+        std::to_string(LoggerModule) + ",2," + std::to_string(stop->error) + "," + what + stop->cause;
+    for (const AlarmMessage& a : m_alarms.RaiseCondition(4, LoggerModule, text))
+        out.push_back(StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text));
+    return out;
+}
+
+std::vector<std::vector<unsigned char>> CPlcSimulator::ClearLoggingAlarms()
+{
+    std::vector<std::vector<unsigned char>> out;
+    for (const AlarmMessage& a : m_alarms.ClearConditions(std::to_string(LoggerModule) + ","))
+        out.push_back(StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text));
+    return out;
+}
+
+double CPlcSimulator::LogBytesPerSecond() const
+{
+    double perPlcSecond = 0.0;
+    for (const auto& s : m_sources)
+        if (s)
+            perPlcSecond += s->LogBytesPerSecond();
+    return perPlcSecond * (m_config.rateScale > 0 ? m_config.rateScale : 1.0);
+}
+
+void CPlcSimulator::WatchSpace(double t)
+{
+    // A recorder writes its own file and no console listens.
+    if (m_tap || t < m_nextSpaceCheck)
+        return;
+    // Once a wall second.
+    m_nextSpaceCheck = t + (m_config.rateScale > 0 ? m_config.rateScale : 1.0);
+    const std::optional<uint64_t> free = m_freeSpace ? m_freeSpace() : m_logger.FreeBytes();
+    if (!free)
+        return;
+    const double rate = LogBytesPerSecond(), need = rate * LowSpaceSeconds;
+    const double freeBytes = static_cast<double>(*free);
+    if (m_spaceWarning.empty() && freeBytes < need)
+    {
+        const double left = freeBytes / rate;
+        char text[160];
+        if (left < 120.0)
+            std::snprintf(text, sizeof text,
+                          "Data disk low: %.1f MB free, %.0f s of logging at the present rates",
+                          freeBytes / (1024.0 * 1024.0), left);
+        else
+            std::snprintf(text, sizeof text,
+                          "Data disk low: %.1f MB free, %.1f minutes of logging at the present rates",
+                          freeBytes / (1024.0 * 1024.0), left / 60.0);
+        const auto messages = m_alarms.RaiseCondition(1, 0, text);
+        if (messages.empty())
+            return; // the code is disabled: asked again next time
+        m_spaceWarning = text;
+        std::fprintf(stderr, "plcsim: %s\n", text);
+        for (const AlarmMessage& a : messages)
+            Broadcast(StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text));
+    }
+    // A tenth over the mark before it counts as recovered, so a disk at the mark does not flicker.
+    else if (!m_spaceWarning.empty() && freeBytes >= need * 1.1)
+    {
+        std::fprintf(stderr, "plcsim: data disk space recovered: %.1f MB free\n",
+                     freeBytes / (1024.0 * 1024.0));
+        for (const AlarmMessage& a : m_alarms.ClearConditions(m_spaceWarning))
+            Broadcast(StatusMessage(0, QV_MSG_ALARM, a.mode, a.code, a.text));
+        m_spaceWarning.clear();
+    }
+}
+
 std::vector<std::pair<uint32_t, int>> CPlcSimulator::HealthPairs() const
 {
     std::vector<std::pair<uint32_t, int>> pairs;
@@ -383,6 +510,13 @@ void CPlcSimulator::HealthCheck(ClientId client, bool report)
         Reply(client, StatusMessage(0, QV_MSG_REPORT, QV_MODE_CLEAR, 6, HealthText(pairs)));
     if (pass)
         Reply(client, StatusMessage(0, QV_MSG_ALARM, QV_MODE_CLEAR, 0, "System Health Check Passed"));
+}
+
+std::vector<unsigned char> CPlcSimulator::LinkRefusal(const std::string& why)
+{
+    std::vector<unsigned char> notice = StatusMessage(0, QV_MSG_ALARM, QV_MODE_RAISE, 15, why);
+    Restamp(notice, 1);
+    return notice;
 }
 
 void CPlcSimulator::Shutdown()
@@ -560,15 +694,25 @@ uint32_t CPlcSimulator::SystemCommand(ClientId client, uint32_t code, CQvCommand
         const bool on = args.Bool();
         if (args.Failed())
             return QV_STATUS_BAD_COMMAND;
+        const bool was = m_logger.Logging();
         bool ok = true;
         if (on)
             ok = m_logger.Start(unixNow);
         else
             m_logger.Stop();
         // Every console shows the logging state, so all of them hear of the change.
-        answers.push_back(LoggingReport());
         broadcast = true;
-        return ok ? QV_STATUS_OK : QV_STATUS_FAILED;
+        if (!ok)
+        {
+            for (auto& m : LoggingFailed(false))
+                answers.push_back(std::move(m));
+            return QV_STATUS_FAILED;
+        }
+        answers.push_back(LoggingReport());
+        if (on && !was)
+            for (auto& m : ClearLoggingAlarms())
+                answers.push_back(std::move(m));
+        return QV_STATUS_OK;
     }
     case QvCommand::LoggingSetupQuery:
     {
@@ -591,8 +735,17 @@ uint32_t CPlcSimulator::SystemCommand(ClientId client, uint32_t code, CQvCommand
         const std::string name = args.Text();
         if (args.Failed())
             return QV_STATUS_BAD_COMMAND;
+        const bool was = m_logger.Logging();
         const bool ok = m_logger.SwitchFile(name, unixNow);
-        answers.push_back(LoggingReport());
+        if (was && !m_logger.Logging())
+        {
+            // The next file could not be made: logging has stopped, and every console is told.
+            broadcast = true;
+            for (auto& m : LoggingFailed(true))
+                answers.push_back(std::move(m));
+        }
+        else
+            answers.push_back(LoggingReport());
         return ok ? QV_STATUS_OK : QV_STATUS_FAILED;
     }
     case QvCommand::SetPath:

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -69,10 +70,14 @@ public:
     void Advance(double t);
     // From now on the workers keep pace with clock (simulated seconds) on their own, from the UTC instant
     // startUnix, and call wake when they have made something; the caller then calls Advance. A stream
-    // that cannot keep up says so once on standard error.
+    // that cannot keep up says so on standard error (again, later, while it stays or falls behind).
     void Live(std::function<double()> clock, double rate, double startUnix, std::function<void()> wake);
     // Makes nothing more (the workers are joined); for the server's end.
     void StopStreams();
+
+    // The first and only record of a link the PLC will not serve: a code-15 alarm, which makes the
+    // console drop the link, with the reason.
+    std::vector<unsigned char> LinkRefusal(const std::string& why);
 
     // Every stream, whether subscribed or not, goes to the tap as well (the recorder uses it).
     void SetTap(std::function<void(const std::vector<unsigned char>&)> tap);
@@ -86,6 +91,13 @@ public:
     CEdgeTechSonar* EdgeTech(uint32_t device);
     CAlarms& Alarms() { return m_alarms; }
     CSqvLogger& Logger() { return m_logger; }
+
+    // What logging every stream fills the data disk with now, bytes a wall second.
+    double LogBytesPerSecond() const;
+    // The data root's free space is looked at once a wall second; tests give their own figure.
+    void SetFreeSpaceProbe(std::function<std::optional<uint64_t>()> probe) { m_freeSpace = std::move(probe); }
+    // Free space below what the present rates log in this many seconds raises the low-space warning.
+    static constexpr double LowSpaceSeconds = 600.0;
 
 private:
     enum Source
@@ -116,6 +128,11 @@ private:
     std::vector<unsigned char> StatusMessage(uint32_t device, uint32_t type, uint32_t mode, int code,
                                              const std::string& text);
     std::vector<unsigned char> LoggingReport();
+    // Logging stopped or would not start on its own account: stderr, the alarm; what to send every console.
+    std::vector<std::vector<unsigned char>> LoggingFailed(bool wasLogging);
+    // Logging runs again: the logger's alarms are cleared; the clears to send.
+    std::vector<std::vector<unsigned char>> ClearLoggingAlarms();
+    void WatchSpace(double t);
     std::vector<std::pair<uint32_t, int>> HealthPairs() const;
     void HealthCheck(ClientId client, bool report);
     void Shutdown();
@@ -145,6 +162,9 @@ private:
     std::map<ClientId, Client> m_clients;
     std::function<void(const std::vector<unsigned char>&)> m_tap;
     bool m_live = false;
+    std::function<std::optional<uint64_t>()> m_freeSpace;
+    double m_nextSpaceCheck = 0.0;
+    std::string m_spaceWarning; // the standing low-space warning's text
     CDemand m_demand;
     std::unique_ptr<SourceContext> m_context;
     // Last, so the workers stop before anything they use goes.

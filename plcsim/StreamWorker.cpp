@@ -182,13 +182,15 @@ bool CStreamWorker::Ready(double& limit) const
 
 void CStreamWorker::Lagging(double due, double madeFor, double interval)
 {
-    // Called with m_mutex held after each set. From the first set made late on, the account counts what
-    // was skipped and what was made for a while, then says it once.
+    // Called with m_mutex held after each set. From a set made late on, the account counts what was
+    // skipped and what was made for a while and says it; the next account begins after a quiet time, so
+    // a stream that falls behind later is told too, and one that stays behind once a minute or so.
     const auto now = std::chrono::steady_clock::now();
     const uint64_t skipped = madeFor > due ? static_cast<uint64_t>((madeFor - due) / interval) : 0;
     if (!m_behind)
     {
-        if (skipped == 0 || m_reported)
+        if (skipped == 0 || (m_reports > 0 && std::chrono::duration<double>(now - m_reportedAt).count() <
+                                                  m_pace.quietWallSeconds))
             return;
         m_behind = true;
         m_behindSince = now;
@@ -202,15 +204,15 @@ void CStreamWorker::Lagging(double due, double madeFor, double interval)
     if (wall < m_pace.accountWallSeconds)
         return;
     m_behind = false;
-    m_reported = true;
+    m_reportedAt = now;
     const double made = m_made / (wall * m_rate), nominal = 1.0 / interval;
     char line[320];
     std::snprintf(
         line, sizeof line,
-        "plcsim: %s fell behind at --rate %g and skipped %llu %s to stay in time; over the next %.0f s "
+        "plcsim: %s fell behind%s at --rate %g and skipped %llu %s to stay in time; over the next %.0f s "
         "this machine made %.1f of its %.1f %s a PLC second (%.0f %%)",
-        m_source.Name(), m_rate, static_cast<unsigned long long>(m_skipped), m_source.Unit(), wall, made,
-        nominal, m_source.Unit(), 100.0 * made / nominal);
+        m_source.Name(), m_reports++ > 0 ? " again" : "", m_rate, static_cast<unsigned long long>(m_skipped),
+        m_source.Unit(), wall, made, nominal, m_source.Unit(), 100.0 * made / nominal);
     if (m_reporter)
         m_reporter(line);
 }

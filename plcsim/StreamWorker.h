@@ -52,6 +52,8 @@ public:
     virtual double Interval() const = 0;
     // Appends the records due at PLC time t (none while nobody wants them or the sensor is off).
     virtual void Make(double t, std::vector<MadeRecord>& out) = 0;
+    // What logging it fills a disk with at the present settings, bytes a PLC second (0 while it is off).
+    virtual double LogBytesPerSecond() const { return 0.0; }
 };
 
 // Runs a few jobs at once: the first on the caller's thread, the others on helper threads of its own.
@@ -82,12 +84,14 @@ struct StreamPace
 {
     double slackWallSeconds = 0.5;   // this far behind, a live source skips to the present
     double accountWallSeconds = 5.0; // and after this long behind it says how much it keeps
+    double quietWallSeconds = 60.0;  // then watches again for falling behind this long after
 };
 
 class CStreamWorker
 {
 public:
-    // Told once when a live stream has fallen behind for a while: the share of record sets made.
+    // Told when a live stream has fallen behind for a while, the share of record sets made; again each time
+    // it falls behind later, at most once a quiet period.
     using Reporter = std::function<void(const std::string& line)>;
 
     CStreamWorker(int index, IStreamSource& source, double firstDue, StreamPace pace = StreamPace{});
@@ -104,7 +108,8 @@ public:
 
     // Live: from now on the worker keeps pace with the clock (PLC seconds) by itself and calls wake when it
     // has made something. A source more than the pace's slack behind skips to the present; after the
-    // pace's account time of that it tells the reporter once how much it keeps.
+    // pace's account time of that it tells the reporter how much it kept, and once the quiet time has
+    // passed it watches for the next time.
     void Live(std::function<double()> clock, double rate, std::function<void()> wake, Reporter reporter);
     // What it has made since the last call (live).
     void Take(std::vector<MadeRecord>& out);
@@ -131,9 +136,10 @@ private:
     Reporter m_reporter;
     std::vector<MadeRecord> m_outbox;
     size_t m_outboxBytes = 0;
-    // The falling-behind account: from the first skip on, for a few wall seconds.
-    bool m_behind = false, m_reported = false;
-    std::chrono::steady_clock::time_point m_behindSince;
+    // The falling-behind account: from a skip on, for a few wall seconds; then quiet for a while.
+    bool m_behind = false;
+    int m_reports = 0;
+    std::chrono::steady_clock::time_point m_behindSince, m_reportedAt;
     uint64_t m_made = 0, m_skipped = 0;
     std::thread m_thread;
 };

@@ -29,6 +29,8 @@ marl_add_test(test_display_setup_page SOURCES tests/control/DisplaySetupPageTest
 marl_add_test(test_plcsim_sensors SOURCES tests/plcsim/SensorPayloadTest.cpp LIBS plcsim_core)
 marl_add_test(test_plcsim_texts SOURCES tests/plcsim/PlcTextsTest.cpp LIBS plcsim_core marl_core)
 marl_add_test(test_plcsim_storage SOURCES tests/plcsim/RecordStorageTest.cpp LIBS plcsim_core)
+marl_add_test(test_plcsim_console SOURCES tests/plcsim/ConsoleOnPlcTest.cpp LIBS marl_ui)
+add_dependencies(test_plcsim_console plcsim sqvdump)
 marl_add_test(test_plcsim_link SOURCES tests/plcsim/PlcLinkTest.cpp LIBS plcsim_core remotemarl)
 marl_add_test(test_plcsim_process SOURCES tests/plcsim/PlcProcessTest.cpp LIBS remotemarl)
 add_dependencies(test_plcsim_process plcsim sqvdump)

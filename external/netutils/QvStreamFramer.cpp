@@ -4,12 +4,13 @@
 
 namespace
 {
-// Room for the largest record plus a socket read beside it.
-constexpr size_t kCapacity = 2 * size_t(QV_MAX_RECORD) + 65536;
+// The buffer grows with what a record needs (at most one slot and a read beside it) and is given back once
+// it is empty again, so an idle link holds little and a large record costs only while it passes.
+constexpr size_t kKeep = 256 * 1024;
 const unsigned char kMagic[4] = {0x51, 0x56, 0x52, 0x34};
 } // namespace
 
-CQvStreamFramer::CQvStreamFramer() : m_buffer(kCapacity) {}
+CQvStreamFramer::CQvStreamFramer() = default;
 
 void CQvStreamFramer::Reset()
 {
@@ -18,6 +19,12 @@ void CQvStreamFramer::Reset()
 
 void CQvStreamFramer::Compact(size_t room)
 {
+    if (m_begin == m_end && m_buffer.size() > kKeep)
+    {
+        // Nothing waits in it (a record handed out is valid only until this call).
+        std::vector<unsigned char>().swap(m_buffer);
+        m_begin = m_end = 0;
+    }
     if (m_buffer.size() - m_end >= room)
         return;
     if (m_begin > 0)

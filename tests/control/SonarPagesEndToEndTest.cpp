@@ -218,11 +218,12 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
         edit(FilterId::MaxDepth)->setText("450");
         QTest::mouseClick(filters.Control(FilterId::Update), Qt::LeftButton);
         EXPECT_TRUE(boxes.shown.empty());
-        // The controller's settings record comes back with the filters on.
+        // The controller's settings record comes back with the filters on. The page sends the limits
+        // before the switch, and the controller answers each: a settings record may come between them.
         edit(FilterId::MaxDepth)->setText("1");
-        EXPECT_TRUE(WaitFor([&] { return edit(FilterId::MaxDepth)->text() == "450.0"; }))
-            << edit(FilterId::MaxDepth)->text().toStdString();
-        EXPECT_TRUE(enable->isChecked());
+        EXPECT_TRUE(
+            WaitFor([&] { return edit(FilterId::MaxDepth)->text() == "450.0" && enable->isChecked(); }))
+            << edit(FilterId::MaxDepth)->text().toStdString() << " " << enable->isChecked();
         qv->Tabs().setCurrentIndex(0);
         console.hide();
     }

@@ -133,3 +133,26 @@ TEST_F(MultibeamScene, EachBeamsBrightestSampleIsItsBottomEcho)
     }
 }
 } // namespace
+
+TEST_F(MultibeamScene, NoSoundingLiesPastTheRangeInForce)
+{
+    // Ranges that cut the swath, so many beams find the seabed just inside or just past them.
+    for (float range : {13.0f, 14.0f, 16.0f, 20.0f})
+    {
+        mb.SetRange(range);
+        int detected = 0;
+        for (double t = 2.0; t < 200.0; t += 1.0)
+        {
+            const MultibeamPing ping = mb.Ping(vehicle.At(t));
+            for (uint32_t b = 0; b < MultibeamBeams; ++b)
+            {
+                // As the console reads it back, in the record's own float.
+                const float r = ping.travelTimes[b] * float(MultibeamSoundSpeed) / 2.0f;
+                if (ping.travelTimes[b] > 0.0f)
+                    ++detected;
+                ASSERT_LT(r, range) << "range " << range << ", t " << t << ", beam " << b;
+            }
+        }
+        EXPECT_GT(detected, 1000) << "range " << range;
+    }
+}

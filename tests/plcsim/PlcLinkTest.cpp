@@ -4,12 +4,14 @@
 #include "netutils/QvCommand.h"
 #include "netutils/QvFile.h"
 #include "netutils/QvRecord.h"
+#include "netutils/QvStreamFramer.h"
 #include "plcsim/Reports.h"
 #include "plcsim/Server.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -480,5 +482,76 @@ TEST_F(PlcLink, AtRateOneTheClockIsUtcFromTheMomentItListens)
         // The stamp is taken between the two readings; a few milliseconds cover its float seconds.
         EXPECT_GE(stamped, before - 0.01) << "the PLC clock runs " << before - stamped << " s behind UTC";
         EXPECT_LE(stamped, after + 0.01);
+    }
+}
+
+namespace
+{
+// A link of bare bytes, for what the client library never sends.
+class CRawLink
+{
+public:
+    bool Connect(unsigned port)
+    {
+        asio::error_code ec;
+        m_socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<uint16_t>(port)}, ec);
+        return !ec;
+    }
+    void Send(const std::vector<unsigned char>& bytes) { asio::write(m_socket, asio::buffer(bytes)); }
+    // The ids of the acknowledgements that arrive within the time given.
+    std::vector<uint32_t> Acks(std::chrono::milliseconds within)
+    {
+        std::vector<uint32_t> ids;
+        const auto until = std::chrono::steady_clock::now() + within;
+        m_socket.non_blocking(true);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            asio::error_code ec;
+            unsigned char* area = m_framer.WriteArea(65536);
+            const size_t n = m_socket.read_some(asio::buffer(area, 65536), ec);
+            if (ec == asio::error::would_block)
+            {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            if (ec)
+                break;
+            m_framer.Commit(n);
+            const unsigned char* record;
+            size_t length;
+            while (m_framer.Next(record, length))
+                if (QvGetU32(record + 32) == 11000)
+                    ids.push_back(QvGetU32(record + QV_HEADER_SIZE + 4));
+        }
+        return ids;
+    }
+
+private:
+    asio::io_context m_io;
+    asio::ip::tcp::socket m_socket{m_io};
+    CQvStreamFramer m_framer;
+};
+} // namespace
+
+TEST_F(PlcLink, ALyingLengthDelaysTheCommandsInsideItAndLosesNoneAfterIt)
+{
+    Start();
+    CRawLink link;
+    ASSERT_TRUE(link.Connect(Port()));
+    auto version = [](uint32_t id) { return QvCommandWriter(uint32_t(QvCommand::Version), id, 0).Finish(); };
+    // A command whose length claims far more than comes, with a sound one inside the claim.
+    std::vector<unsigned char> lie = version(1);
+    const uint32_t claimed = 100000, payload = claimed - QV_MIN_RECORD;
+    std::memcpy(&lie[8], &claimed, 4); // little-endian, as the machine
+    std::memcpy(&lie[12], &payload, 4);
+    const std::vector<unsigned char> inside = version(2);
+    lie.insert(lie.end(), inside.begin(), inside.end());
+    link.Send(lie);
+    EXPECT_EQ(link.Acks(1500ms), std::vector<uint32_t>{2}) << "the command inside the lie";
+    // The link goes on: the next commands are answered as they come.
+    for (uint32_t id = 3; id <= 5; ++id)
+    {
+        link.Send(version(id));
+        EXPECT_EQ(link.Acks(300ms), std::vector<uint32_t>{id});
     }
 }

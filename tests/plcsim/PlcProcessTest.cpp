@@ -1,16 +1,25 @@
 // plcsim and sqvdump as programs: killed under a console, recording a file, reading a damaged one.
 #include "PlcLinkSupport.h"
 
+#include "netutils/QvCommand.h"
 #include "netutils/QvFile.h"
+#include "netutils/QvRecord.h"
+#include "netutils/QvStatus.h"
+#include "netutils/QvStreamFramer.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <netinet/in.h>
+#include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +85,7 @@ public:
         if (m_pid > 0)
             ::kill(m_pid, SIGKILL);
     }
+    pid_t Pid() const { return m_pid; }
     ~CChild()
     {
         Kill();
@@ -112,6 +122,81 @@ struct FileRead
     CQvFile::Stop stop = CQvFile::Stop::None;
     int64_t stopOffset = -1;
     size_t records = 0;
+};
+
+// The memory a process holds now, from the kernel's count of its resident pages.
+size_t ResidentBytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A console's link of bare bytes: connects, and can wait for the answer to a Version.
+class CBareLink
+{
+public:
+    explicit CBareLink(unsigned port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~CBareLink()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Open() const { return m_fd >= 0; }
+    bool Send(const std::vector<unsigned char>& bytes)
+    {
+        return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
+    // The records that come within the time given, up to the link's end.
+    std::vector<std::vector<unsigned char>> Records(std::chrono::milliseconds within, size_t enough)
+    {
+        std::vector<std::vector<unsigned char>> out;
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (out.size() < enough && !m_ended)
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            unsigned char buffer[65536];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+            {
+                m_ended = true;
+                break;
+            }
+            m_framer.Append(buffer, static_cast<size_t>(n));
+            const unsigned char* r;
+            size_t length;
+            while (m_framer.Next(r, length))
+                out.emplace_back(r, r + length);
+        }
+        return out;
+    }
+    bool Ended() const { return m_ended; }
+
+private:
+    int m_fd = -1;
+    bool m_ended = false;
+    CQvStreamFramer m_framer;
 };
 
 FileRead ReadFile(const fs::path& path)
@@ -224,4 +309,97 @@ TEST_F(PlcProcess, DamagedRecordingStopsTheReadWhereSqvdumpSaysWhy)
     ASSERT_TRUE(bad.Start({Bin + "plcsim", "--rate", "0"}));
     bad.Read();
     EXPECT_EQ(bad.Wait(), 2) << "a bad option must not start a PLC";
+}
+
+TEST_F(PlcProcess, ConnectionsCostWhatTheyHoldAreGivenBackAndAreLimited)
+{
+    CChild plc;
+    ASSERT_TRUE(
+        plc.Start({Bin + "plcsim", "--port", "0", "--no-alarms", "--data-root", (dir / "root").string()}));
+    const std::string out = plc.Read("run list");
+    const auto at = out.find("127.0.0.1:");
+    ASSERT_NE(at, std::string::npos) << out;
+    const unsigned port = static_cast<unsigned>(std::stoul(out.substr(at + 10)));
+    uint32_t id = 0;
+    // A link the PLC serves: its Version is answered.
+    auto served = [&](CBareLink& link)
+    {
+        if (!link.Send(QvCommandWriter(uint32_t(QvCommand::Version), ++id, 0).Finish()))
+            return false;
+        return link.Records(5s, 2).size() == 2; // the acknowledgement and the version
+    };
+    {
+        CBareLink warm(port);
+        ASSERT_TRUE(served(warm));
+    }
+    std::this_thread::sleep_for(200ms);
+    const size_t before = ResidentBytes(plc.Pid());
+    ASSERT_GT(before, 0u);
+
+    // Sixty idle consoles: each costs what a link holds, not the room of the largest record.
+    {
+        std::vector<std::unique_ptr<CBareLink>> links;
+        for (int i = 0; i < 60; ++i)
+        {
+            links.push_back(std::make_unique<CBareLink>(port));
+            ASSERT_TRUE(served(*links.back())) << i;
+        }
+        const size_t held = ResidentBytes(plc.Pid());
+        std::printf("plcsim resident: %.0f kB a link with sixty idle links\n",
+                    (double(held) - double(before)) / 60 / 1024);
+        EXPECT_LT(held, before + 60 * 256 * 1024);
+    }
+    // Five hundred more opened and dropped, ten rounds of fifty: what they held is given back.
+    for (int round = 0; round < 10; ++round)
+    {
+        std::vector<std::unique_ptr<CBareLink>> links;
+        for (int i = 0; i < 50; ++i)
+        {
+            links.push_back(std::make_unique<CBareLink>(port));
+            ASSERT_TRUE(served(*links.back())) << round << "/" << i;
+        }
+    }
+    // A flood past the limit: the PLC serves its 64 and tells every other why before it closes.
+    {
+        std::vector<std::unique_ptr<CBareLink>> links;
+        int refused = 0, serving = 0;
+        for (int i = 0; i < 100; ++i)
+            links.push_back(std::make_unique<CBareLink>(port));
+        std::this_thread::sleep_for(500ms); // the refusals are on their way by then
+        for (auto& link : links)
+        {
+            ASSERT_TRUE(link->Open());
+            const auto records = link->Records(20ms, 1);
+            if (records.empty())
+            {
+                ++serving;
+                continue;
+            }
+            CQvStatus status;
+            tagEMESSAGETYPE type;
+            tagEMODE mode;
+            int code = 0;
+            std::vector<unsigned char> r = records.front();
+            const unsigned long n = static_cast<unsigned long>(r.size());
+            ASSERT_TRUE(status.Decode(r.data(), n, false, type, mode, code));
+            EXPECT_EQ(type, QV_MSG_ALARM);
+            EXPECT_EQ(mode, QV_MODE_RAISE);
+            EXPECT_EQ(code, 15);
+            EXPECT_EQ(status.Message(), "PLC refused the link: 64 consoles are connected already");
+            link->Records(2s, 1);
+            EXPECT_TRUE(link->Ended()) << "a refused link is closed";
+            ++refused;
+        }
+        EXPECT_EQ(serving, 64);
+        EXPECT_EQ(refused, 36);
+    }
+    std::this_thread::sleep_for(300ms);
+    {
+        CBareLink after(port);
+        EXPECT_TRUE(served(after)) << "the PLC serves again once the flood has gone";
+    }
+    const size_t after = ResidentBytes(plc.Pid());
+    std::printf("plcsim resident: %.1f MB at the start, %.1f MB after 660 links came and went\n",
+                before / 1048576.0, after / 1048576.0);
+    EXPECT_LT(after, before + 16u * 1024 * 1024);
 }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -184,6 +187,65 @@ TEST_F(Sensors, SideScanRangeCommandsStayWithinTheSonarAndChangeThePingRate)
         lf.SetRange(range);
         const double far = std::trunc(double(lf.SampleIntervalNs()) * 1e-9 * SideScanSamples * 750.0);
         EXPECT_EQ(std::floor(far - 0.5), range);
+    }
+}
+
+TEST_F(Sensors, SettingsOutOfRangeComeToTheNearestLimitInfinityIncluded)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    CMultibeam mb(scene, MultibeamDevice, 3);
+    CSideScanSonar hf(scene, 11002, {10, 150, 50, 18, 40, 0.012, 30}, {}, 4);
+    const struct
+    {
+        const char* what;
+        std::function<float(float)> set; // gives the value in force
+        float value, expected;
+    } cases[] = {
+        {"multibeam range", [&](float v) { return mb.SetRange(v); }, inf, 500.0f},
+        {"multibeam range", [&](float v) { return mb.SetRange(v); }, -inf, 5.0f},
+        {"multibeam range", [&](float v) { return mb.SetRange(v); }, 1e30f, 500.0f},
+        {"multibeam power", [&](float v) { return mb.SetPowerPercent(v); }, inf, 220.0f},
+        {"multibeam power", [&](float v) { return mb.SetPowerPercent(v); }, -inf, 170.0f},
+        {"multibeam pulse width", [&](float v) { return mb.SetPulseWidth(v); }, inf, 0.0003f},
+        {"multibeam pulse width", [&](float v) { return mb.SetPulseWidth(v); }, -inf, 0.00003f},
+        {"multibeam ping rate", [&](float v) { return mb.SetMaxPingRate(v); }, inf, 50.0f},
+        {"multibeam ping rate", [&](float v) { return mb.SetMaxPingRate(v); }, -inf, 1.0f},
+        {"multibeam gain", [&](float v) { return mb.SetGain(v); }, inf, 80.0f},
+        {"HF range",
+         [&](float v)
+         {
+             hf.SetRange(v);
+             return hf.Settings().range;
+         },
+         inf, 150.0f},
+        {"HF range",
+         [&](float v)
+         {
+             hf.SetRange(v);
+             return hf.Settings().range;
+         },
+         -inf, 10.0f},
+        {"HF power",
+         [&](float v)
+         {
+             hf.SetPower(v);
+             return hf.Settings().power;
+         },
+         inf, 100.0f},
+        {"HF ping period",
+         [&](float v)
+         {
+             hf.SetPeriod(v);
+             return hf.Settings().periodMs;
+         },
+         inf, 10000.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.value));
+        EXPECT_FLOAT_EQ(c.set(c.value), c.expected);
+        // Not a number has no nearest limit: what was in force stays.
+        EXPECT_FLOAT_EQ(c.set(std::nanf("")), c.expected);
     }
 }
 

@@ -1,5 +1,6 @@
 // The sensors made side by side: the same records as one after the other, a live stream that cannot keep
-// up stays in time and says so once, and a record renumbered for its console still checks.
+// up stays in time and says so, again when it is still or again behind later, and a record renumbered for
+// its console still checks.
 #include "plcsim/StreamWorker.h"
 #include "netutils/QvProtocol.h"
 #include "netutils/QvRecord.h"
@@ -88,10 +89,10 @@ TEST(StreamWorkers, ARecordingIsTheSameEveryTime)
     fs::remove_all(dir);
 }
 
-TEST(StreamWorkers, ALiveStreamThatCannotKeepUpStaysInTimeAndSaysSoOnce)
+TEST(StreamWorkers, ALiveStreamThatCannotKeepUpStaysInTimeAndSaysSoAgainLater)
 {
     CSlowSource source;
-    CStreamWorker worker(0, source, 0.0, StreamPace{0.05, 0.4});
+    CStreamWorker worker(0, source, 0.0, StreamPace{0.05, 0.4, 0.5});
     const auto start = std::chrono::steady_clock::now();
     auto clock = [start]
     { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -107,7 +108,7 @@ TEST(StreamWorkers, ALiveStreamThatCannotKeepUpStaysInTimeAndSaysSoOnce)
         });
     std::vector<MadeRecord> made;
     double worstLag = 0.0;
-    while (clock() < 1.5)
+    while (clock() < 2.0)
     {
         std::this_thread::sleep_for(20ms);
         const size_t before = made.size();
@@ -121,12 +122,18 @@ TEST(StreamWorkers, ALiveStreamThatCannotKeepUpStaysInTimeAndSaysSoOnce)
     for (size_t i = 1; i < made.size(); ++i)
         ASSERT_GT(made[i].t, made[i - 1].t);
     // It makes a quarter at most of its thousand a second, yet what it makes stays near the clock.
-    EXPECT_LT(made.size(), 1500u * 4 / 10);
+    EXPECT_LT(made.size(), 2000u * 4 / 10);
     EXPECT_LT(worstLag, 0.5) << "the stream fell ever further behind instead of skipping";
+    // Told after its first account, and again once the quiet time had passed and it was still behind;
+    // no more often (accounts of 0.4 s and quiet times of 0.5 s fit at most three times into 2 s).
     std::lock_guard<std::mutex> lock(mutex);
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LE(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("plcsim: slow fell behind at --rate 1 and skipped ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("of its 1000.0 pings a PLC second"), std::string::npos) << lines[0];
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind("plcsim: slow fell behind again at --rate 1 and skipped ", 0), 0u)
+            << lines[i];
 }
 
 TEST(StreamWorkers, ARenumberedRecordChecksAsIfBuiltSoAndADamagedOneStaysDamaged)

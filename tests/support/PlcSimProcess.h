@@ -53,8 +53,15 @@ public:
         m_process.waitForFinished(5000);
     }
     unsigned Port() const { return m_port; }
+    // What it has said on standard error so far.
+    QString ErrorOutput()
+    {
+        m_error += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_error;
+    }
 
 private:
     QProcess m_process;
     unsigned m_port = 0;
+    QString m_error;
 };
