@@ -358,6 +358,7 @@ void CMapView::RenderBase(const QRect& pixels)
         p.restore();
     }
     DrawCoverage(p, area);
+    DrawGridLines(p, area);
     DrawTrack(p, area);
 }
 
@@ -477,9 +478,10 @@ void CMapView::DrawCoverage(QPainter& p, const FrameArea& area)
         m_tilesCell = grid.CellSize();
     }
     const double tile = grid.CellSize() * CTileGrid<CoverageCell>::Side;
-    // Cells larger than a pixel are drawn as blocks, smaller ones smoothed.
+    // Cells as blocks at every zoom: smoothing would blur the edges of gaps, and Qt's smooth scaling
+    // hands each tile to a thread pool, which costs more than the drawing.
     p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform, grid.CellSize() < m_view.metresPerPixel);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     grid.ForTilesIn(area.minE, area.minN, area.maxE, area.maxN,
                     [&](const CTileGrid<CoverageCell>::Tile& t)
                     {
@@ -589,28 +591,40 @@ void CMapView::DrawVehicle(QPainter& p)
     p.restore();
 }
 
+double CMapView::GridStep() const
+{
+    return Nice(120.0 * m_view.metresPerPixel);
+}
+
+void CMapView::DrawGridLines(QPainter& p, const FrameArea& area)
+{
+    // In the kept picture, under the track: the lines stay where they are in the frame as it moves.
+    const double step = GridStep();
+    p.save();
+    p.setPen(QPen(QColor(40, 60, 80, 60), 1.0));
+    for (double e = std::ceil(area.minE / step) * step; e <= area.maxE; e += step)
+    {
+        const double x = std::round(m_view.ToPixel(e, 0).x()) + 0.5;
+        p.drawLine(QPointF(x, 0), QPointF(x, height()));
+    }
+    for (double n = std::ceil(area.minN / step) * step; n <= area.maxN; n += step)
+    {
+        const double y = std::round(m_view.ToPixel(0, n).y()) + 0.5;
+        p.drawLine(QPointF(0, y), QPointF(width(), y));
+    }
+    p.restore();
+}
+
 void CMapView::DrawGrid(QPainter& p)
 {
     if (!m_map.Frame().IsSet())
         return;
-    const double mpp = m_view.metresPerPixel;
-    const double step = Nice(120.0 * mpp);
+    const double step = GridStep();
     const FrameArea a = m_view.Area();
     p.save();
     QFont f = font();
     f.setPointSize(8);
     p.setFont(f);
-    p.setPen(QPen(QColor(40, 60, 80, 60), 1.0));
-    for (double e = std::ceil(a.minE / step) * step; e <= a.maxE; e += step)
-    {
-        const double x = std::round(m_view.ToPixel(e, 0).x()) + 0.5;
-        p.drawLine(QPointF(x, 0), QPointF(x, height()));
-    }
-    for (double n = std::ceil(a.minN / step) * step; n <= a.maxN; n += step)
-    {
-        const double y = std::round(m_view.ToPixel(0, n).y()) + 0.5;
-        p.drawLine(QPointF(0, y), QPointF(width(), y));
-    }
     // Eastings along the top, northings down the left, clear of each other's corner.
     for (double e = std::ceil(a.minE / step) * step; e <= a.maxE; e += step)
         if (const double x = m_view.ToPixel(e, 0).x(); x > 80.0)

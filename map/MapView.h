@@ -104,6 +104,8 @@ private:
     void DrawTrack(QPainter& p, const FrameArea& area);
     void DrawContacts(QPainter& p);
     void DrawVehicle(QPainter& p);
+    double GridStep() const;
+    void DrawGridLines(QPainter& p, const FrameArea& area);
     void DrawGrid(QPainter& p);
     void DrawScaleAndNorth(QPainter& p);
     void DrawLegends(QPainter& p);

@@ -19,8 +19,9 @@ public:
     // Drawing levels: level l keeps every fix to within FinestTolerance x 2^l of the track.
     static constexpr int Levels = 20;
     static constexpr double FinestTolerance = 0.05; // m
-    // Points per drawing chunk (each with its bounds, so a view draws only the chunks it sees).
-    static constexpr size_t ChunkPoints = 128;
+    // Points per drawing chunk (each with its bounds, so a view draws only the chunks it sees): small, so
+    // that a chunk's bounds hug its stretch of track and a view over neighbouring lines draws little extra.
+    static constexpr size_t ChunkPoints = 32;
 
     struct Point
     {

@@ -137,8 +137,9 @@ void BM_SideScanFootprintFloor(benchmark::State& state)
 }
 BENCHMARK(BM_SideScanFootprintFloor);
 
-// Maps of 1 and 24 hours, made once.
-CSurveyMap& Survey(int hours, long& next)
+// Maps of 1 and 24 hours, made once; next is the fix that continues the survey (every run goes on from
+// where the last left it).
+CSurveyMap& Survey(int hours, long*& next)
 {
     static std::map<int, std::pair<std::unique_ptr<CSurveyMap>, long>> made;
     auto& m = made[hours];
@@ -153,14 +154,14 @@ CSurveyMap& Survey(int hours, long& next)
         }
         m.second = fixes;
     }
-    next = m.second;
+    next = &m.second;
     return *m.first;
 }
 
 // args: hours, metres a pixel x 100, whole (1) or steady (0).
 void BM_MapRedraw(benchmark::State& state)
 {
-    long next = 0;
+    long* next = nullptr;
     CSurveyMap& map = Survey(int(state.range(0)), next);
     const double mpp = state.range(1) / 100.0;
     const bool whole = state.range(2) != 0;
@@ -184,8 +185,8 @@ void BM_MapRedraw(benchmark::State& state)
         else
         {
             // The survey goes on: one fix and one ping a frame (the copy of the map grows by them).
-            map.OnNavigation(Fix(next));
-            map.OnSideScan(Ping(next++));
+            map.OnNavigation(Fix(*next));
+            map.OnSideScan(Ping((*next)++));
         }
         ++k;
         view.Tick();
@@ -234,7 +235,7 @@ void BM_MapRedrawMillionPointChart(benchmark::State& state)
         }
         chart = c;
     }
-    long next = 0;
+    long* next = nullptr;
     CSurveyMap& map = Survey(1, next);
     const double mpp = state.range(0) / 100.0;
     CMapView view(map);
