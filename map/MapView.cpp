@@ -59,6 +59,13 @@ QString Metres(double v)
     return digits;
 }
 
+QFont Sized(QFont f, int points, bool bold = false)
+{
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
 QRgb Premultiplied(const QColor& c)
 {
     const int a = c.alpha();
@@ -486,9 +493,20 @@ void CMapView::DrawCoverage(QPainter& p, const FrameArea& area)
                     [&](const CTileGrid<CoverageCell>::Tile& t)
                     {
                         const QImage& img = CoverageImage(&t, t.key.x, t.key.y);
-                        const QPointF a = m_view.ToPixel(t.key.x * tile, (t.key.y + 1) * tile);
-                        const QPointF b = m_view.ToPixel((t.key.x + 1) * tile, t.key.y * tile);
-                        p.drawImage(QRectF(a, b), img);
+                        // Only the whole cells of the tile that the area shows: a tile blown up
+                        // many times over costs Qt the whole of it otherwise.
+                        const double cell = grid.CellSize(), e0 = t.key.x * tile, n0 = t.key.y * tile;
+                        constexpr int Side = CTileGrid<CoverageCell>::Side;
+                        const int c0 = std::clamp(int(std::floor((area.minE - e0) / cell)), 0, Side);
+                        const int c1 = std::clamp(int(std::ceil((area.maxE - e0) / cell)), 0, Side);
+                        const int r0 = std::clamp(int(std::floor((area.minN - n0) / cell)), 0, Side);
+                        const int r1 = std::clamp(int(std::ceil((area.maxN - n0) / cell)), 0, Side);
+                        if (c1 <= c0 || r1 <= r0)
+                            return;
+                        const QPointF a = m_view.ToPixel(e0 + c0 * cell, n0 + r1 * cell);
+                        const QPointF b = m_view.ToPixel(e0 + c1 * cell, n0 + r0 * cell);
+                        // Image rows run from the tile's northern edge.
+                        p.drawImage(QRectF(a, b), img, QRectF(c0, Side - r1, c1 - c0, r1 - r0));
                     });
     p.restore();
 }
@@ -530,10 +548,7 @@ void CMapView::DrawContacts(QPainter& p)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QFont f = font();
-    f.setPointSize(9);
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(Sized(font(), 9, true));
     for (const MapContact& c : m_map.Contacts())
     {
         const QPointF at = m_view.ToPixel(c.e, c.n);
@@ -622,9 +637,7 @@ void CMapView::DrawGrid(QPainter& p)
     const double step = GridStep();
     const FrameArea a = m_view.Area();
     p.save();
-    QFont f = font();
-    f.setPointSize(8);
-    p.setFont(f);
+    p.setFont(Sized(font(), 8));
     // Eastings along the top, northings down the left, clear of each other's corner.
     for (double e = std::ceil(a.minE / step) * step; e <= a.maxE; e += step)
         if (const double x = m_view.ToPixel(e, 0).x(); x > 80.0)
@@ -639,9 +652,7 @@ void CMapView::DrawScaleAndNorth(QPainter& p)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QFont f = font();
-    f.setPointSize(8);
-    p.setFont(f);
+    p.setFont(Sized(font(), 8));
     // Scale bar, bottom left: a nice length of at most 150 pixels.
     const double length = NiceBelow(150.0 * m_view.metresPerPixel);
     const double px = length / m_view.metresPerPixel;
@@ -667,8 +678,7 @@ void CMapView::DrawScaleAndNorth(QPainter& p)
     const QPointF half[3] = {{0, -22}, {0, 10}, {-8, 10}};
     p.setBrush(Qt::black);
     p.drawPolygon(half, 3);
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(Sized(font(), 8, true));
     Halo(p, QPointF(-4, 24), QStringLiteral("N"), Qt::black);
     p.restore();
 }
@@ -676,9 +686,7 @@ void CMapView::DrawScaleAndNorth(QPainter& p)
 void CMapView::DrawLegends(QPainter& p)
 {
     p.save();
-    QFont f = font();
-    f.setPointSize(8);
-    p.setFont(f);
+    p.setFont(Sized(font(), 8));
     int bottom = height() - 8;
     const int right = width() - 8;
     for (IMapLayer* l : m_layers)

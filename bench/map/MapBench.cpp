@@ -92,16 +92,22 @@ void BM_NavigationFixIntoMap(benchmark::State& state)
 }
 BENCHMARK(BM_NavigationFixIntoMap);
 
-void BM_NavigationFixFloor(benchmark::State& state)
+// The floor: the same record made and appended to a vector.
+template <class Record, class Make> void Floor(benchmark::State& state, Make make)
 {
-    std::vector<QvNavigation> v;
+    std::vector<Record> v;
     long n = 0;
     for (auto _ : state)
     {
-        v.push_back(Fix(n++));
+        v.push_back(make(n++));
         benchmark::DoNotOptimize(v.back());
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_NavigationFixFloor(benchmark::State& state)
+{
+    Floor<QvNavigation>(state, Fix);
 }
 BENCHMARK(BM_NavigationFixFloor);
 
@@ -126,14 +132,7 @@ BENCHMARK(BM_SideScanFootprintIntoMap);
 
 void BM_SideScanFootprintFloor(benchmark::State& state)
 {
-    std::vector<SideScanLine> v;
-    long n = 0;
-    for (auto _ : state)
-    {
-        v.push_back(Ping(n++));
-        benchmark::DoNotOptimize(v.back());
-    }
-    state.SetItemsProcessed(state.iterations());
+    Floor<SideScanLine>(state, Ping);
 }
 BENCHMARK(BM_SideScanFootprintFloor);
 

@@ -4,6 +4,7 @@
 #include "map/SurveyFrame.h"
 #include "support/TestEnvironment.h"
 #include "tests/map/ChartFixtures.h"
+#include "tests/map/Waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,14 +37,6 @@ uint32_t PixelAt(const Chart& c, double e, double n)
     return c.pixels[size_t(y) * size_t(c.width) + size_t(x)];
 }
 
-bool Wait(const std::function<bool()>& done, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 } // namespace
 
 TEST(ChartTest, APictureInAnyCrsIsWarpedIntoTheFrameWhereItsCoordinatesSay)
@@ -240,7 +233,7 @@ TEST(ChartTest, TheLoaderWorksOffTheCallersThreadInOrderAndCancels)
     loader.Load(testenv::Folder() + "absent.geojson", 30, true);
     loader.Load(square, 30, true);
     EXPECT_TRUE(loader.Busy());
-    ASSERT_TRUE(Wait([&] { return !loader.Busy(); }));
+    ASSERT_TRUE(maptest::Wait([&] { return !loader.Busy(); }));
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0][0].toString(), testenv::Folder() + "absent.geojson");
     ASSERT_EQ(loaded.size(), 1);
@@ -248,12 +241,12 @@ TEST(ChartTest, TheLoaderWorksOffTheCallersThreadInOrderAndCancels)
 
     // The huge one: the caller's thread stays free (its events run) and a cancel ends the read.
     loader.Load(huge, 30, true);
-    ASSERT_TRUE(Wait([&] { return progress.size() > 2 || !loader.Busy(); }));
+    ASSERT_TRUE(maptest::Wait([&] { return progress.size() > 2 || !loader.Busy(); }));
     EXPECT_TRUE(loader.Busy()) << "still warping";
     QElapsedTimer t;
     t.start();
     loader.Cancel();
-    ASSERT_TRUE(Wait([&] { return !loader.Busy(); }, 20000));
+    ASSERT_TRUE(maptest::Wait([&] { return !loader.Busy(); }, 20000));
     EXPECT_LT(t.elapsed(), 20000);
     ASSERT_EQ(failed.size(), 2);
     EXPECT_EQ(failed[1][1].toString(), "Cancelled");
@@ -268,7 +261,7 @@ TEST(ChartTest, AMillionFeaturesLoadIntoAFewHundredShapes)
     QSignalSpy loaded(&loader, &CChartLoader::Loaded);
     QSignalSpy progress(&loader, &CChartLoader::Progress);
     loader.Load(path, 30, true);
-    ASSERT_TRUE(Wait([&] { return !loader.Busy(); }, 120000));
+    ASSERT_TRUE(maptest::Wait([&] { return !loader.Busy(); }, 120000));
     ASSERT_EQ(loaded.size(), 1);
     const auto chart = loaded[0][0].value<std::shared_ptr<const Chart>>();
     EXPECT_EQ(chart->vertices, 1000000u);

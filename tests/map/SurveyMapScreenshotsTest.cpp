@@ -14,6 +14,7 @@
 #include "support/TestEnvironment.h"
 #include "tests/map/ChartFixtures.h"
 #include "tests/map/PlcsimFeed.h"
+#include "tests/map/Waiting.h"
 #include "tests/map/XtfFeed.h"
 
 #include <QApplication>
@@ -27,15 +28,6 @@
 namespace
 {
 using namespace plcsim::survey;
-
-bool Wait(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 void LinePlace(double latRad, double lonRad, double& along, double& across)
 {
@@ -151,7 +143,7 @@ TEST(SurveyMapScreenshots, TheRealRecordingOverAChartOfItsOwnExtent)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.AddChart(chart);
-    ASSERT_TRUE(Wait([&] { return !window.Loader().Busy() && !window.View().Charts().empty(); }));
+    ASSERT_TRUE(maptest::Wait([&] { return !window.Loader().Busy() && !window.View().Charts().empty(); }));
     window.View().ShowAll();
     window.View().Tick();
     QApplication::processEvents();

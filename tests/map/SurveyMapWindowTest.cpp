@@ -11,6 +11,7 @@
 #include "support/TestEnvironment.h"
 #include "tests/contacts/NavFixes.h"
 #include "tests/map/ChartFixtures.h"
+#include "tests/map/Waiting.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,15 +39,6 @@ struct FakeStore : IMapWindowStore
         ++saves;
     }
 };
-
-bool Wait(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 QImage Picture(CMapView& view)
 {
@@ -176,7 +168,8 @@ TEST(SurveyMapWindowTest, AChartPolygonIsDrawnUnderTheTrackWhereItsCoordinatesSa
     const QString path = testenv::Folder() + "window-square.geojson";
     ASSERT_TRUE(chartfixtures::Polygons(path, "GeoJSON", "EPSG:4326", {ring}));
     f.window->AddChart(path);
-    ASSERT_TRUE(Wait([&] { return !f.window->Loader().Busy() && !f.window->View().Charts().empty(); }));
+    ASSERT_TRUE(
+        maptest::Wait([&] { return !f.window->Loader().Busy() && !f.window->View().Charts().empty(); }));
     EXPECT_EQ(f.store.state.charts, QStringList{path}) << "kept for the next start";
 
     CMapView& view = f.window->View();
@@ -220,7 +213,7 @@ TEST(SurveyMapWindowTest, AChartThatCannotBeReadSaysWhyAndChangesNothing)
     const int saves = f.store.saves;
     f.window->AddChart(bad);
     EXPECT_TRUE(f.window->Control(CSurveyMapWindow::IdProgress)->isVisible());
-    ASSERT_TRUE(Wait([&] { return !f.window->Loader().Busy(); }));
+    ASSERT_TRUE(maptest::Wait([&] { return !f.window->Loader().Busy(); }));
     EXPECT_TRUE(f.window->Message().startsWith("Chart not added: window-bad.tif: "))
         << f.window->Message().toStdString();
     EXPECT_TRUE(f.window->View().Charts().empty());
@@ -238,7 +231,7 @@ TEST(SurveyMapWindowTest, ChartsAndSwitchesComeBackAtTheNextStart)
     f.store.state.charts = {square};
     f.store.state.showLf = false;
     f.window->Restore();
-    ASSERT_TRUE(Wait([&] { return !f.window->View().Charts().empty(); }));
+    ASSERT_TRUE(maptest::Wait([&] { return !f.window->View().Charts().empty(); }));
     EXPECT_TRUE(f.map.Frame().IsSet()) << "the chart chose the frame before any fix";
     EXPECT_EQ(f.map.Frame().Zone(), 30);
     EXPECT_TRUE(f.window->View().CoverageShown(0));
