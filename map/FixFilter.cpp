@@ -13,8 +13,11 @@ constexpr double Rad = std::numbers::pi / 180.0;
 
 bool CFixFilter::Valid(const GeoFix& f)
 {
+    // Exactly 0, 0 is what a receiver without a fix sends (and what an XTF ping holds before one), not a
+    // place in the Gulf of Guinea: several in a row would otherwise pass for a relocation.
     return std::isfinite(f.time) && std::isfinite(f.latitude) && std::isfinite(f.longitude) &&
-           std::isfinite(f.heading) && std::abs(f.latitude) <= 90.0 && std::abs(f.longitude) <= 180.0;
+           std::isfinite(f.heading) && std::abs(f.latitude) <= 90.0 && std::abs(f.longitude) <= 180.0 &&
+           !(f.latitude == 0.0 && f.longitude == 0.0);
 }
 
 bool CFixFilter::Follows(const GeoFix& from, const GeoFix& to)

@@ -14,7 +14,8 @@ struct GeoFix
     double northRate = 0.0, eastRate = 0.0; // m/s
 };
 
-// Keeps bad fixes off the map. A fix that is not a number or off the globe is refused at once. A fix
+// Keeps bad fixes off the map. A fix that is not a number, off the globe or at exactly 0, 0 (no fix) is
+// refused at once. A fix
 // that follows the last accepted one (in time order, within MaxGap, no faster than MaxSpeed) continues
 // the track. Any other (a jump, a second file, a time that runs back) is held: Confirm held fixes that
 // follow each other start a new segment; held fixes that a later one does not follow are refused.

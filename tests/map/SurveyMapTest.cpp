@@ -261,8 +261,8 @@ TEST(SurveyMapTest, BadFixesAreLeftOutAndCountedAndNeverMoveTheFrame)
     }
     EXPECT_EQ(map.Frame().Zone(), 30);
     const auto tally = map.Tally();
-    EXPECT_EQ(tally.invalidFixes, 4u);
-    EXPECT_EQ(tally.jumps, 4u); // the first wild fix, and the three jumps
+    EXPECT_EQ(tally.invalidFixes, 5u); // 0, 0 is a receiver without a fix
+    EXPECT_EQ(tally.jumps, 3u);        // the first wild fix, and the two jumps
     EXPECT_EQ(tally.fixes, 10u + 7u * 3u);
     // No line across the world: the track is one segment and stays within metres of its start.
     const FrameArea& area = map.Extent();
@@ -274,7 +274,13 @@ TEST(SurveyMapTest, BadFixesAreLeftOutAndCountedAndNeverMoveTheFrame)
     QvNavigation nav = Nav(t, 56.412, -5.486);
     nav.stamp.hours = 24;
     map.OnNavigation(nav);
-    EXPECT_EQ(map.Tally().invalidFixes, 5u);
+    EXPECT_EQ(map.Tally().invalidFixes, 6u);
+
+    // However many of them come, 0, 0 never starts a segment of its own.
+    for (int k = 0; k < 20; ++k, t += 0.1)
+        map.OnNavigation(Nav(t, 0.0, 0.0));
+    EXPECT_EQ(map.Tally().invalidFixes, 26u);
+    EXPECT_EQ(map.Track().Last().segment, 0u);
 }
 
 TEST(SurveyMapTest, ARealMoveOrASecondFileStartsANewSegmentAfterAFewFixes)
