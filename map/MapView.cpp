@@ -99,7 +99,15 @@ CMapView::CMapView(CSurveyMap& map, QWidget* parent) : QWidget(parent), m_map(ma
     connect(&m_tick, &QTimer::timeout, this, &CMapView::Tick);
     m_tick.start();
     connect(&m_map, &CSurveyMap::FrameChosen, this, &CMapView::MarkAll);
-    connect(&m_map, &CSurveyMap::ContactsChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_map, &CSurveyMap::ContactsChanged, this, [this] { m_wantPaint = true; });
+}
+
+void CMapView::SetTicking(bool on)
+{
+    if (on)
+        m_tick.start();
+    else
+        m_tick.stop();
 }
 
 CMapView::~CMapView() = default;
@@ -118,7 +126,7 @@ void CMapView::SetViewport(double centreE, double centreN, double metresPerPixel
     m_view.metresPerPixel = std::clamp(metresPerPixel, MinMetresPerPixel, MaxMetresPerPixel);
     m_placed = true;
     emit ViewChanged();
-    update();
+    m_wantPaint = true;
 }
 
 void CMapView::ZoomAbout(const QPointF& pixel, double factor)
@@ -204,7 +212,7 @@ void CMapView::LayerChanged(IMapLayer* layer, const FrameArea& area)
         MarkAll();
     else
         m_dirtyFrame.Add(area);
-    update();
+    m_wantPaint = true;
 }
 
 QString CMapView::LayerReadouts(double e, double n) const
@@ -222,7 +230,7 @@ QString CMapView::LayerReadouts(double e, double n) const
 void CMapView::MarkAll()
 {
     m_baseValid = false;
-    update();
+    m_wantPaint = true;
 }
 
 void CMapView::Tick()
@@ -237,9 +245,12 @@ void CMapView::Tick()
     else if (!changed.empty)
         m_dirtyFrame.Add(changed);
     FollowVehicle();
-    if (m_map.Revision() != m_seenRevision || !m_dirtyFrame.empty || !m_baseValid || !(m_baseView == m_view))
+    // Every change only asks; the one paint of this display frame is asked for here.
+    if (m_wantPaint || m_map.Revision() != m_seenRevision || !m_dirtyFrame.empty || !m_baseValid ||
+        !(m_baseView == m_view))
     {
         m_seenRevision = m_map.Revision();
+        m_wantPaint = false;
         update();
     }
 }
@@ -266,7 +277,7 @@ void CMapView::FollowVehicle()
     m_view.centreE += dx * mpp;
     m_view.centreN += dy * mpp;
     emit ViewChanged();
-    update();
+    m_wantPaint = true;
 }
 
 QRect CMapView::PixelsOf(const FrameArea& area) const

@@ -67,8 +67,10 @@ public:
     QString LayerReadouts(double e, double n) const;
 
     // One frame tick: takes what changed, follows the vehicle, and asks for a paint when anything did.
-    // The view's own timer calls it; tests and benchmarks may too.
+    // The view's own timer calls it, once a display frame; tests and benchmarks may too, with the timer
+    // stopped (SetTicking(false)) to count the paints.
     void Tick();
+    void SetTicking(bool on);
     // Draws the whole view into painter as a paint event would (for tests and benchmarks).
     void Draw(QPainter& painter);
     // How often the kept picture was drawn again, whole or in part (for tests and benchmarks).
@@ -136,6 +138,7 @@ private:
     int m_fullRenders = 0, m_partRenders = 0;
 
     QTimer m_tick;
+    bool m_wantPaint = true;
     bool m_dragging = false, m_dragged = false;
     QPointF m_dragFrom;
 };

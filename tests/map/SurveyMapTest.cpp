@@ -552,7 +552,7 @@ TEST(SurveyMapTest, ContactsOfTheBookAreShownInTheFrameAndFollowItsChanges)
     // The first contact chooses the frame when no fix has.
     ASSERT_TRUE(map.Frame().IsSet());
     ASSERT_EQ(map.Contacts().size(), 1u);
-    const Contact& c = *book.Find(id);
+    const Contact c = *book.Find(id);
     double e = 0, n = 0;
     ASSERT_TRUE(map.Frame().Forward(c.latitude, c.longitude, e, n));
     EXPECT_EQ(map.Contacts()[0].id, id);
@@ -563,6 +563,20 @@ TEST(SurveyMapTest, ContactsOfTheBookAreShownInTheFrameAndFollowItsChanges)
     EXPECT_EQ(map.Contacts()[0].name, "Wreck");
     ASSERT_TRUE(book.Remove(id));
     EXPECT_TRUE(map.Contacts().empty());
+
+    // A file edited outside the console: a contact moved by hand 0.001 degrees north and renamed.
+    Contact edited = c;
+    edited.latitude += 0.001;
+    edited.name = QStringLiteral("Moved by hand");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(CContactBook::Serialise({edited}, edited.id + 1));
+    file.close();
+    ASSERT_TRUE(book.Load());
+    ASSERT_EQ(map.Contacts().size(), 1u);
+    EXPECT_EQ(map.Contacts()[0].name, "Moved by hand");
+    ASSERT_TRUE(map.Frame().Forward(edited.latitude, edited.longitude, e, n));
+    EXPECT_NEAR(map.Contacts()[0].n, n, 1e-6);
 }
 
 TEST(SurveyMapTest, ClearEmptiesTheLayersAndASecondFileContinuesTheMap)

@@ -360,3 +360,40 @@ TEST(SurveyMapWindowTest, ThePointersPositionInTheLogsFormatAndTheExports)
     ASSERT_EQ(f.boxes.shown.size(), 1u);
     EXPECT_EQ(f.boxes.shown[0].text, "There is no track to export.");
 }
+
+TEST(SurveyMapWindowTest, ABurstOfRecordsAndViewChangesIsPaintedOnceAFrame)
+{
+    Fixture f;
+    f.Run(2.0);
+    CMapView& view = f.window->View();
+    view.SetTicking(false);
+    view.Tick();
+    QApplication::processEvents();
+    struct Counter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view.installEventFilter(&counter);
+    // Between two frames: a second of records, a contact, and a drag and a zoom.
+    f.Run(1.0);
+    f.MarkContact(101.0, 1, 1500);
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(300, 300));
+    for (int k = 1; k <= 20; ++k)
+        QTest::mouseMove(&view, QPoint(300 + 3 * k, 300));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(360, 300));
+    view.ZoomAbout(QPointF(200, 200), 0.8);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "nothing painted between frames";
+    view.Tick();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    view.Tick();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1) << "a frame with nothing new paints nothing";
+    view.removeEventFilter(&counter);
+}
