@@ -85,6 +85,8 @@ CConsoleDlg::CConsoleDlg(CDryEndConfig& config, CConsoleState& state, CAlarmAler
     for (int i = 0; i < CDisplayButtons::Count; ++i)
         buttons[size_t(i)] = Control(DisplayButtonId[i]);
     m_displayButtons = std::make_unique<CDisplayButtons>(config, displays, buttons);
+    m_firstPlacement = std::make_unique<CFirstPlacement>(displays, config, *this);
+    m_displayButtons->SetBeforeShow([this](int index) { m_firstPlacement->BeforeShow(index); });
     m_reportViews = std::make_unique<CReportViewButtons>([this](int id) { return Control(id); }, state);
     m_lossView = std::make_unique<CLostRecordsView>(*static_cast<QLabel*>(Control(ConsoleId::LostRecords)));
     m_alarm = new CAlarmPanel(*this, *static_cast<CLampStatic*>(Control(ConsoleId::AlarmLamp)),

@@ -5,6 +5,7 @@
 #include "console/ConsolePanels.h"
 #include "console/ConsoleState.h"
 #include "displays/DisplayWindow.h"
+#include "displays/FirstPlacement.h"
 #include "monitor/SystemReport.h"
 
 #include <QDialog>
@@ -113,6 +114,7 @@ private:
     CMoveResizeWatcher* m_moveWatcher = nullptr;
     CConsoleSizeSteps m_sizes;
     std::unique_ptr<CDisplayButtons> m_displayButtons;
+    std::unique_ptr<CFirstPlacement> m_firstPlacement;
     std::unique_ptr<CReportViewButtons> m_reportViews;
     std::unique_ptr<CLostRecordsView> m_lossView;
     CAlarmPanel* m_alarm = nullptr;

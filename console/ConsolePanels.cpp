@@ -80,7 +80,11 @@ void CDisplayButtons::Toggle(int index)
     if (shown)
         m_displays.HideDisplay(index);
     else
+    {
+        if (m_beforeShow)
+            m_beforeShow(index);
         m_displays.ShowDisplay(index);
+    }
     shown = !shown;
     Style(index);
     m_config.Record().displayShown[index] = shown ? 1 : 0;

@@ -39,6 +39,8 @@ public:
     bool Shown(int index) const;
     // The flags of the settings record, in the system's order, each as a toggle.
     void Restore();
+    // Called with a window's index before it is shown.
+    void SetBeforeShow(std::function<void(int index)> beforeShow) { m_beforeShow = std::move(beforeShow); }
 
 private:
     void Style(int index);
@@ -47,6 +49,7 @@ private:
     CDisplayManager& m_displays;
     std::array<QWidget*, Count> m_buttons;
     std::array<bool, Count> m_shown{};
+    std::function<void(int)> m_beforeShow;
 };
 
 // The report's view buttons and their lamps: a view that needs the link is shown only while it is up;

@@ -29,11 +29,12 @@ struct StreamInfo
     unsigned long type; // first record type, subscribed and unsubscribed
 };
 
-// Texts exactly as the operator knows them, blanks included.
+// Texts as the operator knows them, trailing blanks included; the rows read with single blanks between
+// their words (two in a row showed as a gap in the list).
 constexpr StreamInfo Streams[CDisplaySetupPage::StreamCount] = {
     {2, "Edgetech SSSHF", "EdgeTech High Frequency Side Scan Data ", "High", "SSSHF", 3000},
-    {1, "Edgetech SSSLF", "EdgeTech Low  Frequency Side Scan Data ", "Low", "SSSLF", 3000},
-    {0, "Edgetech SBP ", "EdgeTech Sub  Bottom Profiler Data ", "Sub", "SBP", 3001},
+    {1, "Edgetech SSSLF", "EdgeTech Low Frequency Side Scan Data ", "Low", "SSSLF", 3000},
+    {0, "Edgetech SBP ", "EdgeTech Sub Bottom Profiler Data ", "Sub", "SBP", 3001},
     {4, "BlueFin Sensors", "Blue Fin Navigation Data ", "Blue", "Blue", 3100},
     {3, "Kestro QV", "Kestro Data", "Kestro", "Kestro", 7000},
 };

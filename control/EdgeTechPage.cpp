@@ -16,8 +16,10 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -28,6 +30,8 @@ constexpr float PeriodMax = 999999.0f;
 
 const uint32_t ReadoutBack = colour::Rgb(0, 35, 0);
 const uint32_t ReadoutText = colour::Rgb(0, 255, 0);
+// What holds, read from the pings: amber, apart from the green of what will be sent.
+const uint32_t InForceText = colour::Rgb(255, 200, 60);
 const uint32_t ArrowColour = colour::Rgb(0, 55, 0);
 const uint32_t AcceptColour = colour::Rgb(180, 180, 0);
 constexpr int IconUp = 170;
@@ -52,6 +56,12 @@ float SanePeriod(float ms)
     return std::min(ms, PeriodMax);
 }
 
+// Seconds since the year's start of a record's time; the day counts from 1.
+double YearSeconds(const QvTime& t)
+{
+    return ((double(t.day) * 24.0 + t.hours) * 60.0 + t.minutes) * 60.0 + double(t.seconds);
+}
+
 CShadeButton* MakeButton(const QString& text, int id, QWidget* parent)
 {
     auto* b = new CShadeButton(text, parent);
@@ -60,6 +70,16 @@ CShadeButton* MakeButton(const QString& text, int id, QWidget* parent)
     return b;
 }
 } // namespace
+
+int SideScanRangeInForce(uint32_t samples, uint32_t intervalNs)
+{
+    if (samples == 0 || intervalNs == 0)
+        return -1;
+    // The window's far end, whole metres, less half a metre and cut again: the far end less a metre.
+    const double r = std::trunc(double(intervalNs) * 1e-9 * double(samples) * 750.0);
+    const double v = std::floor(r - 0.5);
+    return v < 0.0 ? -1 : int(std::min(v, double(std::numeric_limits<int>::max())));
+}
 
 const EdgeTechPageTraits CSidescanHfPage::Table{.kind = 2,
                                                 .title = "High Frequency Side Scan",
@@ -114,6 +134,9 @@ CEdgeTechPage::CEdgeTechPage(const EdgeTechPageTraits& traits, CDryEndConfig& co
     LoadFields();
     BuildControls();
     RefreshReadouts();
+    m_quiet = new QTimer(this);
+    m_quiet->setSingleShot(true);
+    connect(m_quiet, &QTimer::timeout, this, &CEdgeTechPage::PingsStopped);
 }
 
 CEdgeTechPage::~CEdgeTechPage()
@@ -200,18 +223,33 @@ void CEdgeTechPage::BuildControls()
     };
     m_first = makeReadout(m_traits.first.readout);
     m_powerText = makeReadout(m_traits.power.readout);
+    auto makeInForce = [&](int id)
+    {
+        CColourStatic* r = makeReadout(id);
+        r->SetTextColour(InForceText);
+        r->setText(QString::fromUtf8(NotKnown));
+        r->setToolTip(QStringLiteral("In force, as the sonar's pings show it"));
+        return r;
+    };
+    m_firstInForce = makeInForce(EdgeTechId::InForceFirst);
+    m_powerInForce = makeInForce(EdgeTechId::InForcePower);
     CShadeButton* firstUp = makeArrow(m_traits.first.up, IconUp);
     CShadeButton* firstDown = makeArrow(m_traits.first.down, IconDown);
     CShadeButton* powerUp = makeArrow(m_traits.power.up, IconUp);
     CShadeButton* powerDown = makeArrow(m_traits.power.down, IconDown);
-    sGrid->addWidget(new QLabel(QString::fromLatin1(m_traits.firstLabel), settings), 0, 0);
-    sGrid->addWidget(m_first, 0, 1);
-    sGrid->addWidget(firstUp, 0, 2);
-    sGrid->addWidget(firstDown, 0, 3);
-    sGrid->addWidget(new QLabel(QStringLiteral("Tx Power"), settings), 1, 0);
-    sGrid->addWidget(m_powerText, 1, 1);
-    sGrid->addWidget(powerUp, 1, 2);
-    sGrid->addWidget(powerDown, 1, 3);
+    auto* inForce = new QLabel(QStringLiteral("In force"), settings);
+    inForce->setAlignment(Qt::AlignCenter);
+    sGrid->addWidget(inForce, 0, 4);
+    sGrid->addWidget(new QLabel(QString::fromLatin1(m_traits.firstLabel), settings), 1, 0);
+    sGrid->addWidget(m_first, 1, 1);
+    sGrid->addWidget(firstUp, 1, 2);
+    sGrid->addWidget(firstDown, 1, 3);
+    sGrid->addWidget(m_firstInForce, 1, 4);
+    sGrid->addWidget(new QLabel(QStringLiteral("Tx Power"), settings), 2, 0);
+    sGrid->addWidget(m_powerText, 2, 1);
+    sGrid->addWidget(powerUp, 2, 2);
+    sGrid->addWidget(powerDown, 2, 3);
+    sGrid->addWidget(m_powerInForce, 2, 4);
     connect(firstUp, &QPushButton::clicked, this, &CEdgeTechPage::OnFirstUp);
     connect(firstDown, &QPushButton::clicked, this, &CEdgeTechPage::OnFirstDown);
     connect(powerUp, &QPushButton::clicked, this, [this] { OnPowerUp(m_ctrlHeld); });
@@ -230,9 +268,11 @@ void CEdgeTechPage::BuildControls()
         CShadeButton* accept = MakeButton(QStringLiteral("Accept"), EdgeTechId::Accept, settings);
         accept->setFixedSize(72, 26);
         accept->SetShade(8, 8, 20, 4, AcceptColour);
-        sGrid->addWidget(new QLabel(QStringLiteral("Ping Period (ms)"), settings), 2, 0);
-        sGrid->addWidget(m_periodEdit, 2, 1);
-        sGrid->addWidget(accept, 2, 2, 1, 2);
+        m_periodInForceText = makeInForce(EdgeTechId::InForcePeriod);
+        sGrid->addWidget(new QLabel(QStringLiteral("Ping Period (ms)"), settings), 3, 0);
+        sGrid->addWidget(m_periodEdit, 3, 1);
+        sGrid->addWidget(accept, 3, 2, 1, 2);
+        sGrid->addWidget(m_periodInForceText, 3, 4);
         connect(accept, &QPushButton::clicked, this, &CEdgeTechPage::OnAccept);
     }
 
@@ -298,6 +338,53 @@ void CEdgeTechPage::AddPulseFile(const QString& name)
     m_files->insertItem(lo, Shown(name), name);
     if (noneChosen)
         m_files->setCurrentIndex(-1);
+}
+
+void CEdgeTechPage::OnSideScan(const SideScanLine& line)
+{
+    // HF (sonar 0) for the page of kind 2, LF (sonar 1) for kind 1.
+    if (m_traits.pingPeriod || line.sonar != 2 - m_traits.kind)
+        return;
+    const SonarPing& p = line.ping;
+    const int range = SideScanRangeInForce(std::max(p.portSamples, p.starboardSamples),
+                                           std::max(p.portIntervalNs, p.starboardIntervalNs));
+    m_firstInForce->setText(range < 0 ? QString::fromUtf8(NotKnown) : QStringLiteral("%1 m").arg(range));
+    TakePingTime(p.time);
+}
+
+void CEdgeTechPage::OnSubBottom(const SubBottomLine& line)
+{
+    if (!m_traits.pingPeriod)
+        return;
+    TakePingTime(line.time);
+    m_periodInForceText->setText(m_periodInForce > 0.0
+                                     ? QStringLiteral("%1 ms").arg(m_periodInForce, 0, 'f', 0)
+                                     : QString::fromUtf8(NotKnown));
+}
+
+void CEdgeTechPage::TakePingTime(const QvTime& time)
+{
+    const double now = YearSeconds(time);
+    const double since = now - m_lastPing;
+    // Between two pings of one run; a step back or a long gap (a new file, a pause) tells no period.
+    m_periodInForce = m_lastPing >= 0.0 && since > 0.0 && since <= 60.0 ? since * 1000.0 : 0.0;
+    m_lastPing = now;
+    m_quiet->start(std::max(QuietMs, int(3.0 * m_periodInForce)));
+}
+
+void CEdgeTechPage::PingsStopped()
+{
+    m_quiet->stop();
+    m_lastPing = -1.0;
+    m_periodInForce = 0.0;
+    m_firstInForce->setText(QString::fromUtf8(NotKnown));
+    if (m_periodInForceText)
+        m_periodInForceText->setText(QString::fromUtf8(NotKnown));
+}
+
+bool CEdgeTechPage::WatchingPings() const
+{
+    return m_quiet->isActive();
 }
 
 QStringList CEdgeTechPage::PulseFiles() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ConsolePages.h"
+#include "intake/RecordSinks.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ class CDryEndConfig;
 class CShadeButton;
 class QComboBox;
 class QLineEdit;
+class QTimer;
 
 // The ranges of both side-scans, metres.
 inline constexpr std::array<int, 7> SidescanRangeSteps{25, 50, 75, 150, 200, 300, 400};
@@ -28,7 +30,16 @@ constexpr int Hidden = 1;
 constexpr int Accept = 1001; // SBP only
 constexpr int PulseFiles = 1077;
 constexpr int Period = 1083; // SBP only
+// Beside the read-outs: what the sonar's own pings show to be in force.
+constexpr int InForceFirst = 1901;
+constexpr int InForcePower = 1902;
+constexpr int InForcePeriod = 1903; // SBP only
 } // namespace EdgeTechId
+
+// The range (m) a side-scan ping's window reaches, as the waterfall's caption reads it: the samples of
+// its longer side times their interval at 1500 m/s there and back, less a metre. -1 when the ping does
+// not say (no samples or no interval).
+int SideScanRangeInForce(uint32_t samples, uint32_t intervalNs);
 
 // A stepped setting's read-out and its two arrows.
 struct EdgeTechStepIds
@@ -52,10 +63,19 @@ struct EdgeTechPageTraits
 // One EdgeTech sonar's page: the first setting (range or receiver gain) and the transmit power stepped
 // with arrows, pinging on or off, the sonar's pulse files, and "UPDATE" to send them. Nothing leaves the
 // page before "UPDATE" (or the SBP's "Accept").
-class CEdgeTechPage : public QWidget, public IEdgeTechPageCalls
+//
+// Beside each read-out the page shows what the sonar's own pings say is in force, "—" where no ping has
+// come (or none for a while) or where a ping says nothing of it: a side-scan ping gives its range (from
+// its samples and their interval), a sub-bottom ping only its time, so the SBP page shows the period
+// between its pings. Neither carries the power or the receiver gain.
+class CEdgeTechPage : public QWidget, public IEdgeTechPageCalls, public ISideScanSink, public ISubBottomSink
 {
     Q_OBJECT
 public:
+    static constexpr const char* NotKnown = "\u2014";
+    // Without a ping for this long (or three ping periods, if longer) the values in force are not known.
+    static constexpr int QuietMs = 5000;
+
     // displays: where the SBP page writes the sub-bottom waterfall's caption; may be null.
     CEdgeTechPage(const EdgeTechPageTraits& traits, CDryEndConfig& config, CControllerSession* session,
                   CDisplayManager* displays, QWidget* parent);
@@ -67,6 +87,13 @@ public:
 
     void AttachDevice(int index) override;
     void AddPulseFile(const QString& name) override;
+
+    // The pings of every sonar: each page takes its own sonar's.
+    void OnSideScan(const SideScanLine& line) override;
+    void OnSubBottom(const SubBottomLine& line) override;
+    // No ping for the quiet time: what holds is no longer known.
+    void PingsStopped();
+    bool WatchingPings() const;
 
     // The page's actions as its buttons run them; ctrl: the Ctrl key was held.
     void OnFirstUp();
@@ -97,6 +124,8 @@ private:
     void RefreshReadouts();
     void SendPulse();
     void ShowCaption();
+    // A ping of this page's sonar at the given time: the period between pings and the quiet watch.
+    void TakePingTime(const QvTime& time);
 
     EdgeTechPageTraits m_traits;
     CDryEndConfig& m_config;
@@ -111,8 +140,17 @@ private:
     // The Ctrl key as the last press on a power arrow found it.
     bool m_ctrlHeld = false;
 
+    // The time of the last ping (seconds since the year began; negative before one), the period between
+    // the last two (ms; 0 when not known).
+    double m_lastPing = -1.0;
+    double m_periodInForce = 0.0;
+    QTimer* m_quiet = nullptr;
+
     CColourStatic* m_first = nullptr;
     CColourStatic* m_powerText = nullptr;
+    CColourStatic* m_firstInForce = nullptr;
+    CColourStatic* m_powerInForce = nullptr;
+    CColourStatic* m_periodInForceText = nullptr;
     CShadeButton* m_pingButton = nullptr;
     QComboBox* m_files = nullptr;
     QLineEdit* m_periodEdit = nullptr;

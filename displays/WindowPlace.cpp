@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <vector>
 
 namespace windowplace
 {
@@ -115,5 +116,104 @@ ConfigRect Stored(const QWidget& window)
     const QRect g = window.geometry();
     return ConfigRect{g.left(), g.top(), ToInt32(int64_t(g.left()) + g.width()),
                       ToInt32(int64_t(g.top()) + g.height())};
+}
+
+bool HasStoredPlace(const ConfigRecord& r, int index)
+{
+    auto rect = [](const ConfigRect& c) { return Span(c.left, c.right) > 0 && Span(c.top, c.bottom) > 0; };
+    CDryEndConfig fresh;
+    fresh.SetDefaults();
+    const ConfigRecord& d = fresh.Record();
+    auto corner = [](int32_t left, int32_t top, int32_t freshLeft, int32_t freshTop)
+    { return left != freshLeft || top != freshTop; };
+    switch (index)
+    {
+    case 0:
+        return rect(r.hfRect);
+    case 1:
+        return rect(r.lfRect);
+    case 2:
+        return rect(r.sbpRect);
+    case 3:
+        return corner(r.attLeft, r.attTop, d.attLeft, d.attTop);
+    case 4:
+        return corner(r.depthLeft, r.depthTop, d.depthLeft, d.depthTop);
+    case 5:
+        return corner(r.headingLeft, r.headingTop, d.headingLeft, d.headingTop);
+    case 6:
+        return corner(r.navLeft, r.navTop, d.navLeft, d.navTop);
+    case 7:
+        return corner(r.textLeft, r.textTop, d.textLeft, d.textTop);
+    case 8:
+        return rect(r.bathyRect);
+    case 9:
+        return rect(r.imageryRect);
+    default:
+        return true;
+    }
+}
+
+QList<QRect> Tile(const QRect& console, const QList<QSize>& frames, const QRect& area)
+{
+    constexpr int Gap = 4;
+    constexpr int Cascade = 30;
+    // The free parts of the area around the console, in the order they are filled; none overlaps
+    // another or the console.
+    const QRect regions[] = {
+        QRect(QPoint(console.right() + 1 + Gap, area.top()), area.bottomRight()),
+        QRect(QPoint(area.left(), console.bottom() + 1 + Gap), QPoint(console.right(), area.bottom())),
+        QRect(area.topLeft(), QPoint(console.left() - 1 - Gap, console.bottom())),
+    };
+    struct Column
+    {
+        int x, width, y; // y: where the next frame of the column goes
+    };
+    std::vector<Column> columns[std::size(regions)];
+    QList<QRect> placed;
+    int cascaded = 0;
+    for (const QSize& frame : frames)
+    {
+        std::optional<QPoint> at;
+        for (size_t k = 0; k < std::size(regions) && !at; ++k)
+        {
+            const QRect& r = regions[k];
+            if (r.isEmpty() || frame.height() > r.height())
+                continue;
+            std::vector<Column>& cs = columns[k];
+            // Under the frames of a column it fits: as wide as the column, or the last column while the
+            // region has the room.
+            for (size_t c = 0; c < cs.size() && !at; ++c)
+            {
+                const bool last = c + 1 == cs.size();
+                const bool fitsAcross =
+                    frame.width() <= cs[c].width || (last && cs[c].x + frame.width() - 1 <= r.right());
+                if (!fitsAcross || cs[c].y + frame.height() - 1 > r.bottom())
+                    continue;
+                at = QPoint(cs[c].x, cs[c].y);
+                cs[c].y += frame.height() + Gap;
+                cs[c].width = std::max(cs[c].width, frame.width());
+            }
+            const int x = cs.empty() ? r.left() : cs.back().x + cs.back().width + Gap;
+            if (!at && x + frame.width() - 1 <= r.right())
+            {
+                at = QPoint(x, r.top());
+                cs.push_back({x, frame.width(), r.top() + frame.height() + Gap});
+            }
+        }
+        if (at)
+        {
+            placed << QRect(*at, frame);
+            continue;
+        }
+        // No room left beside the console: in the area's far corner, over the tiled windows' lower
+        // right rather than over the console or their titles, each a step up and to the left.
+        const int64_t step = int64_t(Cascade) * cascaded++;
+        placed << QRect(PlaceOn(int64_t(area.right()) + 1 - frame.width() - step, frame.width(), area.left(),
+                                area.width()),
+                        PlaceOn(int64_t(area.bottom()) + 1 - frame.height() - step, frame.height(),
+                                area.top(), area.height()),
+                        frame.width(), frame.height());
+    }
+    return placed;
 }
 } // namespace windowplace

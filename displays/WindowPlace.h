@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+struct ConfigRecord;
 struct ConfigRect;
 class QWidget;
 
@@ -37,4 +38,14 @@ bool Restore(QWidget& window, const ConfigRect& stored);
 bool MoveTo(QWidget& window, int32_t left, int32_t top);
 // The rectangle to store for the window's geometry (inside its frame).
 ConfigRect Stored(const QWidget& window);
+
+// Whether the settings hold a place for display window index (0..9): a rectangle that is not empty, or
+// a corner other than the one a fresh settings file holds.
+bool HasStoredPlace(const ConfigRecord& record, int index);
+
+// Frames of the given sizes, in order, laid out beside a console's frame on a screen area without
+// overlapping it or each other: in columns to the console's right, then below it, then to its left,
+// each column filled top down. What finds no room there is cascaded from the area's lower right corner,
+// each a step up and to the left of the one before; those lie on the area as far as their sizes allow.
+QList<QRect> Tile(const QRect& console, const QList<QSize>& frames, const QRect& area);
 } // namespace windowplace

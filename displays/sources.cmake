@@ -2,3 +2,4 @@
 list(APPEND MARL_UI_SOURCES displays/DisplayManager.cpp)
 list(APPEND MARL_UI_SOURCES displays/DisplayWindow.cpp)
 list(APPEND MARL_UI_SOURCES displays/WindowPlace.cpp)
+list(APPEND MARL_UI_SOURCES displays/FirstPlacement.cpp)

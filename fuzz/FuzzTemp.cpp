@@ -7,22 +7,19 @@
 
 namespace
 {
-// Never destroyed: the removal at exit still needs the name after static objects have gone.
-const std::string* g_folder = nullptr;
+// Never destroyed: the removal at exit still needs the names after static objects have gone.
+std::vector<std::string>* g_folders = nullptr;
 
-void RemoveFolder()
+void RemoveFolders()
 {
     std::error_code ignored;
-    std::filesystem::remove_all(*g_folder, ignored);
+    for (const std::string& folder : *g_folders)
+        std::filesystem::remove_all(folder, ignored);
 }
-} // namespace
 
-const std::string& FuzzTempFolder()
+// A new folder below base, removed at exit.
+const std::string* MakeFolder(std::string base)
 {
-    if (g_folder)
-        return *g_folder;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = tmp && *tmp ? tmp : "/tmp";
     if (base.back() != '/')
         base += '/';
     const std::string pattern = base + "marl-fuzz-XXXXXX";
@@ -33,12 +30,42 @@ const std::string& FuzzTempFolder()
         std::perror(pattern.c_str());
         std::abort();
     }
-    g_folder = new std::string(std::string(name.data()) + '/');
-    std::atexit(RemoveFolder);
-    return *g_folder;
+    if (!g_folders)
+    {
+        g_folders = new std::vector<std::string>;
+        std::atexit(RemoveFolders);
+    }
+    return new std::string(std::string(name.data()) + '/');
+}
+} // namespace
+
+const std::string& FuzzTempFolder()
+{
+    static const std::string* folder = [&]
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string* made = MakeFolder(tmp && *tmp ? tmp : "/tmp");
+        g_folders->push_back(*made);
+        return made;
+    }();
+    return *folder;
 }
 
 std::string FuzzTempPath(const std::string& name)
 {
     return FuzzTempFolder() + name;
+}
+
+const std::string& FuzzMemoryFolder()
+{
+    static const std::string* folder = [&]
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_directory("/dev/shm", ec))
+            return &FuzzTempFolder();
+        const std::string* made = MakeFolder("/dev/shm");
+        g_folders->push_back(*made);
+        return made;
+    }();
+    return *folder;
 }

@@ -9,7 +9,7 @@ marl_add_fuzz(fuzz_waterfall_image SOURCES fuzz/FuzzWaterfallImage.cpp LIBS marl
 marl_add_fuzz(fuzz_plc_commands SOURCES fuzz/FuzzPlcCommands.cpp fuzz/FuzzSeal.cpp LIBS plcsim_core)
 marl_add_fuzz(fuzz_xtf_reader SOURCES fuzz/playback/XtfReaderFuzz.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_display_manager SOURCES fuzz/displays/DisplayManagerFuzz.cpp LIBS marl_ui)
-marl_add_fuzz(fuzz_settings SOURCES fuzz/settings/SettingsFuzz.cpp LIBS marl_ui)
+marl_add_fuzz(fuzz_settings SOURCES fuzz/settings/SettingsLoaderFuzz.cpp LIBS marl_ui)
 marl_add_fuzz(fuzz_client_receive SOURCES fuzz/remotemarl/ClientReceiveFuzz.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_report_texts SOURCES fuzz/monitor/ReportTextsFuzz.cpp LIBS marl_ui)
 marl_add_fuzz(fuzz_sqv_player SOURCES fuzz/playback/QvFilePlayerFuzz.cpp LIBS marl_core)
@@ -17,3 +17,8 @@ marl_add_fuzz(fuzz_setup_texts SOURCES fuzz/control/SetupTextsFuzz.cpp LIBS marl
 marl_add_fuzz(fuzz_plcsim_server SOURCES fuzz/plcsim/PlcServerFuzz.cpp fuzz/FuzzSeal.cpp LIBS plcsim_core)
 marl_add_fuzz(fuzz_sonar_description SOURCES fuzz/sonar/SonarDescriptionFuzz.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_alarm_text SOURCES fuzz/monitor/AlarmTextFuzz.cpp LIBS marl_core)
+# The whole programs behind three of the targets above, each input through the console put together or
+# over real loopback links: slow, run as smoke runs from the seeds of their fast siblings (scripts/fuzz.sh).
+marl_add_fuzz(fuzz_settings_console SOURCES fuzz/settings/SettingsConsoleFuzz.cpp LIBS marl_ui)
+marl_add_fuzz(fuzz_client_link SOURCES fuzz/remotemarl/ClientLinkFuzz.cpp LIBS marl_core)
+marl_add_fuzz(fuzz_plcsim_links SOURCES fuzz/plcsim/PlcLinksFuzz.cpp fuzz/FuzzSeal.cpp LIBS plcsim_core)

@@ -1,11 +1,18 @@
 #include "gl/BathyDisplay.h"
 
 #include <GL/gl.h>
+#include <QMouseEvent>
 #include <cstdio>
 
 CBathyDisplay::CBathyDisplay(QWidget* parent) : CGLWindow(parent)
 {
     setMouseTracking(true);
+}
+
+void CBathyDisplay::mousePressEvent(QMouseEvent* event)
+{
+    // The picture takes the buttons and does nothing with them; a press here does not move the window.
+    event->accept();
 }
 
 CBathyDisplay::~CBathyDisplay()
@@ -58,9 +65,15 @@ bool CBathyDisplay::DrawScene(bool)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
+    const bool soundings = m_profile.SoundingCount() >= 2;
+    // Parted before the axes are labelled too, so a flat first ping gets distinct tick labels.
+    if (soundings)
+        m_profile.SeparateEqualRanges();
     DrawAxes();
-    if (m_profile.SoundingCount() >= 2)
+    if (soundings)
         DrawSoundings();
+    else if (!m_profile.HasBeamSpacing())
+        DrawWaiting();
 
     glColor3d(1.0, 1.0, 1.0);
     glDisable(GL_LINE_SMOOTH);
@@ -92,7 +105,6 @@ void CBathyDisplay::DrawAxes()
     char text[64];
     const double h = GetTextHeight();
     // Nine depth ticks: the maximum at the bottom (0.1), the minimum at the top (0.9).
-    const double depthStep = (p.DepthMax() - p.DepthMin()) * 0.125;
     for (int i = 0; i <= 8; ++i)
     {
         const double y = (i + 1) * 0.1;
@@ -100,12 +112,10 @@ void CBathyDisplay::DrawAxes()
         glVertex2d(-0.02, y);
         glVertex2d(0.02, y);
         glEnd();
-        std::snprintf(text, sizeof text, "-%.0lf", p.DepthMax() - i * depthStep);
+        p.DepthTickLabel(i, text, sizeof text);
         Label(-GetTextWidth(text) - 0.01, y - 0.5 * h, 0.06, text);
     }
     // Nine swath ticks, labelled symmetrically about the swath's centre.
-    const double swathStep = (p.SwathMax() - p.SwathMin()) * 0.125;
-    const double half = (p.SwathMax() - p.SwathMin()) * 0.5;
     for (int i = 0; i <= 8; ++i)
     {
         const double x = (i + 1) * 0.1;
@@ -113,7 +123,7 @@ void CBathyDisplay::DrawAxes()
         glVertex2d(x, -0.02);
         glVertex2d(x, 0.02);
         glEnd();
-        std::snprintf(text, sizeof text, "%.0lf", i * swathStep - half);
+        p.SwathTickLabel(i, text, sizeof text);
         Label(x - 0.5 * GetTextWidth(text), -0.01 - h, 0.06, text);
     }
     // A third axis from the origin into the depth of the view.
@@ -125,8 +135,7 @@ void CBathyDisplay::DrawAxes()
 
 void CBathyDisplay::DrawSoundings()
 {
-    CBathyProfile& p = m_profile;
-    p.SeparateEqualRanges();
+    const CBathyProfile& p = m_profile;
     glPointSize(3.0f);
     glBegin(GL_POINTS);
     for (unsigned i = 0; i < p.SoundingCount(); ++i)
@@ -143,15 +152,26 @@ void CBathyDisplay::DrawSoundings()
     glLineWidth(2.0f * width);
     glColor3d(1.0, 0.0, 0.0);
     char text[64];
-    for (double depth : {p.PingShallowest(), p.PingDeepest()})
+    const double h = GetTextHeight();
+    const double ys[2] = {p.PlotY(p.PingShallowest()), p.PlotY(p.PingDeepest())};
+    double labelY[2];
+    MarkerLabelHeights(ys[0], ys[1], h, labelY[0], labelY[1]);
+    for (int k = 0; k < 2; ++k)
     {
-        const double y = p.PlotY(depth);
         glBegin(GL_LINES);
-        glVertex2d(-0.02, y);
-        glVertex2d(0.02, y);
+        glVertex2d(-0.02, ys[k]);
+        glVertex2d(0.02, ys[k]);
         glEnd();
-        std::snprintf(text, sizeof text, "%.1f", depth);
-        Label(0.02, y, 0.0, text);
+        std::snprintf(text, sizeof text, "%.1f", k == 0 ? p.PingShallowest() : p.PingDeepest());
+        // Right of the ticks' ends, on its marker's height, where no tick or tick label lies.
+        Label(MarkerLabelX, labelY[k], 0.0, text);
     }
     glLineWidth(width);
+}
+
+void CBathyDisplay::DrawWaiting()
+{
+    const char* text = WaitingText;
+    glColor3d(0.8, 0.8, 0.8);
+    Label(0.5 - 0.5 * GetTextWidth(text), 0.5, 0.0, text);
 }

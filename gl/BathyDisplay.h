@@ -13,6 +13,11 @@ class CBathyDisplay : public CGLWindow
 {
     Q_OBJECT
 public:
+    // Said in the plot until the sonar has described its beam spacing.
+    static constexpr const char* WaitingText = "Waiting for the sonar's description";
+    // Where the red values of the shallowest and deepest sounding start: clear of the ticks' ends (0.02).
+    static constexpr double MarkerLabelX = 0.035;
+
     explicit CBathyDisplay(QWidget* parent = nullptr);
     ~CBathyDisplay() override;
 
@@ -29,9 +34,13 @@ public:
 
     bool DrawScene(bool repaintOnly) override;
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void DrawAxes();
     void DrawSoundings();
+    void DrawWaiting();
     void PaletteColour(int slot);
     void Label(double x, double y, double z, const char* text);
 

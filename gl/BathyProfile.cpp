@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -19,12 +20,15 @@ void CBathyProfile::SetSoundSpeed(double metresPerSecond)
 void CBathyProfile::SetBeamSpacing(double degrees)
 {
     if (degrees > 0.0 && std::isfinite(degrees))
+    {
         m_beamSpacing = degrees;
+        m_hasSpacing = true;
+    }
 }
 
 bool CBathyProfile::ProcessPing(const float* times, unsigned count)
 {
-    if (!times || count == 0)
+    if (!m_hasSpacing || !times || count == 0)
         return false;
     const unsigned n = std::min(count, MaxSoundings);
     const double c = m_soundSpeed, spacing = m_beamSpacing;
@@ -88,10 +92,25 @@ bool CBathyProfile::ProcessPing(const float* times, unsigned count)
 
 void CBathyProfile::SeparateEqualRanges()
 {
-    if (m_depthMin == m_depthMax)
+    // Equal to a millimetre: the travel times of a flat seabed come as 32-bit floats, and their depths
+    // differ by micrometres that would otherwise fill the whole axis.
+    if (std::abs(m_depthMax - m_depthMin) < EqualRange)
         m_depthMax += 0.1;
-    if (m_swathMax == m_swathMin)
+    if (std::abs(m_swathMax - m_swathMin) < EqualRange)
         m_swathMax += 0.1;
+}
+
+void CBathyProfile::DepthTickLabel(int i, char* text, size_t size) const
+{
+    // The depth axis reads downwards from the surface: depths below it are negative heights.
+    const double step = DepthTickStep();
+    FormatTick(-(m_depthMax - i * step), TickDecimals(step), text, size);
+}
+
+void CBathyProfile::SwathTickLabel(int i, char* text, size_t size) const
+{
+    const double step = SwathTickStep();
+    FormatTick(i * step - (m_swathMax - m_swathMin) * 0.5, TickDecimals(step), text, size);
 }
 
 double CBathyProfile::PlotX(unsigned i) const
@@ -114,6 +133,39 @@ int CBathyProfile::ColourSlot(unsigned i) const
     const double step = std::abs(std::trunc(256.0 / (m_pingDeepest - m_pingShallowest)));
     const double slot = 255.0 - metres * step;
     return slot > 0.0 ? int(slot) : 0;
+}
+
+int TickDecimals(double step)
+{
+    step = std::abs(step);
+    if (!std::isfinite(step) || step >= 1.0 || step <= 0.0)
+        return 0;
+    // Neighbours a step apart differ once a unit of the last decimal is no larger than the step; the
+    // small allowance keeps a step of exactly 0.1 at one decimal.
+    return std::min(4, int(std::ceil(-std::log10(step) - 1e-9)));
+}
+
+void FormatTick(double value, int decimals, char* text, size_t size)
+{
+    if (std::abs(value) < 0.5 * std::pow(10.0, -decimals))
+        value = 0.0;
+    std::snprintf(text, size, "%.*f", decimals, value);
+}
+
+void MarkerLabelHeights(double shallowY, double deepY, double h, double& shallowLabel, double& deepLabel)
+{
+    // Each value centred on its marker; two markers closer than a line of text part about their middle,
+    // the shallowest above. h is measured at the near plane, the plot lies 1.2 times as far: a line
+    // and a half there keeps a clear row between the two.
+    shallowLabel = shallowY - 0.5 * h;
+    deepLabel = deepY - 0.5 * h;
+    const double gap = 1.6 * h;
+    if (shallowLabel - deepLabel < gap)
+    {
+        const double middle = 0.5 * (shallowLabel + deepLabel);
+        shallowLabel = middle + 0.5 * gap;
+        deepLabel = middle - 0.5 * gap;
+    }
 }
 
 std::array<RampColour, 256> BathyDepthPalette()

@@ -249,11 +249,8 @@ void CWedgeDisplay::DrawBottomPoints()
 void CWedgeDisplay::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton)
-    {
         RequestDraw(false);
-        event->accept();
-        return;
-    }
-    // A left press moves the dialog: it goes on to the parent.
-    event->ignore();
+    // The picture takes the other buttons and does nothing with them: a press here does not move the
+    // window.
+    event->accept();
 }

@@ -3,8 +3,11 @@
 #include "controls/ConsolePages.h"
 #include "platform/AppMessage.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace
 {
@@ -213,6 +216,25 @@ void CSystemReport::ShowView(int view)
     default:
         break;
     }
+    FitColumns();
+}
+
+void CSystemReport::FitColumns()
+{
+    // The view's own widths at least, and as wide as the texts shown: a version or file name cut to
+    // "No Versio..." in a list with room to spare tells nothing.
+    const auto columns = ColumnsOf(m_currentView);
+    const QFontMetrics metrics(m_list->font());
+    // The room an item's text takes beside the text itself.
+    const int margins =
+        2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) + 4;
+    for (int i = 0; i < int(columns.size()) && i < m_list->columnCount(); ++i)
+    {
+        int width = std::max(columns[size_t(i)].width, m_list->header()->sectionSizeHint(i));
+        for (int r = 0; r < m_list->topLevelItemCount(); ++r)
+            width = std::max(width, metrics.horizontalAdvance(m_list->topLevelItem(r)->text(i)) + margins);
+        m_list->setColumnWidth(i, width);
+    }
 }
 
 void CSystemReport::ClearReports()
@@ -239,4 +261,5 @@ void CSystemReport::ShowNotSynchronised()
         return;
     m_list->clear();
     AddRow({QString(), QStringLiteral("Not Synchronised")});
+    FitColumns();
 }

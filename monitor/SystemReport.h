@@ -81,6 +81,7 @@ public:
 private:
     void AttachModules();
     void AddRow(const QStringList& cells);
+    void FitColumns();
     void RefreshIfShown(int view);
 
     int m_currentView = ViewNone;

@@ -333,7 +333,7 @@ const unsigned char* CXtfReader::ReadPing()
 
         const unsigned char* in = m_packet.data();
         uint32_t* wide = m_wide.data() + m_filled;
-        if (width == 1)
+        if (width == 1 && samples > 0) // an empty channel has no bytes to copy from
         {
             std::memcpy(m_pingData.get() + m_filled, in, size_t(samples));
             std::copy(in, in + samples, wide);

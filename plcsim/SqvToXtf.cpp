@@ -72,25 +72,30 @@ std::string Errno()
     return std::strerror(errno);
 }
 
-// Where and why a pass over the recording ended.
+// Where and why a pass over the recording ended, and what it went through: its records and a fingerprint
+// of them (each one's place and CRC), so that a second pass can tell whether it met the same recording.
 struct ReadEnd
 {
     CQvFile::Stop stop = CQvFile::Stop::IoError;
     QvCheck check = QvCheck::Ok;
     int64_t offset = -1;
+    uint64_t records = 0;
+    uint64_t fingerprint = 0;
 };
 
-// One pass over the sound records of the recording, each with the bytes gone through.
+// One pass over the sound records of the recording, each with the bytes gone through; at most limit of
+// them.
 template <typename Each>
-ReadEnd ReadAll(const std::string& path, std::vector<unsigned char>& buffer, Each each)
+ReadEnd ReadAll(const std::string& path, std::vector<unsigned char>& buffer, uint64_t limit, Each each)
 {
+    ReadEnd end;
     CQvFile file;
     if (!file.Open(path.c_str(), QV_FILE_READ))
-        return {};
+        return end;
     const unsigned long max = static_cast<unsigned long>(buffer.size());
     const bool flag = false;
     CQvProtocol decoder;
-    for (;;)
+    while (end.records < limit)
     {
         unsigned long size = 0;
         if (!file.Read(buffer.data(), size, max, flag, nullptr))
@@ -98,10 +103,17 @@ ReadEnd ReadAll(const std::string& path, std::vector<unsigned char>& buffer, Eac
         tagRECORDHEADERQVVERSION4* header = nullptr;
         unsigned char* payload = nullptr;
         unsigned long length = 0;
-        if (decoder.DecodeRecord(buffer.data(), size, flag, header, payload, length) && header && payload)
-            each(*header, payload, size_t(length), uint64_t(file.Offset()));
+        if (!decoder.DecodeRecord(buffer.data(), size, flag, header, payload, length) || !header || !payload)
+            continue;
+        const uint64_t offset = uint64_t(file.Offset());
+        ++end.records;
+        end.fingerprint = (end.fingerprint ^ (offset << 32 ^ QvGetU32(payload + length))) * 0x100000001B3ull;
+        each(*header, payload, size_t(length), offset);
     }
-    return {file.StopReason(), file.StopCheck(), file.StopOffset()};
+    end.stop = file.StopReason();
+    end.check = file.StopCheck();
+    end.offset = file.StopOffset();
+    return end;
 }
 
 // The samples of one sonar's pings as the XTF takes them, kept between pings.
@@ -287,10 +299,12 @@ void CConversion::SideScan(const QvTime& time, double seconds, uint32_t device, 
     const double starboardInterval = ping.starboardIntervalNs * 1e-9;
     const double period = sonar.SecondsPerPing(
         seconds, std::max(portInterval * ping.portCount, starboardInterval * ping.starboardCount));
+    const float frequency = hf ? HfFrequency : LfFrequency;
     const XtfChannelSamples channels[2] = {
-        {port, m_port.data(), ping.portCount, portInterval, period, Weight(port, ping.portExponent)},
+        {port, m_port.data(), ping.portCount, portInterval, period, Weight(port, ping.portExponent),
+         frequency},
         {starboard, m_starboard.data(), ping.starboardCount, starboardInterval, period,
-         Weight(starboard, ping.starboardExponent)},
+         Weight(starboard, ping.starboardExponent), frequency},
     };
     NavFix fix;
     const XtfPingNavigation nav = m_track.At(seconds, fix) ? ToXtf(fix) : XtfPingNavigation{};
@@ -315,7 +329,8 @@ void CConversion::SubBottomPing(const QvTime& time, double seconds, const QvSubB
                                     ping.count,
                                     interval,
                                     m_sbp.SecondsPerPing(seconds, interval * ping.count),
-                                    Weight(SubBottom, ping.exponent)};
+                                    Weight(SubBottom, ping.exponent),
+                                    SubBottomFrequency};
     NavFix fix;
     const XtfPingNavigation nav = m_track.At(seconds, fix) ? ToXtf(fix) : XtfPingNavigation{};
     if (!m_writer.WritePing(PingTime(time), nav, ++m_sbp.pings, &channel, 1))
@@ -392,16 +407,15 @@ Result CConversion::Run()
     }
 
     // First the navigation, so that every ping finds the fixes on both sides of its moment.
-    int64_t goodRecords = 0;
     const ReadEnd end =
-        ReadAll(m_input, m_buffer,
+        ReadAll(m_input, m_buffer, UINT64_MAX,
                 [&](const tagRECORDHEADERQVVERSION4& h, const unsigned char* p, size_t n, uint64_t offset)
                 {
-                    ++goodRecords;
                     Survey(h, p, n);
                     Progress(offset);
                 });
-    m_result.records = uint64_t(goodRecords);
+    const uint64_t goodRecords = end.records;
+    m_result.records = goodRecords;
     if (end.stop == CQvFile::Stop::IoError && goodRecords == 0)
         return Fail(Outcome::InputError, "cannot read " + m_input + ": " + Errno());
     std::string damage;
@@ -424,22 +438,24 @@ Result CConversion::Run()
     if (!m_writer.Open(temp, false))
         return Fail(Outcome::OutputError, "cannot write " + m_output + ": " + Errno());
     std::vector<XtfChannelInfo> channels = {
-        {1, "HF PORT", m_firstCounts[HfPort]},       {2, "HF STARBOARD", m_firstCounts[HfStarboard]},
-        {1, "LF PORT", m_firstCounts[LfPort]},       {2, "LF STARBOARD", m_firstCounts[LfStarboard]},
-        {0, "SUB-BOTTOM", m_firstCounts[SubBottom]},
+        {1, "HF PORT", m_firstCounts[HfPort], HfFrequency},
+        {2, "HF STARBOARD", m_firstCounts[HfStarboard], HfFrequency},
+        {1, "LF PORT", m_firstCounts[LfPort], LfFrequency},
+        {2, "LF STARBOARD", m_firstCounts[LfStarboard], LfFrequency},
+        {0, "SUB-BOTTOM", m_firstCounts[SubBottom], SubBottomFrequency},
     };
     if (!m_writer.WriteFileHeader(channels, BaseName(m_output), "from " + BaseName(m_input)))
         m_writeFailed = true;
-    int64_t left = goodRecords;
-    ReadAll(m_input, m_buffer,
-            [&](const tagRECORDHEADERQVVERSION4& h, const unsigned char* p, size_t n, uint64_t offset)
-            {
-                // The file is read to the same record as the first time, should it have grown meanwhile.
-                if (left-- <= 0 || m_writeFailed)
-                    return;
-                Write(h, p, n);
-                Progress(m_size + offset);
-            });
+    // To the same record as the first time, should the file have grown meanwhile.
+    const ReadEnd again =
+        ReadAll(m_input, m_buffer, goodRecords,
+                [&](const tagRECORDHEADERQVVERSION4& h, const unsigned char* p, size_t n, uint64_t offset)
+                {
+                    if (m_writeFailed)
+                        return;
+                    Write(h, p, n);
+                    Progress(m_size + offset);
+                });
     const bool closed = m_writer.Close();
     if (m_writeFailed || !closed)
     {
@@ -453,6 +469,24 @@ Result CConversion::Run()
     }
     Progress(2 * m_size);
 
+    // What the output holds is what the second reading found; a recording that was cut, still being
+    // copied or replaced between the readings gives other pings than the first reading counted.
+    const uint64_t surveyed = m_result.hfPings + m_result.lfPings + m_result.subBottomPings;
+    m_result.hfPings = m_hf.pings;
+    m_result.lfPings = m_lf.pings;
+    m_result.subBottomPings = m_sbp.pings;
+    const uint64_t written = m_result.hfPings + m_result.lfPings + m_result.subBottomPings;
+    if (again.records != goodRecords || again.fingerprint != end.fingerprint || written != surveyed)
+    {
+        m_result.stopOffset = again.records < goodRecords ? again.offset : -1;
+        return Fail(Outcome::DamagedInput,
+                    (damage.empty() ? "" : damage + "; ") +
+                        "the recording changed while it was read (cut, or still being written?): the second "
+                        "reading found " +
+                        std::to_string(again.records) + " of the first reading's " +
+                        std::to_string(goodRecords) + " records and " + std::to_string(written) + " of its " +
+                        std::to_string(surveyed) + " pings; the pings it found are written");
+    }
     if (!damage.empty())
         return Fail(Outcome::DamagedInput, damage + "; the pings before it are written");
     if (m_result.unreadable)

@@ -13,6 +13,13 @@
 
 namespace sqv2xtf
 {
+// What each sonar transmits, in kHz: the side-scans' pulses (HF 540 kHz, LF 120 kHz) and the middle of
+// the sub-bottom profiler's 2-16 kHz sweep, as plcsim's sonars have them by default (docs/plcsim.md). A
+// recording does not say which of its pulse files a sonar used.
+constexpr float HfFrequency = 540.0f;
+constexpr float LfFrequency = 120.0f;
+constexpr float SubBottomFrequency = 9.0f;
+
 // The file's channels, in the order of its file header.
 enum Channel : uint16_t
 {

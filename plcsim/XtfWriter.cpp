@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -103,6 +104,7 @@ bool CXtfWriter::WriteFileHeader(const std::vector<XtfChannelInfo>& channels, co
         Le(c + InfoBytesPerSample, 2, 2);
         Le(c + InfoSamples, channels[i].samples, 4);
         PutText(c + InfoName, 16, channels[i].name);
+        PutF32(c + InfoFrequency, channels[i].frequency);
         Le(c + InfoBeamsPerArray, 1, 2);
         c[InfoSampleFormat] = 3;
     }
@@ -165,6 +167,7 @@ bool CXtfWriter::WritePing(const XtfPingTime& time, const XtfPingNavigation& nav
         PutF32(c + SlantRange, float(duration * CXtfWriter::SoundVelocity));
         PutF32(c + TimeDuration, float(duration));
         PutF32(c + SecondsPerPing, float(ch.secondsPerPing));
+        Le(c + ChannelFrequency, uint16_t(std::clamp(std::lround(ch.frequency), 0L, 65535L)), 2);
         Le(c + NumSamples, ch.count, 4);
         Le(c + Weight, uint16_t(ch.weight), 2);
         at += ChannelHeaderSize;

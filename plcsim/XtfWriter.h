@@ -43,8 +43,9 @@ constexpr size_t InfoSubChannel = 1;
 constexpr size_t InfoCorrection = 2; // u16: 1 slant range
 constexpr size_t InfoUniPolar = 4;
 constexpr size_t InfoBytesPerSample = 6;
-constexpr size_t InfoSamples = 8; // u32, samples per channel when the pings do not say
-constexpr size_t InfoName = 12;   // 16 chars
+constexpr size_t InfoSamples = 8;    // u32, samples per channel when the pings do not say
+constexpr size_t InfoName = 12;      // 16 chars
+constexpr size_t InfoFrequency = 32; // f32, kHz: the channel's centre frequency
 constexpr size_t InfoBeamsPerArray = 72;
 constexpr size_t InfoSampleFormat = 74; // u8: 3 two-byte integers
 
@@ -78,8 +79,9 @@ constexpr size_t ChannelNumber = 0;
 constexpr size_t SlantRange = 4;    // f32, m
 constexpr size_t TimeDuration = 16; // f32, s of samples
 constexpr size_t SecondsPerPing = 20;
-constexpr size_t NumSamples = 42; // u32
-constexpr size_t Weight = 58;     // i16, the sonar's weighting exponent
+constexpr size_t ChannelFrequency = 26; // u16, whole kHz: the ping's centre frequency
+constexpr size_t NumSamples = 42;       // u32
+constexpr size_t Weight = 58;           // i16, the sonar's weighting exponent
 } // namespace XtfLayout
 
 // One channel of the file, as its file header describes it.
@@ -88,6 +90,7 @@ struct XtfChannelInfo
     uint8_t type = 1; // 0 sub-bottom, 1 port, 2 starboard
     std::string name;
     uint32_t samples = 0;
+    float frequency = 0.0f; // kHz, the centre of what the sonar transmits
 };
 
 // The moment of a ping and the vehicle's navigation at it.
@@ -116,6 +119,7 @@ struct XtfChannelSamples
     double sampleInterval = 0.0; // s
     double secondsPerPing = 0.0;
     int16_t weight = 0;
+    float frequency = 0.0f; // kHz
 };
 
 class CXtfWriter

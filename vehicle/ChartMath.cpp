@@ -5,17 +5,23 @@
 
 namespace chart
 {
-int Row(float value)
+double Row(float value)
 {
     if (std::isnan(value))
         return CentreRow;
-    const float limited = std::clamp(value, -float(ValueLimit), float(ValueLimit));
-    const int n = int(std::trunc(limited));
-    if (n > 0)
-        return 359 - 2 * n;
-    if (n < 0)
-        return 362 - 2 * n;
-    return CentreRow;
+    const double v = std::clamp(double(value), -double(ValueLimit), double(ValueLimit));
+    // Between -1 and 1 the rows of 0 (361), 1 (357) and -1 (364) are joined straight, so a value that
+    // crosses zero draws no jump.
+    if (v >= 1.0)
+        return 359.0 - 2.0 * v;
+    if (v <= -1.0)
+        return 362.0 - 2.0 * v;
+    return v >= 0.0 ? CentreRow - 4.0 * v : CentreRow - 3.0 * v;
+}
+
+double PaneY(double row, int top, int bandHeight, int paneHeight)
+{
+    return (row - top) * paneHeight / std::max(1, bandHeight);
 }
 
 Band ScaleBand(int scale)

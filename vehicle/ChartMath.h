@@ -13,9 +13,14 @@ constexpr int MaxScale = 180;
 // near enough that no coordinate overflows.
 constexpr int ValueLimit = 1000;
 
-// The row of a value: truncated toward zero to n, then 361 for 0, 359 - 2n above, 362 - 2n below.
-// Values beyond ValueLimit map as ValueLimit; NaN maps as 0 (callers leave a gap instead).
-int Row(float value);
+// The row of a value, as it is (a rate of 0.3 m/s is not drawn as 0): whole values n land on their
+// rows, 361 for 0, 359 - 2n above and 362 - 2n below; a value between two whole ones lies between their
+// rows in proportion. Values beyond ValueLimit map as ValueLimit; NaN maps as 0 (callers leave a gap
+// instead).
+double Row(float value);
+
+// Where a row of the trace image lands on a pane h pixels high that shows the band.
+double PaneY(double row, int top, int bandHeight, int paneHeight);
 
 // The band of the trace image a scale shows: from (180 - scale) * 2, 4 * scale + 2 rows high.
 // The scale is taken within 0..180 so the band never leaves the image.

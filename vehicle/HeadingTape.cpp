@@ -17,13 +17,17 @@ QFont TapeFont(int points)
     return f;
 }
 
-// A label centred on x with its top at y, on white.
-void Label(QPainter& p, const QFont& font, const QColor& colour, int x, int y, int degree)
+// A label centred on x with its top at y, on white; only when it lies whole between the tape's edges:
+// a label cut at an edge reads as another number ("13" of 130).
+void Label(QPainter& p, const QFont& font, const QColor& colour, int x, int y, int degree, int left,
+           int right)
 {
     const QString text = QString::asprintf("%d", degree);
     const QFontMetrics m(font);
     const int w = m.horizontalAdvance(text);
     const QRect cell(x - w / 2, y, w, m.height());
+    if (cell.left() < left || cell.right() > right)
+        return;
     p.setFont(font);
     p.fillRect(cell, Qt::white);
     p.setPen(colour);
@@ -67,6 +71,8 @@ void CHeadingTape::Draw(QPainter& p, const QRect& client, float heading, int sty
     p.drawLine(left, client.bottom(), client.right(), client.bottom());
     p.drawLine(client.right(), top, client.right(), client.bottom());
     p.setClipRect(client.adjusted(1, 0, -1, 0));
+    // Labels keep a pixel off the frame.
+    const int labelLeft = left + 2, labelRight = client.right() - 2;
 
     // The heading is a whole number of degrees; whole turns do not change the tape.
     const double wrapped = std::fmod(double(heading), 360.0);
@@ -88,10 +94,12 @@ void CHeadingTape::Draw(QPainter& p, const QRect& client, float heading, int sty
         if (len > 1 && style != 0)
             p.drawLine(X, bottom - 1, X, bottom - len + 1);
         const int y = style == 0 ? labelY0 : labelY;
-        if (d % 5 == 0)
-            Label(p, small, Qt::black, X, y, d);
+        // The large label of a multiple of 15 covers its small one, and is drawn alone.
         if (d % 15 == 0)
-            Label(p, large, tape::IsRedLabel(d) ? QColor(Qt::red) : QColor(Qt::black), X, y, d);
+            Label(p, large, tape::IsRedLabel(d) ? QColor(Qt::red) : QColor(Qt::black), X, y, d, labelLeft,
+                  labelRight);
+        else if (d % 5 == 0)
+            Label(p, small, Qt::black, X, y, d, labelLeft, labelRight);
         d = d == 359 ? 0 : d + 1;
     }
     p.setPen(QPen(Qt::blue, 2));

@@ -111,8 +111,9 @@ void CTextDisplay::OnNavigation(const QvNavigation& nav)
     m_list->SetItemText(11, 1, DegreesPerSecond(nav.yawRate));
     m_list->SetItemText(13, 1, QString::asprintf("%.2f m", nav.altitude));
     m_list->SetItemText(15, 1, QString::asprintf("%.2f m/s", double(nav.speed)));
-    m_list->SetItemText(17, 1, QString::asprintf("%f m/s", double(nav.eastingRate)));
-    m_list->SetItemText(18, 1, QString::asprintf("%f m/s", double(nav.northingRate)));
+    // Two decimals like every other row: six made the rates' column jump about as they changed.
+    m_list->SetItemText(17, 1, QString::asprintf("%.2f m/s", double(nav.eastingRate)));
+    m_list->SetItemText(18, 1, QString::asprintf("%.2f m/s", double(nav.northingRate)));
 }
 
 void CTextDisplay::OnMoveEnd()

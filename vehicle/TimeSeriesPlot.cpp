@@ -117,9 +117,6 @@ void CTimeSeriesPlot::Redraw()
         trace.fillRect(m_trace.rect(), background);
         trace.setPen(m_axesPenWide);
         trace.drawLine(0, 0, 0, chart::TraceRows);
-        for (int k = 0; k < LineCount; ++k)
-            if (m_lineEnabled[size_t(k)])
-                DrawLine(trace, k);
     }
 
     QPainter pane(&m_pane);
@@ -127,6 +124,11 @@ void CTimeSeriesPlot::Redraw()
     pane.fillRect(m_pane.rect(), background);
     const chart::Band band = chart::ScaleBand(m_scale);
     pane.drawImage(QRectF(0, 0, width, h), m_trace, QRectF(0, band.top, width, band.height));
+    // The lines go onto the pane itself, at the trace rows' places: stretched from the trace image, a
+    // value would move in steps of half a unit and a line be as thick as the stretch.
+    for (int k = 0; k < LineCount; ++k)
+        if (m_lineEnabled[size_t(k)])
+            DrawLine(pane, k, band);
 
     pane.setPen(m_axesPenThin);
     pane.drawLine(0, h / 2, width, h / 2);
@@ -148,14 +150,15 @@ void CTimeSeriesPlot::Redraw()
     }
 }
 
-void CTimeSeriesPlot::DrawLine(QPainter& painter, int k)
+void CTimeSeriesPlot::DrawLine(QPainter& painter, int k, const chart::Band& band)
 {
     const std::deque<float>& h = m_history[size_t(k)];
     const size_t c = h.size();
     if (c == 0)
         return;
     painter.setPen(m_linePen[size_t(k)]);
-    const int width = m_trace.width();
+    const int width = m_pane.width();
+    const int height = m_pane.height();
     // Only the values whose segments reach the pane are drawn; a value that is not a number leaves a gap.
     m_points.clear();
     auto flush = [&]
@@ -173,7 +176,10 @@ void CTimeSeriesPlot::DrawLine(QPainter& painter, int k)
             flush();
             continue;
         }
-        m_points.push_back(QPoint(chart::PointX(width, XStep, c, i), chart::Row(v)));
+        // To the pane's nearest pixel: whole pixels keep the painter on its fast path for lines.
+        const double y = chart::PaneY(chart::Row(v), band.top, band.height, height);
+        m_points.push_back(
+            QPoint(chart::PointX(width, XStep, c, i), int(std::lround(std::clamp(y, -1e6, 1e6)))));
     }
     flush();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vehicle/ChartMath.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPen>
@@ -14,9 +16,10 @@ class QPainter;
 class QWidget;
 
 // One strip chart of up to four lines scrolling from right to left: the newest value at the right edge,
-// 4 pixels per value, a zero line across the middle and a symmetric scale of whole units. The lines are
-// drawn at 2 rows per unit over +/-180 units into a 721-row trace image; the band the scale chooses is
-// stretched onto the pane image, so a scale change needs no new points. Values may arrive before the
+// 4 pixels per value, a zero line across the middle and a symmetric scale of whole units. The chart's
+// ground and left axis are a 721-row trace image (2 rows per unit over +/-180 units) whose band the scale
+// chooses is stretched onto the pane image; the lines are drawn onto the pane at the places of the
+// trace rows their values map to, so they show the values as they are. Values may arrive before the
 // chart is bound to its pane; they are drawn at the first redraw. Colours are 0x00BBGGRR.
 class CTimeSeriesPlot
 {
@@ -69,7 +72,7 @@ private:
     static bool ValidLine(int line) { return line >= 1 && line <= LineCount; }
     void MakeDrawingTools();
     void Redraw();
-    void DrawLine(QPainter& painter, int k);
+    void DrawLine(QPainter& painter, int k, const chart::Band& band);
 
     std::array<bool, LineCount> m_lineEnabled{};
     unsigned m_updateInterval = 0;

@@ -5,10 +5,12 @@
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
+#include "waterfall/ContactLabel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -396,6 +398,7 @@ void CWaterfallDisplay::PaintMarkers(QPainter& painter)
     QFont font = painter.font();
     font.setPointSize(8);
     painter.setFont(font);
+    const QFontMetricsF metrics(font);
     for (const Contact& c : m_book->Contacts())
     {
         const std::optional<QPointF> at = MarkerPosition(c);
@@ -405,10 +408,11 @@ void CWaterfallDisplay::PaintMarkers(QPainter& painter)
         painter.drawEllipse(*at, 7.0, 7.0);
         painter.setPen(QPen(QColor(255, 220, 0), 1.5));
         painter.drawEllipse(*at, 7.0, 7.0);
-        const QPointF label = *at + QPointF(c.side < 0 ? -10.0 : 10.0, -9.0);
-        const QRectF box = c.side < 0 ? QRectF(label.x() - 200, label.y() - 8, 200, 16)
-                                      : QRectF(label.x(), label.y() - 8, 200, 16);
-        const int align = (c.side < 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+        // The whole name, shadow included, on the side where it fits inside the picture.
+        const QSizeF text(metrics.horizontalAdvance(c.name) + 2.0, 16.0);
+        const ContactLabelPlace place = contactlabel::Place(*at, c.side, text, QRectF(m_canvas->rect()));
+        const QRectF box = place.box.adjusted(0, 0, -1, -1);
+        const int align = (place.leftOfMarker ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
         painter.setPen(QColor(0, 0, 0));
         painter.drawText(box.translated(1, 1), align, c.name);
         painter.setPen(QColor(255, 220, 0));

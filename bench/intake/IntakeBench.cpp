@@ -197,7 +197,7 @@ std::vector<Sample>& Samples()
         sb.im.assign(4000, -400);
         s.push_back({"3001 sub-bottom 4000", QvBuildSubBottom(11000, {}, sb), false});
         s.push_back({"3100 navigation", QvBuildNavigation(7, {}, QvNavigation{}), false});
-        s.push_back({"7000 settings", QvBuildSonarSettings(7, {}, QvSonarSettings{}), false});
+        s.push_back({"7000 settings", QvBuildSonarSettings(7, {}, QvSonarSettings{50.0f, 1500.0f}), false});
         s.push_back({"7001 configuration", QvBuildSonarConfig(7, {}, std::string(4000, 'x')), false});
         std::vector<float> beams(256, 0.1f);
         s.push_back({"7004 geometry 256", QvBuildBeamGeometry(7, {}, beams, beams), false});

@@ -1,5 +1,6 @@
 #include "netutils/QvPayloads.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace QvLayout;
@@ -97,8 +98,14 @@ bool QvSonarSettings::Parse(const unsigned char* p, size_t n, QvSonarSettings& s
 {
     if (!p || n < SonarSettingsSize)
         return false;
-    s.displayRange = QvGetF32(p + SettingsDisplayRange);
-    s.soundSpeed = QvGetF32(p + SettingsSoundSpeed);
+    const float range = QvGetF32(p + SettingsDisplayRange);
+    const float speed = QvGetF32(p + SettingsSoundSpeed);
+    // Ranges and speeds that are not positive numbers would label the fan's rings with them and turn every
+    // later bottom detection into nothing: such settings are refused and the last good ones stand.
+    if (!(range > 0.0f) || !(speed > 0.0f) || !std::isfinite(range) || !std::isfinite(speed))
+        return false;
+    s.displayRange = range;
+    s.soundSpeed = speed;
     return true;
 }
 

@@ -150,7 +150,7 @@ struct QvNavigation
     static bool Parse(const unsigned char* payload, size_t length, QvNavigation& nav);
 };
 
-// 7000: the two fields the console reads of the multibeam settings.
+// 7000: the two fields the console reads of the multibeam settings; both must be positive and finite.
 struct QvSonarSettings
 {
     float displayRange = 0.0f; // m

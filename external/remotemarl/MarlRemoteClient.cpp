@@ -1,8 +1,8 @@
 #include "remotemarl/MarlRemoteClient.h"
+#include "remotemarl/MarlReceiver.h"
 
 #include "netutils/QvCommand.h"
 #include "netutils/QvRecord.h"
-#include "netutils/QvStreamFramer.h"
 
 #include <asio.hpp>
 #include <chrono>
@@ -32,14 +32,13 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr auto kQuiet = std::chrono::milliseconds(500);
 } // namespace
 
-// One TCP link: the socket, its io thread (the reader) and the framer. Every socket operation runs
+// One TCP link: the socket, its io thread (the reader) and the receiver. Every socket operation runs
 // on the io thread; senders post their writes there and wait for the result.
 class CMarlLink : public std::enable_shared_from_this<CMarlLink>
 {
 public:
     CMarlLink(MarlCallback status, void* statusContext, MarlCallback data, void* dataContext)
-        : m_socket(m_io), m_quiet(m_io), m_status(status), m_statusContext(statusContext), m_data(data),
-          m_dataContext(dataContext)
+        : m_socket(m_io), m_quiet(m_io), m_receiver(status, statusContext, data, dataContext)
     {
     }
 
@@ -213,7 +212,7 @@ private:
 
     void StartRead()
     {
-        unsigned char* area = m_framer.WriteArea(kReadChunk);
+        unsigned char* area = m_receiver.WriteArea(kReadChunk);
         m_socket.async_read_some(asio::buffer(area, kReadChunk),
                                  [self = shared_from_this()](const std::error_code& ec, size_t n)
                                  { self->OnRead(ec, n); });
@@ -223,20 +222,14 @@ private:
     {
         if (!ec)
         {
-            m_framer.Commit(n);
-            DeliverWhole();
+            m_receiver.Received(n);
             WatchQuiet();
             StartRead();
             return;
         }
         // The end of the stream: records still held behind a length that lied come now, before the loss.
         m_quiet.cancel();
-        while (m_framer.Waiting())
-        {
-            m_framer.LinkQuiet();
-            DeliverWhole();
-        }
-        DeliverWhole();
+        m_receiver.Ended();
         bool report = false;
         {
             std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -247,26 +240,14 @@ private:
         CloseSocket();
         m_work.reset();
         if (report)
-        {
-            std::vector<unsigned char> ack = QvBuildAcknowledge(QvDevice::System, NowUtc(), 0, 0, 0);
-            if (m_status)
-                m_status(m_statusContext, ack.data(), static_cast<unsigned long>(ack.size()));
-        }
-    }
-
-    void DeliverWhole()
-    {
-        const unsigned char* record = nullptr;
-        size_t length = 0;
-        while (m_framer.Next(record, length))
-            Deliver(record, length);
+            m_receiver.ReportLost();
     }
 
     // A record that waits for more bytes than the peer goes on to send holds up the ones behind it only
     // until the link has been quiet for a moment.
     void WatchQuiet()
     {
-        if (!m_framer.Waiting())
+        if (!m_receiver.Waiting())
         {
             m_quiet.cancel();
             return;
@@ -277,26 +258,9 @@ private:
             {
                 if (ec)
                     return;
-                self->m_framer.LinkQuiet();
-                self->DeliverWhole();
+                self->m_receiver.Quiet();
                 self->WatchQuiet();
             });
-    }
-
-    void Deliver(const unsigned char* record, size_t length)
-    {
-        const uint32_t type = QvGetU32(record + 32);
-        auto* bytes = const_cast<unsigned char*>(record);
-        if (type == QvType::Acknowledge || type == QvType::StatusMessage)
-        {
-            if (m_status)
-                m_status(m_statusContext, bytes, static_cast<unsigned long>(length));
-        }
-        else if (type != QvType::Command)
-        {
-            if (m_data)
-                m_data(m_dataContext, bytes, static_cast<unsigned long>(length));
-        }
     }
 
     asio::io_context m_io;
@@ -311,11 +275,7 @@ private:
     bool m_alive = false;
     bool m_closing = false;
     std::atomic<bool> m_lost{false};
-    CQvStreamFramer m_framer;
-    MarlCallback m_status;
-    void* m_statusContext;
-    MarlCallback m_data;
-    void* m_dataContext;
+    CMarlReceiver m_receiver;
 };
 
 CMarlRemoteClient::CMarlRemoteClient() = default;

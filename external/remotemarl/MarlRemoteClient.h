@@ -2,6 +2,8 @@
 // delivers incoming records to two callbacks; commands are sent from the caller's thread.
 #pragma once
 
+#include "remotemarl/MarlCallback.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -24,8 +26,6 @@ enum tagEALARMACTION : uint32_t
     MARL_ALARM_DISABLE = 0,
     MARL_ALARM_ENABLE = 1,
 };
-
-using MarlCallback = void (*)(void* context, unsigned char* bytes, unsigned long length);
 
 class CMarlLink;
 

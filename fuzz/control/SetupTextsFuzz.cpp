@@ -1,6 +1,7 @@
 // The texts of the "Setup" page, typed (through the edits' validators) or set as a whole: address, port,
 // report interval, file size, overlap and record folder, then "Connect", "Update" and "Disconnect".
-// Whatever the texts, a connect goes out only to a dotted address of four octets and a port of 1..65535.
+// Whatever the texts, a connect goes out only to a dotted address of four octets and a port of 1..65535,
+// and "Disconnect" leaves no link up.
 #include "FuzzTemp.h"
 
 #include "control/ConnectionPage.h"
@@ -12,6 +13,7 @@
 #include "settings/DryEndConfig.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QStringList>
 #include <cstdint>
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -67,6 +71,41 @@ private:
 
 const int kFields[] = {ConnectionId::Address,     ConnectionId::Port,    ConnectionId::Interval,
                        ConnectionId::MaxFileSize, ConnectionId::Overlap, ConnectionId::Folder};
+
+// One page for every input: making it (its shaded buttons, its lamp) is most of the time an input would
+// take. Each input starts from the page as it was made: every field's text and every box's tick.
+struct Page
+{
+    CControllerSession session;
+    CConnectionPage page;
+    QStringList texts;
+    std::vector<std::pair<QCheckBox*, bool>> boxes;
+
+    Page(CDryEndConfig& config, CScriptedMessageBox& messageBoxes, CFakeClock& clock)
+        : session(config, messageBoxes, clock, std::make_unique<CCheckingClient>()),
+          page(config, &session, nullptr)
+    {
+        for (int field : kFields)
+            texts << Edit(field)->text();
+        for (int id : {ConnectionId::SyncTime, ConnectionId::AutoSync, ConnectionId::SyncInterval})
+            if (auto* box = qobject_cast<QCheckBox*>(page.Control(id)))
+                boxes.push_back({box, box->isChecked()});
+    }
+    QLineEdit* Edit(int field) const
+    {
+        auto* edit = qobject_cast<QLineEdit*>(page.Control(field));
+        if (!edit)
+            std::abort();
+        return edit;
+    }
+    void AsMade()
+    {
+        for (size_t i = 0; i < std::size(kFields); ++i)
+            Edit(kFields[i])->setText(texts[qsizetype(i)]);
+        for (const auto& [box, ticked] : boxes)
+            box->setChecked(ticked);
+    }
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,19 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CScriptedMessageBox boxes;
     static CFakeClock clock;
     static CDryEndConfig config;
-    static bool ready = false;
-    if (!ready)
+    static Page* setup = [&]
     {
         platform::SetMessageBoxes(&boxes);
         platform::SetClock(&clock);
         config.SetDefaults();
         config.Save();
-        ready = true;
-    }
+        return new Page(config, boxes, clock);
+    }();
     boxes.Reset();
+    config.SetDefaults();
+    setup->AsMade();
+    CConnectionPage& page = setup->page;
 
-    CControllerSession session(config, boxes, clock, std::make_unique<CCheckingClient>());
-    CConnectionPage page(config, &session, nullptr);
     // Fields apart by a NUL; the first byte of each says how it is entered.
     size_t at = 0;
     for (int field : kFields)
@@ -108,9 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t length = end ? size_t(static_cast<const uint8_t*>(end) - (data + at)) : size - at;
         const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + at), qsizetype(length));
         at += length + 1;
-        auto* edit = qobject_cast<QLineEdit*>(page.Control(field));
-        if (!edit)
-            std::abort();
+        QLineEdit* edit = setup->Edit(field);
         if (typed)
         {
             edit->clear();
@@ -122,6 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     page.OnConnect();
     page.OnUpdate();
     page.OnDisconnect();
+    if (setup->session.IsConnected())
+        std::abort(); // the page was told to disconnect and the scripted answer says yes
     QCoreApplication::removePostedEvents(nullptr);
     (void)app;
     return 0;

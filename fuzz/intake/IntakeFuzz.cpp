@@ -1,12 +1,9 @@
 // Any bytes as a data record and as a status record, wrapped in a sound header and CRC so the fuzzer
 // reaches the dispatcher's own layout checks instead of stopping at the decoder.
-#include "FuzzTargets.h"
-#include "intake/RecordIntake.h"
-#include "netutils/QvRecord.h"
-#include "platform/Clock.h"
-#include "platform/MessageBoxService.h"
+#include "FuzzIntake.h"
 
-#include <QCoreApplication>
+#include "netutils/QvRecord.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -19,25 +16,7 @@ const uint32_t kDevices[] = {11000, 11001, 11002, 7};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "intake_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static CScriptedMessageBox boxes;
-    static CFakeClock clock;
-    static CCountingTargets targets;
-    static CRecordIntake intake(boxes, clock);
-    static bool wired = false;
-    if (!wired)
-    {
-        CRecordIntake::Receivers to;
-        to.displays = &targets;
-        to.description = &targets;
-        to.report = &targets;
-        intake.SetReceivers(to);
-        wired = true;
-    }
-    boxes.Reset();
+    CRecordIntake& intake = FuzzIntake();
     for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
         intake.Scaler(i).SetEnabled(true);
 

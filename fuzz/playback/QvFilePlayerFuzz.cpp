@@ -1,16 +1,12 @@
 // Any bytes as a ".sqv" file played step by step as the playback timer would, through the intake the
 // player feeds: every record handed on must be sound, and the file must end in the two failed reads that
 // stop the timer, however it is cut or damaged.
-#include "FuzzTargets.h"
+#include "FuzzIntake.h"
 #include "FuzzTemp.h"
 
-#include "intake/RecordIntake.h"
 #include "netutils/QvProtocol.h"
-#include "platform/Clock.h"
-#include "platform/MessageBoxService.h"
 #include "playback/QvFilePlayer.h"
 
-#include <QCoreApplication>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,24 +47,12 @@ void PlayToTheEnd(CQvFilePlayer& player, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "sqv_player_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static CScriptedMessageBox boxes;
-    static CFakeClock clock;
-    static CCountingTargets targets;
-    static CRecordIntake intake(boxes, clock);
+    CRecordIntake& intake = FuzzIntake();
     static CQvFilePlayer player;
     static const std::string path = FuzzTempPath("input.sqv");
     static bool ready = false;
     if (!ready)
     {
-        CRecordIntake::Receivers to;
-        to.displays = &targets;
-        to.description = &targets;
-        to.report = &targets;
-        intake.SetReceivers(to);
         g_intake = &intake;
         player.Init(nullptr, &OnRecord);
         ready = true;

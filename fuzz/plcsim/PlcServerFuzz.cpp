@@ -1,162 +1,157 @@
-// plcsim's server with several consoles at once: any bytes, raw or sealed as command records, from up to
-// four clients over loopback, interleaved as the input says. Every client's link must go on answering
-// (or be closed by a shutdown it asked for), and a console that connects afterwards is served.
-#include "FuzzEntry.h"
+// plcsim with several consoles at once, in-process: any bytes, raw or sealed as command records, from up to
+// four consoles, interleaved as the input says, each console's stream cut into records by the framer the
+// server gives it and handed to the simulator's command handling, as the server does, but without
+// sockets and without the PLC's clock: the streams, alarms and health checks that fall due as time goes on
+// are the loopback run's (fuzz/plcsim/PlcLinksFuzz.cpp, the same over real links, with the server's clock).
+// Every console must go on being answered (or be closed by a shutdown it asked for), and a console that
+// comes afterwards is served.
+#include "ConsoleSegments.h"
 #include "FuzzTemp.h"
 
 #include "netutils/QvCommand.h"
 #include "netutils/QvProtocol.h"
 #include "netutils/QvRecord.h"
 #include "netutils/QvStreamFramer.h"
-#include "plcsim/Server.h"
+#include "plcsim/Simulator.h"
 
-#include <arpa/inet.h>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace
 {
-constexpr uint32_t ProbeId = 0xFFFFFF00;
+using consolesegments::Command;
+using consolesegments::ProbeId;
+using ClientId = plcsim::CPlcSimulator::ClientId;
 
-int ConnectTo(unsigned port)
+// What the simulator sends each console: the ids of the acknowledgements, and who it closed.
+struct Links : plcsim::CPlcSimulator::ISink
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    at.sin_port = htons(uint16_t(port));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+    std::map<ClientId, std::set<uint32_t>> acknowledged;
+    std::set<ClientId> closed;
+
+    void Send(ClientId client, const std::vector<unsigned char>& record, bool) override
     {
-        std::perror("connect to the server");
-        std::abort();
+        if (record.size() >= QV_MIN_RECORD + 12 && QvGetU32(record.data() + 32) == QvType::Acknowledge)
+            acknowledged[client].insert(QvGetU32(record.data() + QV_HEADER_SIZE + 4));
     }
-    return fd;
-}
+    void Close(ClientId client) override { closed.insert(client); }
+};
 
-void SendAll(int fd, const unsigned char* bytes, size_t n)
+struct Console
 {
-    // A link the server closed (a shutdown) only refuses; that is not a finding.
-    while (n > 0)
-    {
-        const ssize_t sent = ::send(fd, bytes, n, MSG_NOSIGNAL);
-        if (sent <= 0)
-            return;
-        bytes += sent;
-        n -= size_t(sent);
-    }
-}
-
-std::vector<unsigned char> Command(QvCommand code, uint32_t id, bool flag = false)
-{
-    CQvRecordWriter w = QvCommandWriter(uint32_t(code), id, 0);
-    if (code == QvCommand::Logging)
-        w.U32(flag ? 1 : 0);
-    return w.Finish();
-}
-
-// Reads until the acknowledgement of id comes (true) or the server closes the link (false); a link
-// that neither answers nor closes within the bound is a wedged server.
-bool AwaitAck(int fd, uint32_t id)
-{
+    ClientId id = 0;
     CQvStreamFramer framer;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0)
-            continue;
-        unsigned char* area = framer.WriteArea(1 << 20);
-        const ssize_t n = ::recv(fd, area, 1 << 20, 0);
-        if (n <= 0)
-            return false;
-        framer.Commit(size_t(n));
-        const unsigned char* record = nullptr;
-        size_t length = 0;
-        while (framer.Next(record, length))
-            if (QvGetU32(record + 32) == QvType::Acknowledge && length >= QV_MIN_RECORD + 12 &&
-                QvGetU32(record + QV_HEADER_SIZE + 4) == id)
-                return true;
-    }
-    std::fprintf(stderr, "the server neither answered command %08x nor closed the link\n", id);
-    std::abort();
-}
+};
 
-struct Server
+class CPlc
 {
-    asio::io_context io;
-    std::unique_ptr<plcsim::CPlcServer> server;
-    std::thread thread;
-
-    Server()
+public:
+    CPlc()
     {
         plcsim::SimConfig config;
-        config.dataRoot = FuzzTempPath("plc");
+        config.dataRoot = m_root;
         config.alarms = false;
-        server = std::make_unique<plcsim::CPlcServer>(io, config);
-        std::string error;
-        if (!server->Listen("127.0.0.1", 0, error))
-        {
-            std::fprintf(stderr, "listen: %s\n", error.c_str());
-            std::abort();
-        }
-        thread = std::thread([this] { io.run(); });
+        m_sim = std::make_unique<plcsim::CPlcSimulator>(config, &m_links);
     }
+
+    // What the input logged goes, so that each input meets an empty data root (the logger passes over every
+    // name already taken, one by one).
+    void Clean() const
+    {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(m_root, ignored))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
+
+    void Connect(Console& console)
+    {
+        console.id = ++m_lastId;
+        console.framer.Reset();
+        m_sim->AddClient(console.id);
+    }
+    // As the server's reader: the bytes into the console's framer, each whole record to the simulator
+    // while the link is served. quiet: the link then stays silent, so a record still short of the length
+    // its header claims is a lie, and the search goes on behind it.
+    void Receive(Console& console, const unsigned char* bytes, size_t n, bool quiet)
+    {
+        console.framer.Append(bytes, n);
+        HandOver(console);
+        while (quiet && Serving(console) && console.framer.Waiting())
+        {
+            console.framer.LinkQuiet();
+            HandOver(console);
+        }
+    }
+    bool Serving(const Console& console) const { return !m_links.closed.count(console.id); }
+    bool Answered(const Console& console, uint32_t id) const
+    {
+        const auto it = m_links.acknowledged.find(console.id);
+        return it != m_links.acknowledged.end() && it->second.count(id);
+    }
+    void Disconnect(Console& console)
+    {
+        if (Serving(console))
+            m_sim->RemoveClient(console.id);
+        m_links.acknowledged.erase(console.id);
+        m_links.closed.erase(console.id);
+    }
+
+private:
+    void HandOver(Console& console)
+    {
+        const unsigned char* record = nullptr;
+        size_t length = 0;
+        while (Serving(console) && console.framer.Next(record, length))
+            m_sim->OnRecord(console.id, record, length);
+    }
+
+    const std::string m_root = FuzzTempPath("plc");
+    Links m_links;
+    std::unique_ptr<plcsim::CPlcSimulator> m_sim;
+    ClientId m_lastId = 0;
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+MARL_FUZZ_ENTRY(FuzzPlcServer)
 {
-    static Server* plc = new Server; // lives for the whole run
+    static CPlc* plc = new CPlc; // lives for the whole run, as the server does
+    // Made once: a framer zeroes its few MB when it is made, and Connect resets it as a new link does.
+    static Console* consoles = new Console[5];
     if (size == 0)
         return 0;
-    const size_t clients = 1 + data[0] % 4;
-    std::vector<int> links;
-    for (size_t i = 0; i < clients; ++i)
-        links.push_back(ConnectTo(plc->server->Port()));
-
-    // Segments: a byte (client, and whether to seal), a length byte, then the bytes.
-    size_t at = 1;
-    while (at + 2 <= size)
-    {
-        const uint8_t how = data[at];
-        size_t length = data[at + 1];
-        at += 2;
-        if (length > size - at)
-            length = size - at;
-        const int fd = links[how % clients];
-        if (how & 0x80)
-        {
-            const std::vector<unsigned char> record = FuzzSealed(data + at, length, QvType::Command);
-            SendAll(fd, record.data(), record.size());
-        }
-        else
-            SendAll(fd, data + at, length);
-        at += length;
-    }
-    for (size_t i = 0; i < clients; ++i)
+    const size_t count = consolesegments::Consoles(data, size);
+    for (size_t i = 0; i < count; ++i)
+        plc->Connect(consoles[i]);
+    consolesegments::ForEach(data, size,
+                             [&](size_t console, const unsigned char* bytes, size_t n)
+                             { plc->Receive(consoles[console], bytes, n, false); });
+    for (size_t i = 0; i < count; ++i)
     {
         const auto probe = Command(QvCommand::Version, ProbeId + uint32_t(i));
-        SendAll(links[i], probe.data(), probe.size());
-        AwaitAck(links[i], ProbeId + uint32_t(i));
-        ::close(links[i]);
+        plc->Receive(consoles[i], probe.data(), probe.size(), true);
+        if (plc->Serving(consoles[i]) && !plc->Answered(consoles[i], ProbeId + uint32_t(i)))
+        {
+            std::fprintf(stderr, "console %zu was neither answered nor closed\n", i);
+            std::abort();
+        }
+        plc->Disconnect(consoles[i]);
     }
 
     // A console that comes now is answered; it also stops any logging the input started.
-    const int late = ConnectTo(plc->server->Port());
+    Console& late = consoles[4];
+    plc->Connect(late);
     const auto stop = Command(QvCommand::Logging, ProbeId + 8, false);
-    SendAll(late, stop.data(), stop.size());
-    if (!AwaitAck(late, ProbeId + 8))
+    plc->Receive(late, stop.data(), stop.size(), true);
+    if (!plc->Answered(late, ProbeId + 8))
     {
         std::fprintf(stderr, "a console connecting after the input was not served\n");
         std::abort();
     }
-    ::close(late);
+    plc->Disconnect(late);
+    plc->Clean();
     return 0;
 }

@@ -1,139 +1,57 @@
-// Any bytes from a PLC over a real loopback link into the client library: its reader, framer and delivery,
-// then the intake the session hands its callbacks to. Every record delivered must be whole and sound and
-// reach the callback of its type; the peer's close ends the input and the library's report of it.
-#include "FuzzTargets.h"
+// Any bytes from a PLC into the client library's receiving half, from memory: the framer and the delivery
+// to the two callbacks that the link's reader drives, then the intake the session hands its callbacks to
+// (fuzz/remotemarl/ClientLinkFuzz.cpp is the same over a real loopback link). The bytes come in two reads,
+// with the link's quiet moment between them when the input says so; then the link ends. Every record
+// delivered must be whole and sound and reach the callback of its type, and the end is reported as a loss.
+#include "CheckedDelivery.h"
+#include "FuzzEntry.h"
 
-#include "intake/RecordIntake.h"
-#include "netutils/QvProtocol.h"
-#include "platform/Clock.h"
-#include "platform/MessageBoxService.h"
-#include "remotemarl/MarlRemoteClient.h"
+#include "remotemarl/MarlReceiver.h"
 
-#include <QCoreApplication>
-#include <arpa/inet.h>
-#include <chrono>
-#include <condition_variable>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace
 {
-struct Delivery
+// As the link's reader: at most a read's worth at a time.
+void Read(CMarlReceiver& receiver, const uint8_t* bytes, size_t n)
 {
-    CRecordIntake* intake = nullptr;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool lost = false; // a status-0 acknowledgement came: the library's own when the peer closed
-
-    static void Check(unsigned char* bytes, unsigned long length, bool status)
+    constexpr size_t Chunk = 64 * 1024;
+    while (n > 0)
     {
-        if (CQvProtocol::Check(bytes, length) != QvCheck::Ok)
-        {
-            std::fprintf(stderr, "a record of %lu bytes was delivered unsound\n", length);
-            std::abort();
-        }
-        const uint32_t type = QvGetU32(bytes + 32);
-        const bool statusType = type == QvType::Acknowledge || type == QvType::StatusMessage;
-        if (statusType != status || type == QvType::Command)
-        {
-            std::fprintf(stderr, "type %u reached the %s callback\n", type, status ? "status" : "data");
-            std::abort();
-        }
+        const size_t take = std::min(n, Chunk);
+        std::memcpy(receiver.WriteArea(take), bytes, take);
+        receiver.Received(take);
+        bytes += take;
+        n -= take;
     }
-    static void OnStatus(void* context, unsigned char* bytes, unsigned long length)
-    {
-        auto* d = static_cast<Delivery*>(context);
-        Check(bytes, length, true);
-        CRecordIntake::StatusCallback(d->intake, bytes, length);
-        if (QvGetU32(bytes + 32) == QvType::Acknowledge && QvGetU32(bytes + QV_HEADER_SIZE) == 0)
-        {
-            std::lock_guard<std::mutex> lock(d->mutex);
-            d->lost = true;
-            d->changed.notify_all();
-        }
-    }
-    static void OnData(void* context, unsigned char* bytes, unsigned long length)
-    {
-        auto* d = static_cast<Delivery*>(context);
-        Check(bytes, length, false);
-        CRecordIntake::DataCallback(d->intake, bytes, length);
-    }
-};
-
-int Listener(unsigned& port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof at;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 4) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0)
-        std::abort();
-    port = ntohs(at.sin_port);
-    return fd;
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+MARL_FUZZ_ENTRY(FuzzClientReceive)
 {
-    static int argc = 1;
-    static char name[] = "client_receive_fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    static CScriptedMessageBox boxes;
-    static CFakeClock clock;
-    static CCountingTargets targets;
-    static CRecordIntake intake(boxes, clock);
-    static unsigned port = 0;
-    static const int listener = Listener(port);
-    static bool wired = false;
-    if (!wired)
-    {
-        CRecordIntake::Receivers to;
-        to.displays = &targets;
-        to.description = &targets;
-        to.report = &targets;
-        intake.SetReceivers(to);
-        wired = true;
-    }
-    boxes.Reset();
-
-    Delivery delivery;
-    delivery.intake = &intake;
-    CMarlRemoteClient client;
-    if (!client.Connect(&Delivery::OnStatus, &delivery, &Delivery::OnData, &delivery, "127.0.0.1", port))
-        std::abort();
-    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0)
-        std::abort();
-    // In two writes, so a record may be cut between two reads.
+    // One receiver, reset for each input as a new link starts: a new one zeroes its framer's few MB.
+    static CCheckedDelivery delivery;
+    static CMarlReceiver receiver(&CCheckedDelivery::OnStatus, &delivery, &CCheckedDelivery::OnData,
+                                  &delivery);
+    delivery.intake = &FuzzIntake();
+    delivery.lost = false;
+    receiver.Reset();
+    // In two reads, so a record may be cut between them; an odd first byte lets the link go quiet between.
     const size_t first = size ? data[0] * size / 256 : 0;
-    if (first > 0)
-        (void)::send(peer, data, first, MSG_NOSIGNAL);
-    if (size > first)
-        (void)::send(peer, data + first, size - first, MSG_NOSIGNAL);
-    ::shutdown(peer, SHUT_WR);
+    Read(receiver, data, first);
+    if (size && (data[0] & 1) && receiver.Waiting())
+        receiver.Quiet();
+    Read(receiver, data + first, size - first);
+    receiver.Ended();
+    receiver.ReportLost();
+    if (!delivery.lost)
     {
-        std::unique_lock<std::mutex> lock(delivery.mutex);
-        if (!delivery.changed.wait_for(lock, std::chrono::seconds(10), [&] { return delivery.lost; }))
-        {
-            std::fprintf(stderr, "the peer's close was never reported\n");
-            std::abort();
-        }
+        std::fprintf(stderr, "the end of the link was never reported\n");
+        std::abort();
     }
-    client.Disconnect();
-    ::close(peer);
-    while (intake.DataWaiting() > 0)
-        intake.OnDataReady();
-    while (intake.StatusWaiting() > 0)
-        intake.OnStatusReady();
-    // Nobody runs the event loop here: the messages the callbacks posted would pile up.
-    QCoreApplication::removePostedEvents(&intake);
+    DrainIntake(*delivery.intake);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "displays/DisplayWindow.h"
 #include "settings/DryEndConfig.h"
 #include "support/FakeMarlClient.h"
+#include "vehicle/TimeSeriesPlot.h"
 
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
@@ -19,9 +20,11 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -203,6 +206,62 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
     EXPECT_EQ(testenv::Copy(r.displayShown[0]), 1u);
     EXPECT_EQ(testenv::Copy(r.displayShown[8]), 1u);
     EXPECT_EQ(testenv::Copy(r.displayShown[1]), 0u);
+}
+
+// A first start: a fresh settings file holds no place for any display window.
+TEST_F(ConsoleDlgTest, OnAFreshSettingsFileTheWindowsOpenBesideTheConsoleTiled)
+{
+    for (int i = 0; i < 10; ++i)
+        config.Record().displayShown[i] = 1;
+    config.Save();
+    CTimeSeriesPlot series1, series2;
+    auto fake = std::make_unique<CFakeMarlClient>();
+    client = fake.get();
+    program = std::make_unique<CConsoleProgram>(config, std::move(fake));
+    program->SetAttitudeCharts({&series1, &series2});
+    program->Initialise(); // the program's own display windows, every one shown before the console
+    console = &program->Console();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect place = console->frameGeometry();
+    QRect shown = place;
+    std::vector<QRect> frames;
+    for (int i = 0; i < CDisplayManager::DisplayCount; ++i)
+    {
+        const CDisplayWindow* w = program->Displays().Display(i);
+        EXPECT_NE(w, nullptr) << i;
+        if (!w)
+            continue;
+        EXPECT_TRUE(w->isVisible()) << i;
+        const QRect f = w->frameGeometry();
+        EXPECT_FALSE(f.intersects(place)) << "display " << i << " over the console";
+        EXPECT_TRUE(screen.contains(f)) << "display " << i;
+        for (size_t j = 0; j < frames.size(); ++j)
+            EXPECT_NE(f.topLeft(), frames[j].topLeft()) << "displays " << j << " and " << i << " on one spot";
+        frames.push_back(f);
+        shown |= f;
+    }
+    // Beside the console there is room for most of them without overlapping.
+    int apart = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        bool alone = true;
+        for (size_t j = 0; j < frames.size(); ++j)
+            alone = alone && (i == j || !frames[i].intersects(frames[j]));
+        apart += alone ? 1 : 0;
+    }
+    EXPECT_EQ(frames.size(), 10u);
+    EXPECT_GE(apart, 7);
+    const QString dir = qEnvironmentVariable("MARL_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+    {
+        console->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(console));
+        QTest::qWait(200);
+        QGuiApplication::primaryScreen()
+            ->grabWindow(0, shown.x(), shown.y(), shown.width(), shown.height())
+            .save(QDir(dir).filePath(QStringLiteral("first-start-layout.png")));
+    }
+    program.reset(); // before the charts its attitude window draws go
 }
 
 TEST_F(ConsoleDlgTest, RestoresItsPlaceAndStoresItAfterAMove)

@@ -231,6 +231,48 @@ TEST_F(ContactsOnTheWaterfall, TheMarkerFollowsItsPingDownAndGoesWithIt)
     EXPECT_FALSE(lf.MarkerPosition(c).has_value());
 }
 
+TEST_F(ContactsOnTheWaterfall, ANameAtThePicturesEdgeIsDrawnWhole)
+{
+    Navigate(0.0, 200.0);
+    Ping(5.0, 30);
+    // The name's yellow outside the marker's ring.
+    auto namePixels = [&](const Contact& c)
+    {
+        const QImage shot = hf->Canvas()->grab().toImage();
+        const QPointF m = *hf->MarkerPosition(c);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+            {
+                const QRgb p = shot.pixel(x, y);
+                if (std::hypot(x - m.x(), y - m.y()) > 10.0 && qRed(p) > 200 && qGreen(p) > 160 &&
+                    qBlue(p) < 90)
+                    ++n;
+            }
+        return n;
+    };
+    const struct
+    {
+        const char* where;
+        int side;
+        uint32_t sample, row;
+    } places[] = {{"port, mid-range", -1, 250, 15},
+                  {"port, far range at the left edge, top row", -1, Samples - 3, 0},
+                  {"starboard, far range at the right edge", 1, Samples - 3, 15}};
+    std::vector<int> counts;
+    for (const auto& p : places)
+    {
+        uint32_t id = 0;
+        ASSERT_EQ(hf->MarkAt(At(p.side, p.sample, p.row), &id), contactgeo::Refusal::None) << p.where;
+        ASSERT_TRUE(book.Rename(id, QStringLiteral("Wreck of the Marl")));
+        counts.push_back(namePixels(*book.Find(id)));
+        ASSERT_TRUE(book.Remove(id));
+    }
+    ASSERT_GT(counts[0], 40) << "the name beside a marker mid-picture";
+    for (size_t i = 1; i < counts.size(); ++i)
+        EXPECT_NEAR(counts[i], counts[0], counts[0] / 10) << places[i].where;
+}
+
 TEST_F(ContactsOnTheWaterfall, AfterAResizeOnlyTheRowsBroughtBackKeepTheirPings)
 {
     Navigate(0.0, 200.0);

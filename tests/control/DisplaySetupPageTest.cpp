@@ -121,6 +121,19 @@ TEST_F(DisplaySetupPageTest, EntryTextsNameTheirStreams)
         EXPECT_EQ(CDisplaySetupPage::StreamOfEntry(c.text), c.stream) << c.text;
 }
 
+TEST_F(DisplaySetupPageTest, EveryStreamsRowReadsWithSingleBlanks)
+{
+    Connect();
+    AttachAll();
+    Select("Select All");
+    Click(DisplaySetupId::Add);
+    EXPECT_EQ(Rows(), (QStringList{
+                          "EdgeTech High Frequency Side Scan Data ", "EdgeTech Low Frequency Side Scan Data ",
+                          "EdgeTech Sub Bottom Profiler Data ", "Blue Fin Navigation Data ", "Kestro Data"}));
+    for (const QString& row : Rows())
+        EXPECT_FALSE(row.contains(QStringLiteral("  "))) << row.toStdString();
+}
+
 TEST_F(DisplaySetupPageTest, AddSubscribesOnceAndListsTheRow)
 {
     Connect();
@@ -159,7 +172,7 @@ TEST_F(DisplaySetupPageTest, RemoveActsOnTheSensorTheSelectedTextNames)
               (QStringList{"Unsubscribe(11003,7006)", "Unsubscribe(11003,7000)", "Unsubscribe(11003,7001)",
                            "Unsubscribe(11003,7005)", "Unsubscribe(11003,7503)", "Unsubscribe(11003,7004)",
                            "Unsubscribe(11003,7011)"}));
-    EXPECT_EQ(Rows(), QStringList{"EdgeTech Sub  Bottom Profiler Data "});
+    EXPECT_EQ(Rows(), QStringList{"EdgeTech Sub Bottom Profiler Data "});
     EXPECT_FALSE(page->Requested(CDisplaySetupPage::StreamMultibeam));
 
     // A stream that was never listed is still unsubscribed and its flag stays as it was.
@@ -254,7 +267,7 @@ TEST_F(DisplaySetupPageTest, ALostLinkKeepsTheRowsUntilTheyAreRemoved)
     Click(DisplaySetupId::Add);
     session->MarkDisconnected();
     SendAppMessage(page.get(), AppMsg::LinkLost);
-    EXPECT_EQ(Rows(), QStringList{"EdgeTech Low  Frequency Side Scan Data "});
+    EXPECT_EQ(Rows(), QStringList{"EdgeTech Low Frequency Side Scan Data "});
 
     // A new connect: resume finds no sensor yet; the run list attaches them again, and the stream still
     // asked for is subscribed again as its sensor appears, under its old row.
@@ -264,7 +277,7 @@ TEST_F(DisplaySetupPageTest, ALostLinkKeepsTheRowsUntilTheyAreRemoved)
     EXPECT_TRUE(client->calls.isEmpty());
     AttachAll();
     EXPECT_EQ(client->calls, QStringList{"Subscribe(11001,3000)"});
-    EXPECT_EQ(Rows(), QStringList{"EdgeTech Low  Frequency Side Scan Data "});
+    EXPECT_EQ(Rows(), QStringList{"EdgeTech Low Frequency Side Scan Data "});
     client->calls.clear();
     Select("Edgetech SSSLF");
     Click(DisplaySetupId::Add);

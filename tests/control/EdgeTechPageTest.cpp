@@ -11,6 +11,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
@@ -124,6 +125,100 @@ TEST_F(EdgeTechPageTest, EachPageHasItsControlsAndStartsFromItsSettingsFields)
         EXPECT_EQ(page->Control(EdgeTechId::Period) != nullptr, c.which == Sbp);
     }
     EXPECT_EQ(Text(*Make(Sbp), EdgeTechId::Period), "250");
+}
+
+namespace
+{
+// The sample interval plcsim's side-scans ping with for a range: a window of 2000 samples reaching
+// 1.5 m past it.
+uint32_t IntervalFor(double range)
+{
+    return uint32_t(std::lround(2.0 * (range + 1.5) / 1500.0 / 2000.0 * 1e9));
+}
+
+SideScanLine SideScan(int sonar, uint32_t samples, uint32_t intervalNs, double seconds = 10.0)
+{
+    SideScanLine line;
+    line.sonar = sonar;
+    line.ping.portSamples = line.ping.starboardSamples = samples;
+    line.ping.portIntervalNs = line.ping.starboardIntervalNs = intervalNs;
+    line.ping.time.seconds = float(seconds);
+    return line;
+}
+
+SubBottomLine SubBottom(double seconds)
+{
+    SubBottomLine line;
+    line.time.minutes = uint8_t(seconds / 60.0);
+    line.time.seconds = float(std::fmod(seconds, 60.0));
+    return line;
+}
+} // namespace
+
+TEST(SideScanRangeInForce, TheRangeOfAPingsWindow)
+{
+    for (int range : {25, 50, 75, 150, 200, 300, 400})
+        EXPECT_EQ(SideScanRangeInForce(2000, IntervalFor(range)), range) << range;
+    // A ping that does not say.
+    EXPECT_EQ(SideScanRangeInForce(0, IntervalFor(50)), -1);
+    EXPECT_EQ(SideScanRangeInForce(2000, 0), -1);
+    EXPECT_EQ(SideScanRangeInForce(1, 1), -1) << "a window shorter than a metre";
+    EXPECT_EQ(SideScanRangeInForce(0xFFFFFFFF, 0xFFFFFFFF), std::numeric_limits<int>::max());
+}
+
+TEST_F(EdgeTechPageTest, BesideTheReadOutsThePagesShowWhatThePingsSayIsInForce)
+{
+    const QString none = QString::fromUtf8(CEdgeTechPage::NotKnown);
+    auto hf = Make(Hf), lf = Make(Lf), sbp = Make(Sbp);
+    for (CEdgeTechPage* page : {hf.get(), lf.get(), sbp.get()})
+    {
+        EXPECT_EQ(Text(*page, EdgeTechId::InForceFirst), none) << "until a ping has come";
+        EXPECT_EQ(Text(*page, EdgeTechId::InForcePower), none);
+    }
+    EXPECT_EQ(Text(*sbp, EdgeTechId::InForcePeriod), none);
+
+    // The sonars run at 50 and 75 m while the pages hold the stored 25 m: both show.
+    for (CEdgeTechPage* page : {hf.get(), lf.get(), sbp.get()})
+    {
+        page->OnSideScan(SideScan(0, 2000, IntervalFor(50)));
+        page->OnSideScan(SideScan(1, 2000, IntervalFor(75)));
+        page->OnSubBottom(SubBottom(10.0));
+        page->OnSubBottom(SubBottom(10.25));
+    }
+    EXPECT_EQ(Text(*hf, EdgeTechId::InForceFirst), "50 m");
+    EXPECT_EQ(Text(*lf, EdgeTechId::InForceFirst), "75 m");
+    EXPECT_EQ(Text(*hf, hf->Traits().first.readout), "25") << "what UPDATE would send stays";
+    EXPECT_EQ(Text(*sbp, EdgeTechId::InForcePeriod), "250 ms");
+    // No ping carries the power, nor the sub-bottom profiler's gain.
+    for (CEdgeTechPage* page : {hf.get(), lf.get(), sbp.get()})
+        EXPECT_EQ(Text(*page, EdgeTechId::InForcePower), none);
+    EXPECT_EQ(Text(*sbp, EdgeTechId::InForceFirst), none);
+    EXPECT_TRUE(client->calls.isEmpty()) << "pings send nothing";
+
+    const QString shots = qEnvironmentVariable("MARL_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        for (auto [page, name] : {std::pair{hf.get(), "sonar-page-sss-hf-in-force.png"},
+                                  std::pair{sbp.get(), "sonar-page-sbp-in-force.png"}})
+        {
+            page->resize(800, 330);
+            page->show();
+            QTest::qWait(50);
+            page->grab().save(QDir(shots).filePath(QString::fromLatin1(name)));
+            page->hide();
+        }
+
+    // A ping that does not say its window, a gap too long to be a period.
+    hf->OnSideScan(SideScan(0, 2000, 0));
+    EXPECT_EQ(Text(*hf, EdgeTechId::InForceFirst), none);
+    sbp->OnSubBottom(SubBottom(200.0));
+    EXPECT_EQ(Text(*sbp, EdgeTechId::InForcePeriod), none);
+
+    // Pings that stop: after the quiet time nothing is known to hold.
+    lf->OnSideScan(SideScan(1, 2000, IntervalFor(75)));
+    EXPECT_TRUE(lf->WatchingPings());
+    lf->PingsStopped();
+    EXPECT_EQ(Text(*lf, EdgeTechId::InForceFirst), none);
+    EXPECT_FALSE(lf->WatchingPings());
 }
 
 TEST_F(EdgeTechPageTest, SettingsFieldsOutsideTheTablesAreBroughtToTheirEnds)

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -76,4 +77,91 @@ TEST(WindowPlace, AWindowTakesItsFittedPlaceAndStoresWhatItHas)
     ASSERT_TRUE(windowplace::MoveTo(w, INT_MAX, INT_MIN));
     EXPECT_TRUE(area.contains(w.frameGeometry())) << Text(w.frameGeometry());
     EXPECT_EQ(w.size(), QSize(300, 200));
+}
+
+TEST(WindowPlace, AFreshSettingsFileHoldsNoPlaceForAnyWindow)
+{
+    auto fresh = []
+    {
+        CDryEndConfig config;
+        config.SetDefaults();
+        return config.Record();
+    };
+    const ConfigRecord defaults = fresh();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(windowplace::HasStoredPlace(defaults, i)) << i;
+    // A rectangle or a corner of the window's own, and only that window has a place.
+    const struct
+    {
+        int index;
+        std::function<void(ConfigRecord&)> place;
+    } cases[] = {{0,
+                  [](ConfigRecord& c) {
+                      c.hfRect = {10, 10, 400, 300};
+                  }},
+                 {2,
+                  [](ConfigRecord& c) {
+                      c.sbpRect = {10, 10, 400, 300};
+                  }},
+                 {3, [](ConfigRecord& c) { c.attLeft = 5; }},
+                 {4, [](ConfigRecord& c) { c.depthTop = 0; }},
+                 {7, [](ConfigRecord& c) { c.textLeft = 900, c.textTop = 40; }},
+                 {9,
+                  [](ConfigRecord& c) {
+                      c.imageryRect = {-300, 0, -10, 200};
+                  }},
+                 // An empty or inside-out rectangle is no place.
+                 {-1, [](ConfigRecord& c) {
+                      c.bathyRect = {400, 300, 10, 10}, c.lfRect = {5, 5, 5, 90};
+                  }}};
+    for (const auto& c : cases)
+    {
+        ConfigRecord r = fresh();
+        c.place(r);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(windowplace::HasStoredPlace(r, i), i == c.index) << c.index << " then " << i;
+    }
+}
+
+TEST(WindowPlace, TilesLieBesideTheConsoleWithoutOverlapAndWhatFindsNoRoomCascades)
+{
+    const QRect area(0, 0, 1920, 1200);
+    const QRect console(100, 100, 820, 776);
+    auto overlaps = [](const QList<QRect>& rs, int i)
+    {
+        for (int j = 0; j < rs.size(); ++j)
+            if (j != i && rs[i].intersects(rs[j]))
+                return true;
+        return false;
+    };
+    // Ten small windows: all in columns to the console's right, top down.
+    const QList<QRect> small = windowplace::Tile(console, QList<QSize>(10, QSize(300, 200)), area);
+    ASSERT_EQ(small.size(), 10);
+    EXPECT_EQ(small[0], QRect(924, 0, 300, 200));
+    EXPECT_EQ(small[1], QRect(924, 204, 300, 200));
+    EXPECT_EQ(small[5], QRect(924 + 304, 0, 300, 200)) << "five a column, then the next";
+    for (int i = 0; i < small.size(); ++i)
+    {
+        EXPECT_FALSE(small[i].intersects(console)) << i;
+        EXPECT_FALSE(overlaps(small, i)) << i;
+        EXPECT_TRUE(area.contains(small[i])) << i;
+    }
+    // Windows too tall for the right of the console's screen go below it, then to its left, then cascade
+    // from the far corner.
+    const QRect high(0, 0, 1920, 700);
+    const QRect topConsole(200, 0, 820, 400);
+    const QList<QRect> mixed = windowplace::Tile(
+        topConsole, {QSize(800, 690), QSize(800, 250), QSize(150, 300), QSize(900, 650), QSize(900, 650)},
+        high);
+    ASSERT_EQ(mixed.size(), 5);
+    EXPECT_EQ(mixed[0], QRect(1024, 0, 800, 690)) << "right of the console";
+    EXPECT_EQ(mixed[1], QRect(0, 404, 800, 250)) << "below it";
+    EXPECT_EQ(mixed[2], QRect(0, 0, 150, 300)) << "left of it";
+    EXPECT_EQ(mixed[3], QRect(1020, 50, 900, 650)) << "in the far corner";
+    EXPECT_EQ(mixed[4], QRect(990, 20, 900, 650)) << "a step up and left";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(mixed[i].intersects(topConsole) || overlaps(mixed.mid(0, 3), i)) << i;
+    // A frame larger than the area still starts on it.
+    const QList<QRect> huge = windowplace::Tile(console, {QSize(4000, 3000)}, area);
+    EXPECT_EQ(huge[0].topLeft(), area.topLeft());
 }

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -432,6 +433,31 @@ TEST(QvPayloads, CountsThatWouldWrapAreRefused)
     put(10, 0xFFFFFFFF); // no beams: nothing to read, whatever the sample count
     EXPECT_TRUE(QvImageryView::Parse(p.data(), p.size(), image));
     EXPECT_EQ(image.beams, 0u);
+}
+
+// A display range or sound speed that is not a positive number is no setting a sonar can hold.
+TEST(QvPayloads, SonarSettingsThatAreNotPositiveNumbersAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float range, speed;
+        bool taken;
+    } cases[] = {{50.0f, 1500.0f, true}, {0.5f, 1.0f, true},    {-100.0f, 1500.0f, false},
+                 {0.0f, 1500.0f, false}, {nan, 1500.0f, false}, {inf, 1500.0f, false},
+                 {50.0f, nan, false},    {50.0f, 0.0f, false},  {50.0f, -1.0f, false},
+                 {50.0f, -inf, false}};
+    for (const auto& c : cases)
+    {
+        const Decoded d = Decode(QvBuildSonarSettings(9, kTime, {c.range, c.speed}));
+        ASSERT_TRUE(d.ok);
+        QvSonarSettings v{1.0f, 2.0f};
+        EXPECT_EQ(QvSonarSettings::Parse(d.data, d.length, v), c.taken) << c.range << " " << c.speed;
+        if (!c.taken)
+        {
+            EXPECT_EQ(v.displayRange, 1.0f) << "a refused record writes nothing";
+        }
+    }
 }
 
 TEST(QvRecord, OversizePayloadIsNotBuilt)

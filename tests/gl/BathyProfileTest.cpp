@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -36,12 +37,23 @@ protected:
     }
 };
 
-TEST(BathyProfile, ANadirBeamOfFortyMillisecondsIsTwentyNineMetresEightWithTheDefaults)
+TEST(BathyProfile, NoPingIsWorkedOutBeforeTheSonarDescribesItsBeamSpacing)
 {
     CBathyProfile p;
     EXPECT_EQ(p.SoundSpeed(), 1490.0);
-    EXPECT_EQ(p.BeamSpacing(), 0.64377682);
+    EXPECT_FALSE(p.HasBeamSpacing());
     const float t = 0.04f;
+    // Worked out with a spacing of its own guess, the ping would bend the seabed and set the depth axis.
+    EXPECT_FALSE(p.ProcessPing(&t, 1));
+    EXPECT_EQ(p.SoundingCount(), 0u);
+    EXPECT_TRUE(p.FirstPing());
+    EXPECT_EQ(p.DepthMin(), 13.0);
+    EXPECT_EQ(p.DepthMax(), 45.0);
+    p.SetBeamSpacing(0.0);
+    EXPECT_FALSE(p.HasBeamSpacing()) << "a spacing of 0 is none";
+
+    p.SetBeamSpacing(0.64377682);
+    EXPECT_TRUE(p.HasBeamSpacing());
     ASSERT_TRUE(p.ProcessPing(&t, 1)); // one beam: swath angle 0, the beam straight down
     EXPECT_NEAR(p.Depth(0), 29.8, 1e-5);
     // Nothing to track across: the swath range comes from the untouched trackers.
@@ -203,6 +215,7 @@ TEST_F(FiveBeams, BadPingsLeaveTheLastProfile)
 TEST(BathyProfile, APingOfMoreThan1024BeamsIsCutTo1024)
 {
     CBathyProfile p;
+    p.SetBeamSpacing(0.1);
     for (unsigned n : {1024u, 1025u, 4096u})
     {
         std::vector<float> t(n, 0.03f);
@@ -212,6 +225,93 @@ TEST(BathyProfile, APingOfMoreThan1024BeamsIsCutTo1024)
     std::vector<float> t(1024, 0.03f);
     // 2^32 - 1 beams claimed: only the first 1024 are read.
     EXPECT_TRUE(p.ProcessPing(t.data(), 0xFFFFFFFFu));
+}
+
+TEST(BathyProfile, TickLabelsCarryTheDecimalsTheirStepNeeds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double step;
+        int decimals;
+    } steps[] = {{2.0, 0},    {1.0, 0},   {0.999, 1}, {0.5, 1}, {0.1, 1}, {0.099, 2},
+                 {0.0125, 2}, {0.001, 3}, {1e-6, 4},  {0.0, 0}, {nan, 0}, {-0.5, 1}};
+    for (const auto& c : steps)
+        EXPECT_EQ(TickDecimals(c.step), c.decimals) << c.step;
+
+    char text[32];
+    FormatTick(-0.04, 1, text, sizeof text);
+    EXPECT_STREQ(text, "0.0") << "no minus zero";
+    FormatTick(-0.06, 1, text, sizeof text);
+    EXPECT_STREQ(text, "-0.1");
+    FormatTick(12.0, 0, text, sizeof text);
+    EXPECT_STREQ(text, "12");
+}
+
+TEST_F(FiveBeams, NeighbouringTickLabelsNeverReadTheSame)
+{
+    // Seabeds whose first ping sets the depth axis to its own extremes; the swath follows the beams.
+    const std::vector<std::vector<double>> seabeds = {
+        {9.8, 10.5, 11.9, 10.5, 9.8},  // 2.1 m: 0.26 m a tick, whole metres would repeat
+        {10, 10.5, 11, 10.5, 10},      // 1 m
+        {40, 40.02, 40.05, 40.02, 40}, // 5 cm
+        {12, 30, 60, 30, 12},          // 48 m: whole metres as before
+    };
+    for (const auto& depths : seabeds)
+    {
+        CBathyProfile p;
+        p.SetSoundSpeed(1500.0);
+        p.SetBeamSpacing(10.0);
+        const auto t = TimesFor(depths, angles, 1500.0);
+        ASSERT_TRUE(p.ProcessPing(t.data(), 5));
+        p.SeparateEqualRanges();
+        char a[32], b[32];
+        for (int i = 0; i < 8; ++i)
+        {
+            p.DepthTickLabel(i, a, sizeof a);
+            p.DepthTickLabel(i + 1, b, sizeof b);
+            EXPECT_STRNE(a, b) << "depth ticks " << i << " of " << depths[2];
+            p.SwathTickLabel(i, a, sizeof a);
+            p.SwathTickLabel(i + 1, b, sizeof b);
+            EXPECT_STRNE(a, b) << "swath ticks " << i << " of " << depths[2];
+        }
+    }
+    // 1.6 m of seabed, 0.2 m a tick (whole metres read -12, -11, -11, -11, -11, -11, -10 ...), bottom to
+    // top, and its swath about the centre.
+    ASSERT_TRUE(Ping({10, 10.8, 11.6, 10.8, 10}));
+    std::vector<std::string> labels;
+    char text[32];
+    for (int i = 0; i <= 8; ++i)
+    {
+        profile.DepthTickLabel(i, text, sizeof text);
+        labels.push_back(text);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"-11.6", "-11.4", "-11.2", "-11.0", "-10.8", "-10.6", "-10.4",
+                                                "-10.2", "-10.0"}));
+    profile.SwathTickLabel(4, text, sizeof text);
+    EXPECT_STREQ(text, "0.0");
+}
+
+TEST(BathyProfile, MarkerValuesSitOnTheirMarkersAndPartWhenTheyWouldTouch)
+{
+    const double h = 0.03;
+    const struct
+    {
+        double shallowY, deepY;
+        double shallowLabel, deepLabel;
+    } cases[] = {
+        {0.9, 0.1, 0.9 - 0.015, 0.1 - 0.015},                 // far apart: each centred on its marker
+        {0.5, 0.5, 0.5 - 0.015 + 0.024, 0.5 - 0.015 - 0.024}, // a flat ping: one above, one below
+        {0.52, 0.50, 0.51 - 0.015 + 0.024, 0.51 - 0.015 - 0.024},
+    };
+    for (const auto& c : cases)
+    {
+        double s = 0, d = 0;
+        MarkerLabelHeights(c.shallowY, c.deepY, h, s, d);
+        EXPECT_NEAR(s, c.shallowLabel, 1e-12) << c.shallowY;
+        EXPECT_NEAR(d, c.deepLabel, 1e-12) << c.shallowY;
+        EXPECT_GE(s - d, 1.6 * h - 1e-12);
+    }
 }
 
 TEST(BathyProfile, DepthPaletteRamps)

@@ -2,8 +2,10 @@
 // their palette colours, and an image's bright beam on its own spoke of the fan.
 #include "gl/BathyDisplay.h"
 #include "gl/WedgeDisplay.h"
+#include "support/TestEnvironment.h"
 #include "tests/gl/GLTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -133,6 +135,78 @@ TEST_F(BathyPixels, APingOfOneBeamDrawsTheAxesAlone)
     EXPECT_EQ(display.grabFramebuffer(), picture);
 }
 
+TEST(BathyWaiting, BeforeTheSonarsDescriptionTheAxesAndTheWaitAreDrawnAndNoSounding)
+{
+    constexpr int W = 400, H = 300;
+    CBathyDisplay display;
+    display.resize(W, H);
+    display.SetDepthPalette();
+    ASSERT_TRUE(ShowAndSettle(display, display));
+    const std::vector<float> flat(5, float(2 * 12.0 / 1490.0));
+    display.OnPing(flat.data(), 5);
+    const QImage waiting = display.grabFramebuffer();
+    auto coloured = [](QRgb p) { return !(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)); };
+    EXPECT_EQ(CountPixels(waiting, coloured), 0) << "no soundings, no markers";
+    // The words across the middle of the plot, grey on black.
+    double x0, r0, x1, r1;
+    BathyPixel(0.2, 0.56, W, H, x0, r0);
+    BathyPixel(0.8, 0.46, W, H, x1, r1);
+    auto text = [&](const QImage& picture)
+    {
+        int lit = 0;
+        for (int j = int(r0); j < int(r1); ++j)
+            for (int i = int(x0); i < int(x1); ++i)
+                lit += Near(picture.pixel(i, j), 204, 204, 204, 30) ? 1 : 0;
+        return lit;
+    };
+    EXPECT_GT(text(waiting), 100);
+
+    display.Profile().SetBeamSpacing(10.0);
+    display.OnPing(flat.data(), 5);
+    const QImage drawn = display.grabFramebuffer();
+    EXPECT_GT(CountPixels(drawn, coloured), 9) << "the soundings, once the spacing is known";
+    EXPECT_EQ(text(drawn), 0) << "and the wait is over";
+}
+
+TEST_F(BathyPixels, TheRedValuesStayRightOfTheTicksAndApartFromEachOther)
+{
+    double tickEnd, row, tickStart;
+    BathyPixel(0.02, 0.5, W, H, tickEnd, row);
+    BathyPixel(-0.02, 0.5, W, H, tickStart, row);
+    // The rows of red right of the ticks' ends, and the count of red left of the ticks.
+    auto red = [&](std::vector<int>& rows)
+    {
+        const QImage picture = display.grabFramebuffer();
+        int left = 0;
+        for (int j = 0; j < H; ++j)
+            for (int i = 0; i < int(tickEnd) + 40; ++i)
+                if (Near(picture.pixel(i, j), 255, 0, 0, 60))
+                {
+                    left += i < int(tickStart) - 1 ? 1 : 0;
+                    if (i > int(tickEnd) + 1)
+                        rows.push_back(j);
+                }
+        return left;
+    };
+    // Beam 0, drawn left of the swath it is left out of, at a depth coloured far from red.
+    Ping({22.5, 20, 25, 21, 24});
+    std::vector<int> rows;
+    EXPECT_EQ(red(rows), 0) << "nothing red over the tick labels";
+    EXPECT_GT(rows.size(), 20u) << "the two values";
+
+    // A flat ping: both markers on one height, their values one above the other.
+    Ping({25, 25, 25, 25, 25});
+    rows.clear();
+    red(rows);
+    ASSERT_GT(rows.size(), 20u);
+    // Two lines of text with a clear row between them, not one over the other.
+    const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+    bool gap = false;
+    for (int j = *lo; j < *hi && !gap; ++j)
+        gap = std::find(rows.begin(), rows.end(), j) == rows.end();
+    EXPECT_TRUE(gap) << *lo << " to " << *hi;
+}
+
 class WedgePixels : public ::testing::Test
 {
 protected:
@@ -222,7 +296,9 @@ TEST_F(WedgePixels, ABrightSampleRowIsAnArcAtItsRange)
 TEST_F(WedgePixels, BottomDetectionsAreGreenPointsAtTheirRange)
 {
     const std::vector<uint8_t> image(Beams * Samples, 0);
-    std::vector<float> times(Beams, std::numeric_limits<float>::quiet_NaN());
+    // Every other beam without a detection, as the record gives it: a time of 0, which is no echo from
+    // the transducer's face, so nothing is drawn at the apex.
+    std::vector<float> times(Beams, 0.0f);
     // Beam 10 of the ping: 25 m at 1500 m/s, half the display range. It pairs with angle 63 - 10.
     times[10] = float(2 * 25.0 / 1500.0);
     display.SetBeamTimes(times.data(), Beams, 1500.0);
@@ -236,6 +312,10 @@ TEST_F(WedgePixels, BottomDetectionsAreGreenPointsAtTheirRange)
     EXPECT_NEAR(cx, px, 1.5);
     EXPECT_NEAR(cy, row, 1.5);
     EXPECT_LT(CountPixels(picture, [](QRgb p) { return Near(p, 0, 255, 0, 60); }), 10) << "one point only";
+    Pixel(0.0, 0.0, px, row);
+    EXPECT_FALSE(Centroid(
+        picture, px, row, 2, [](QRgb p) { return Near(p, 0, 255, 0, 60); }, cx, cy))
+        << "no point at the apex";
 }
 
 TEST_F(WedgePixels, NothingButBlackUntilTheImageMatchesTheAngles)

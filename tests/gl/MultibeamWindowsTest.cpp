@@ -13,6 +13,7 @@
 #include "platform/MoveResizeWatcher.h"
 #include "settings/DryEndConfig.h"
 #include "sonar/SonarDescription.h"
+#include "support/PlcsimRecording.h"
 #include "support/TestEnvironment.h"
 #include "tests/gl/GLTestSupport.h"
 
@@ -22,7 +23,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace
@@ -165,6 +169,42 @@ TEST_F(MultibeamWindows, ImageryDialogAndClosingBothWindows)
     EXPECT_FALSE(imagery.isVisible());
 }
 
+// Counts the button presses that reach a window.
+class CPressCounter : public QObject
+{
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        presses += e->type() == QEvent::MouseButtonPress ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(MultibeamWindows, APressOnEitherPictureStaysInThePicture)
+{
+    CImageryDisplayDlg imagery(config);
+    CBathyDisplayDlg bathy(config);
+    ASSERT_TRUE(ShowAndSettle(imagery, *imagery.WedgeWindow()));
+    ASSERT_TRUE(ShowAndSettle(bathy, *bathy.ProfileWindow()));
+    const struct
+    {
+        QWidget* dialog;
+        QWidget* picture;
+    } windows[] = {{&imagery, imagery.WedgeWindow()}, {&bathy, bathy.ProfileWindow()}};
+    for (const auto& w : windows)
+    {
+        CPressCounter counter;
+        w.dialog->installEventFilter(&counter);
+        const QPoint place = w.dialog->pos();
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton})
+            QTest::mouseClick(w.picture, button, {}, w.picture->rect().center());
+        EXPECT_EQ(counter.presses, 0) << "the dialog would start a move of the window";
+        EXPECT_EQ(w.dialog->pos(), place);
+        w.dialog->removeEventFilter(&counter);
+    }
+}
+
 // The record road: intake, display manager and the program's own windows in slots 8 and 9.
 class MultibeamRoad : public MultibeamWindows
 {
@@ -245,9 +285,104 @@ TEST_F(MultibeamRoad, EveryMultibeamRecordReachesItsWindow)
     EXPECT_EQ(Wedge().Texels()[(512 + 2) * 4], Wedge().PaletteColour(6)[0]);
 }
 
+TEST_F(MultibeamRoad, SettingsThatLieAreRefusedAndTheLastGoodOnesStay)
+{
+    Feed(QvBuildBeamGeometry(11003, {}, {0, 0, 0}, {-0.5f, 0.0f, 0.5f}));
+    Feed(QvBuildSonarSettings(11003, {}, {40.0f, 1500.0f}));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const QvSonarSettings& lie :
+         {QvSonarSettings{-100.0f, 1500.0f}, QvSonarSettings{0.0f, 1500.0f}, QvSonarSettings{nan, 1500.0f},
+          QvSonarSettings{40.0f, nan}, QvSonarSettings{nan, nan}})
+        Feed(QvBuildSonarSettings(11003, {}, lie));
+    EXPECT_EQ(Wedge().DisplayRange(), 40.0) << "the rings keep their metres";
+    // The next ping's detections still land inside the fan: 0.04 s at 1500 m/s is 30 m of 40.
+    Feed(QvBuildBathymetry(11003, {}, {0.04f, 0.04f, 0.04f}));
+    EXPECT_EQ(Wedge().SoundSpeed(), 1500.0);
+    double x = 0.0, y = 0.0;
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE(Wedge().BottomPoint(i, x, y)) << i;
+        EXPECT_NEAR(std::hypot(x, y), 0.75, 1e-6) << i;
+    }
+}
+
+// A recording of 256 beams over 120 degrees above a flat seabed at 12 m, the description where the
+// caller puts it (a PLC's log may start without it, or have none at all).
+class FlatSeabedRecording : public MultibeamRoad
+{
+protected:
+    static constexpr double Depth = 12.0, Speed = 1500.0;
+    static constexpr uint32_t Beams = 256;
+    enum class Description
+    {
+        AfterTheFirstPings,
+        None
+    };
+    QString Write(Description where)
+    {
+        const QString path = testenv::Folder() + (where == Description::None ? "bare.sqv" : "late.sqv");
+        const double spacing = 120.0 / (Beams - 1) * Pi / 180.0;
+        std::vector<float> times;
+        for (uint32_t i = 0; i < Beams; ++i)
+            times.push_back(
+                float(2.0 * Depth / std::cos((60.0 - i * 120.0 / (Beams - 1)) * Pi / 180.0) / Speed));
+        CQvFile out;
+        EXPECT_TRUE(out.Open(path.toLocal8Bit().constData(), QV_FILE_WRITE));
+        auto put = [&](const std::vector<unsigned char>& r) { EXPECT_TRUE(out.Write(r.data(), r.size())); };
+        put(QvBuildSonarSettings(11003, {}, {30.0f, float(Speed)}));
+        for (int k = 0; k < 3; ++k)
+            put(QvBuildBathymetry(11003, {}, times));
+        char description[96];
+        std::snprintf(description, sizeof description, "<RxBeamSpacing uniform=\"yes\" angles=\"%.12g\"/>",
+                      spacing);
+        if (where == Description::AfterTheFirstPings)
+            put(QvBuildSonarConfig(11003, {}, description));
+        for (int k = 0; k < 3; ++k)
+            put(QvBuildBathymetry(11003, {}, times));
+        out.Close();
+        return path;
+    }
+};
+
+TEST_F(FlatSeabedRecording, TheProfileWaitsForTheDescriptionAndThenDrawsTheSeabedAtItsDepth)
+{
+    int pingsBefore = 0;
+    bool described = false;
+    testenv::PlayRecording(Write(Description::AfterTheFirstPings), intake,
+                           [&](const unsigned char* record, unsigned long)
+                           {
+                               const uint32_t type = QvGetU32(record + 32);
+                               described = described || type == 7001;
+                               if (type == 7006 && !described)
+                               {
+                                   ++pingsBefore;
+                                   EXPECT_EQ(Profile().SoundingCount(), 0u) << "no guessed swath";
+                               }
+                               return true;
+                           });
+    EXPECT_EQ(pingsBefore, 3);
+    ASSERT_EQ(Profile().SoundingCount(), Beams);
+    for (unsigned i = 0; i < Beams; ++i)
+        ASSERT_NEAR(Profile().Depth(i), Depth, 0.01) << "beam " << i;
+    // The depth axis began at the first ping it could trust: 0.9 x 12 + 0.09 x 12 after two more.
+    EXPECT_NEAR(Profile().DepthMin(), Depth * (0.81 + 0.09 * 0.9 + 0.09), 0.01);
+    EXPECT_NEAR(Profile().Across(Beams - 1) - Profile().Across(0), 2 * Depth * std::tan(Pi / 3), 0.2);
+}
+
+TEST_F(FlatSeabedRecording, WithoutADescriptionNothingButTheAxesIsDrawn)
+{
+    EXPECT_EQ(testenv::PlayRecording(Write(Description::None), intake,
+                                     [](const unsigned char*, unsigned long) { return true; }),
+              CQvFile::Stop::End);
+    EXPECT_FALSE(Profile().HasBeamSpacing());
+    EXPECT_EQ(Profile().SoundingCount(), 0u);
+    EXPECT_EQ(Profile().DepthMax(), 45.0) << "the axis as it started";
+}
+
 TEST_F(MultibeamRoad, OutsizedRecordsAreCutOrDropped)
 {
     // A ping of 2000 beams is cut to 1024 soundings; an image wider than the texture keeps the last one.
+    Feed(QvBuildSonarConfig(11003, {}, "<RxBeamSpacing uniform=\"yes\" angles=\"0.001\"/>"));
     Feed(QvBuildBathymetry(11003, {}, std::vector<float>(2000, 0.03f)));
     EXPECT_EQ(Profile().SoundingCount(), 1024u);
     Feed(QvBuildBeamGeometry(11003, {}, std::vector<float>(2000, 0.0f), std::vector<float>(2000, 0.1f)));

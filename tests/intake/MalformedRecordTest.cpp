@@ -59,7 +59,7 @@ std::vector<Case> Cases()
     const auto ss = SideScan4();
     const auto sb = SubBottom2();
     const auto nav = PayloadOf(QvBuildNavigation(7, {}, QvNavigation{}));
-    const auto settings = PayloadOf(QvBuildSonarSettings(7, {}, QvSonarSettings{}));
+    const auto settings = PayloadOf(QvBuildSonarSettings(7, {}, QvSonarSettings{50.0f, 1500.0f}));
     const auto config = PayloadOf(QvBuildSonarConfig(7, {}, "<S/>"));
     const auto geometry = PayloadOf(QvBuildBeamGeometry(7, {}, {1, 2}, {3, 4}));        // 28 bytes
     const auto bathy = PayloadOf(QvBuildBathymetry(7, {}, {1, 2}));                     // 26 bytes
@@ -108,6 +108,7 @@ std::vector<Case> Cases()
         {"3001 B 0", 3001, SBP, sb, SetU8(36, 0), {}},
         // Fixed layouts one byte short.
         {"3100 short", 3100, 7, nav, CutBy(1), {}},
+        {"7000 sound", 7000, 7, settings, none, {"OnSonarSettings(50,1500)"}},
         {"7000 short", 7000, 7, settings, CutBy(1), {}},
         {"7001 short", 7001, 7, config, CutTo(91), {}},
         {"7500 short", 7500, 7, control, CutBy(1), {}},

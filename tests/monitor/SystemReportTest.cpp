@@ -5,7 +5,10 @@
 #include "platform/AppMessage.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -127,6 +130,23 @@ TEST_F(SystemReportTest, LoggingReportFillsGeneralPostsTheStateAndSetsTheFolder)
     report.AddReportText(5, "Status =1,x,2"); // no logging report: nothing posted
     QCoreApplication::sendPostedEvents(&console);
     EXPECT_EQ(console.got.size(), 2u);
+}
+
+TEST_F(SystemReportTest, ColumnsWidenToTheirTextsButNeverBelowTheViewsWidths)
+{
+    // Logging before any version: the General row says so, whole.
+    report.AddReportText(5, "Logging =1,D:\\DatastoreMarl\\survey-2026-12-05\\marl_0001_181000.sqv,12.3456");
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(Row(0)[3], "No Version Loaded");
+    const QFontMetrics metrics(list.font());
+    for (int c = 0; c < list.columnCount(); ++c)
+        EXPECT_GE(list.columnWidth(c), metrics.horizontalAdvance(Row(0)[c])) << Row(0)[c].toStdString();
+    // Short texts keep the view's own widths (or the titles' where a title needs more).
+    report.AddReportText(1, "3.5");
+    report.AddReportText(5, "Logging =0,-,0");
+    const int widths[] = {55, 140, 100, 75};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(list.columnWidth(c), std::max(widths[c], list.header()->sectionSizeHint(c))) << c;
 }
 
 TEST_F(SystemReportTest, RunListAttachesModulesWithAKindOncePerConnection)

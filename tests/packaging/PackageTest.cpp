@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,7 +116,7 @@ TEST_F(PackageTest, TheDebHoldsTheProgramsTheDesktopEntryAndTheIconAndNamesWhatT
     const Ran fields = Exec("dpkg-deb", {"-f", s_deb, "Package", "Version", "Depends"});
     ASSERT_EQ(fields.code, 0);
     EXPECT_TRUE(fields.out.contains("Package: marl-tav")) << fields.out.toStdString();
-    EXPECT_TRUE(fields.out.contains("Version: 3.0.0.1")) << fields.out.toStdString();
+    EXPECT_TRUE(fields.out.contains("Version: " MARL_VERSION)) << fields.out.toStdString();
     // The libraries the programs link (the OpenGL displays' among them) and the font they draw with.
     for (const char* dependency :
          {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6multimedia6", "libqt6openglwidgets6",
@@ -135,6 +136,61 @@ TEST_F(PackageTest, TheDebHoldsTheProgramsTheDesktopEntryAndTheIconAndNamesWhatT
     // The program's own icon, from res/ beside this test's folder.
     const QString res = QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../../res/");
     EXPECT_EQ(QImage(s_root + "/usr/share/icons/hicolor/32x32/apps/marl-tav.png"), QImage(res + "128.png"));
+}
+
+TEST_F(PackageTest, LintianFindsNothingToSayAgainstTheDeb)
+{
+    if (QStandardPaths::findExecutable("lintian").isEmpty())
+        GTEST_SKIP() << "lintian is not on this machine: the deb is not checked against Debian's policy";
+    const Ran r = Exec("lintian", {"--pedantic", "--display-info", "--tag-display-limit", "0", s_deb});
+    // Its tags, one a line ("E: marl-tav: tag [what]"); its notes on how it runs are no finding.
+    QStringList tags;
+    for (const QString& line : r.out.split('\n'))
+        if (line.size() > 3 && line[1] == ':' && QStringLiteral("EWIPX").contains(line[0]))
+            tags << line;
+    EXPECT_TRUE(tags.isEmpty()) << tags.join('\n').toStdString();
+    EXPECT_NE(r.code, -1) << "lintian did not finish: " << Text(r).toStdString();
+}
+
+TEST_F(PackageTest, EveryProgramHasItsManualPageWithEveryOptionItsHelpNames)
+{
+    const QStringList programs = QDir(s_root + "/usr/bin").entryList(QDir::Files);
+    ASSERT_FALSE(programs.isEmpty());
+    for (const QString& program : programs)
+    {
+        const QString page = s_root + "/usr/share/man/man1/" + program + ".1.gz";
+        const Ran roff = Exec("gzip", {"-dc", page});
+        ASSERT_EQ(roff.code, 0) << program.toStdString()
+                                << " has no manual page: " << Text(roff).toStdString();
+        EXPECT_TRUE(roff.out.contains(".SH NAME\n" + QString(program).replace("-", "\\-") + " \\- "))
+            << program.toStdString();
+        EXPECT_TRUE(roff.out.contains("Marl Tav " MARL_VERSION)) << program.toStdString();
+        // The console takes no options; the tools say theirs with --help, and the page tells each.
+        if (program == "marltav")
+            continue;
+        const Ran help = Exec(Bin(program), {"--help"});
+        ASSERT_EQ(help.code, 0) << program.toStdString();
+        const QRegularExpression option(QStringLiteral("(?<![\\w-])(--?[a-z][a-z-]*)"));
+        int options = 0;
+        for (auto it = option.globalMatch(help.out); it.hasNext(); ++options)
+        {
+            const QString name = it.next().captured(1);
+            EXPECT_TRUE(roff.out.contains(QString(name).replace("-", "\\-")))
+                << program.toStdString() << ": " << name.toStdString() << " is not in its manual page";
+        }
+        EXPECT_GT(options, 1) << program.toStdString() << ": " << help.out.toStdString();
+    }
+}
+
+TEST_F(PackageTest, TheDebCarriesItsCopyrightAndAChangelogOfItsVersion)
+{
+    const QString doc = s_root + "/usr/share/doc/marl-tav/";
+    QFile copyright(doc + "copyright");
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copyright.readAll().startsWith("Format: https://www.debian.org/doc/packaging-manuals/"));
+    const Ran changelog = Exec("gzip", {"-dc", doc + "changelog.gz"});
+    ASSERT_EQ(changelog.code, 0) << Text(changelog).toStdString();
+    EXPECT_TRUE(changelog.out.startsWith("marl-tav (" MARL_VERSION ") ")) << changelog.out.toStdString();
 }
 
 TEST_F(PackageTest, TheUnpackedConsoleInAReadOnlyFolderKeepsItsSettingsInTheXdgFolder)

@@ -13,8 +13,10 @@
 #include <QProcess>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 
@@ -362,6 +364,48 @@ TEST_F(SqvToXtfTest, EveryPingBecomesASonarPacketOnItsChannelsWithTheNavigationO
     EXPECT_TRUE(Leftovers().empty());
 }
 
+TEST_F(SqvToXtfTest, EveryChannelCarriesItsSonarsFrequency)
+{
+    const fs::path in =
+        Save("freq.sqv", {SideScan(LF, T0 + 0.1, {1, 2}, {3}), SideScan(HF, T0 + 0.2, {4}, {5, 6}),
+                          SbpPing(T0 + 0.3, {1, 2}, {3, 4})});
+    const fs::path out = folder / "freq.xtf";
+    ASSERT_EQ(Convert(in.string(), out.string()).outcome, Outcome::Done);
+    const std::string bytes = Contents(out);
+    const auto u16 = [&](size_t at)
+    { return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8; };
+    const auto f32 = [&](size_t at)
+    {
+        float f;
+        std::memcpy(&f, bytes.data() + at, 4);
+        return f;
+    };
+    ASSERT_GT(bytes.size(), 1024u);
+    // The file header's entry of each channel (128 bytes each from offset 256): the frequency at 32, in kHz.
+    const float declared[] = {540.0f, 540.0f, 120.0f, 120.0f, 9.0f};
+    for (size_t c = 0; c < std::size(declared); ++c)
+        EXPECT_EQ(f32(256 + 128 * c + 32), declared[c]) << "channel " << c;
+    // Each packet's channel headers (64 bytes each after the 256-byte ping header): the frequency at 26,
+    // in whole kHz.
+    const std::vector<std::vector<unsigned>> expected = {{120, 120}, {540, 540}, {9}};
+    std::vector<std::vector<unsigned>> found;
+    for (size_t at = 1024; at + 256 <= bytes.size();)
+    {
+        const size_t length = u16(at + 10) | size_t(u16(at + 12)) << 16;
+        ASSERT_GE(length, 256u);
+        std::vector<unsigned> packet;
+        size_t channel = at + 256;
+        for (unsigned c = 0; c < u16(at + 4); ++c)
+        {
+            packet.push_back(u16(channel + 26));
+            channel += 64 + 2 * size_t(u16(channel + 42));
+        }
+        found.push_back(packet);
+        at += length;
+    }
+    EXPECT_EQ(found, expected);
+}
+
 TEST_F(SqvToXtfTest, ScalingBringsEveryPingOfAChannelToItsLowestExponentAsTheConsoleShowsIt)
 {
     const fs::path in =
@@ -513,6 +557,81 @@ TEST_F(SqvToXtfTest, ProgressRunsOnceThroughBothReadings)
         }
     }
     EXPECT_EQ(calls.back().first, total);
+}
+
+TEST_F(SqvToXtfTest, ARecordingThatChangesBetweenTheReadingsIsDamageAndTheCountsAreWhatIsWritten)
+{
+    // The recording is read twice; as the second reading begins, a case changes the file, as a copy still
+    // in progress or a cut would.
+    std::vector<std::vector<unsigned char>> records = {Fix(T0, 0.1, 0.2, 10)};
+    for (int i = 0; i < 40; ++i)
+        records.push_back(SideScan(i % 4 ? HF : LF, T0 + 0.1 * i, std::vector<uint16_t>(300, uint16_t(i)),
+                                   std::vector<uint16_t>(300, 9)));
+    records.push_back(Fix(T0 + 5, 0.2, 0.3, 20));
+    const std::vector<unsigned char> extra = SideScan(HF, T0 + 6, {1, 2}, {3});
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        Outcome outcome;
+        uint64_t pings; // in the output
+    } cases[] = {
+        {"cut in half", [](const fs::path& in) { fs::resize_file(in, fs::file_size(in) / 2); },
+         Outcome::DamagedInput, 0},
+        {"replaced by another of the same length",
+         [&](const fs::path& in)
+         {
+             std::vector<std::vector<unsigned char>> other = records;
+             other[35] =
+                 SideScan(LF, T0 + 3.4, std::vector<uint16_t>(300, 77), std::vector<uint16_t>(300, 9));
+             Save(in.filename().string(), other);
+         },
+         Outcome::DamagedInput, 40},
+        {"grown",
+         [&](const fs::path& in)
+         {
+             std::ofstream(in, std::ios::binary | std::ios::app)
+                 .write(reinterpret_cast<const char*>(extra.data()), std::streamsize(extra.size()));
+         },
+         Outcome::Done, 40},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path in = Save("changing.sqv", records);
+        const fs::path out = folder / (std::string("changing-") + std::to_string(&c - cases) + ".xtf");
+        Options options;
+        bool changed = false;
+        options.progress = [&](uint64_t done, uint64_t total)
+        {
+            if (!changed && 2 * done > total)
+            {
+                changed = true;
+                c.change(in);
+            }
+        };
+        const Result r = Convert(in.string(), out.string(), options);
+        ASSERT_TRUE(changed) << c.what;
+        EXPECT_EQ(r.outcome, c.outcome) << c.what << ": " << r.message;
+        EXPECT_EQ(r.message.find("changed while it was read") != std::string::npos,
+                  c.outcome == Outcome::DamagedInput)
+            << r.message;
+        // What is reported is what the file holds, ping for ping.
+        const std::vector<XtfPing> pings = ReadXtf(out);
+        uint64_t hf = 0, lf = 0;
+        for (const XtfPing& p : pings)
+            ++(p.displays == std::vector<int>{0} ? hf : lf);
+        EXPECT_EQ(std::make_pair(r.hfPings, r.lfPings), std::make_pair(hf, lf)) << c.what;
+        if (c.pings)
+        {
+            EXPECT_EQ(pings.size(), c.pings) << c.what;
+        }
+        else
+        {
+            EXPECT_LT(pings.size(), 40u) << c.what;
+        }
+    }
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(SqvToXtfTest, APlcsimRecordingReadsBackAsItsQvPlaybackShowsIt)

@@ -46,18 +46,45 @@ std::vector<int> LineRows(const QImage& image, int x, std::uint32_t colour)
 }
 } // namespace
 
-TEST(ChartMapping, ValuesAreTruncatedThenMappedAsymmetrically)
+TEST(ChartMapping, WholeValuesLandOnTheirAsymmetricRowsAndOthersInBetween)
 {
     const struct
     {
         float value;
-        int row;
-    } cases[] = {{0.0f, 361},  {0.9f, 361},       {-0.9f, 361},       {1.0f, 357},
-                 {-1.0f, 364}, {1.99f, 357},      {2.0f, 355},        {-2.0f, 366},
-                 {180.0f, -1}, {-180.0f, 722},    {179.9f, 1},        {-179.9f, 720},
-                 {NaN, 361},   {Inf, 359 - 2000}, {-Inf, 362 + 2000}, {1e30f, 359 - 2000}};
+        double row;
+    } cases[] = {// Whole values: 361 for 0, 359 - 2n above, 362 - 2n below.
+                 {0.0f, 361},
+                 {1.0f, 357},
+                 {-1.0f, 364},
+                 {2.0f, 355},
+                 {-2.0f, 366},
+                 {180.0f, -1},
+                 {-180.0f, 722},
+                 // Between them, in proportion: no value is cut to a whole unit.
+                 {0.5f, 359},
+                 {-0.5f, 362.5},
+                 {0.25f, 360},
+                 {1.5f, 356},
+                 {-1.5f, 365},
+                 {179.5f, 0},
+                 {-179.5f, 721},
+                 // Nothing to draw, or far off the chart.
+                 {NaN, 361},
+                 {Inf, 359 - 2000},
+                 {-Inf, 362 + 2000},
+                 {1e30f, 359 - 2000}};
     for (const auto& c : cases)
-        EXPECT_EQ(chart::Row(c.value), c.row) << c.value;
+        EXPECT_NEAR(chart::Row(c.value), c.row, 1e-4) << c.value;
+    // A value crossing zero moves smoothly, and a larger value always lies higher.
+    double previous = chart::Row(-3.0f);
+    for (int i = -299; i < 300; ++i)
+    {
+        const float v = i / 100.0f;
+        const double row = chart::Row(v);
+        EXPECT_LT(row, previous) << v;
+        EXPECT_LT(previous - row, 0.05) << v;
+        previous = row;
+    }
 }
 
 TEST(ChartMapping, ScaleBandsStayWithinTheTraceImage)
@@ -118,33 +145,45 @@ TEST(TimeSeriesPlot, HistoryKeepsTheNewestValuesAndOnlyTheNewestShow)
     {
         const auto rows = LineRows(img, x, 0x0000FF);
         ASSERT_FALSE(rows.empty()) << x;
-        EXPECT_LE(rows.front(), chart::Row(-50.0f)) << x;
-        EXPECT_GE(rows.back(), chart::Row(-50.0f) - 1) << x;
+        EXPECT_LE(rows.front(), int(chart::Row(-50.0f))) << x;
+        EXPECT_GE(rows.back(), int(chart::Row(-50.0f)) - 1) << x;
         EXPECT_LT(rows.back() - rows.front(), 3) << x;
     }
 }
 
-TEST(TimeSeriesPlot, TheLineRunsOnTheRowsTheMappingPredicts)
+TEST(TimeSeriesPlot, TheLineRunsWhereTheMappingPutsItsValues)
 {
-    // Runs of six equal values, 4 pixels apart: at a run's middle the line is flat on its row.
-    const std::vector<float> levels = {0.9f, -0.9f, 1.0f, -1.0f, 12.7f, -33.2f, 90.0f, -170.0f, 0.0f};
-    Chart c;
-    for (float v : levels)
-        c.Add(std::vector<float>(6, v));
-    c.plot.SetScale(180);
-    const int width = 400;
-    const QImage& img = c.Paint(width, 722);
-    const size_t count = c.plot.History(1).size();
-    for (size_t run = 0; run < levels.size(); ++run)
+    // Runs of six equal values, 4 pixels apart: at a run's middle the line is flat at its value's height.
+    // Scale 180 on 722 rows shows the trace rows one to one; scale 2 stretches each row to 20 pixels, and
+    // values a tenth of a unit apart (a rate in m/s) still draw at their own heights.
+    const struct
     {
-        const size_t middle = run * 6 + 3;
-        const int x = chart::PointX(width, CTimeSeriesPlot::XStep, count, middle) - 2;
-        const int row = chart::Row(levels[run]);
-        const auto rows = LineRows(img, x, 0x0000FF);
-        ASSERT_FALSE(rows.empty()) << levels[run];
-        // A 2-pixel pen on the predicted row, and nothing of the line 3 rows away.
-        EXPECT_TRUE(rows.front() == row || rows.front() == row - 1) << levels[run] << " at " << rows.front();
-        EXPECT_LE(rows.back(), row + 1) << levels[run];
+        int scale, height;
+        std::vector<float> levels;
+    } cases[] = {{180, 722, {0.9f, -0.9f, 1.0f, -1.0f, 12.7f, -33.2f, 90.0f, -170.0f, 0.0f}},
+                 {2, 200, {0.0f, 0.3f, 0.6f, 0.9f, -0.5f, -1.5f, 1.25f, -0.2f}},
+                 {5, 220, {3.0f, 2.5f, -4.2f, 0.1f}}};
+    for (const auto& c : cases)
+    {
+        Chart chart;
+        for (float v : c.levels)
+            chart.Add(std::vector<float>(6, v));
+        chart.plot.SetScale(c.scale);
+        const int width = 400;
+        const QImage& img = chart.Paint(width, c.height);
+        const size_t count = chart.plot.History(1).size();
+        const chart::Band band = chart::ScaleBand(c.scale);
+        for (size_t run = 0; run < c.levels.size(); ++run)
+        {
+            const float v = c.levels[run];
+            const int x = chart::PointX(width, CTimeSeriesPlot::XStep, count, run * 6 + 3) - 2;
+            const double y = chart::PaneY(chart::Row(v), band.top, band.height, c.height);
+            const auto rows = LineRows(img, x, 0x0000FF);
+            ASSERT_FALSE(rows.empty()) << "scale " << c.scale << ": " << v;
+            // A 2-pixel pen at the value's height: no thicker, however far the band is stretched.
+            EXPECT_GE(rows.front(), int(std::floor(y)) - 2) << "scale " << c.scale << ": " << v;
+            EXPECT_LE(rows.back(), int(std::ceil(y)) + 1) << "scale " << c.scale << ": " << v;
+        }
     }
 }
 
@@ -157,10 +196,9 @@ TEST(TimeSeriesPlot, TheChosenBandIsStretchedOntoThePane)
     const QImage& img = c.Paint(400, 220);
     const auto rows = LineRows(img, 200, 0x0000FF);
     ASSERT_FALSE(rows.empty());
-    const int traceRow = chart::Row(3.0f); // 353: the band's 4th row
-    EXPECT_GE(rows.front(), (traceRow - 1 - 350) * 10);
-    EXPECT_LE(rows.back(), (traceRow + 2 - 350) * 10);
-    EXPECT_GT(rows.size(), 10u) << "each trace row spans 10 pane rows";
+    // 3.0 is trace row 353, the band's 4th: pane rows 30 to 39, the line on its top edge.
+    EXPECT_GE(rows.front(), 28);
+    EXPECT_LE(rows.back(), 31);
     // The zero line across the middle and the labels of +/- 2.5 on the ground.
     EXPECT_EQ(img.pixel(200, 110), Rgb(c.plot.AxesColour()));
     EXPECT_EQ(img.pixel(3, chart::UpperTickRow(220)), Rgb(c.plot.AxesColour()));
@@ -265,8 +303,8 @@ TEST(TimeSeriesPlot, ValuesThatAreNotNumbersLeaveAGapAndNothingIsDrawnOutsideThe
     EXPECT_TRUE(reachesTop);
     const auto after = LineRows(img, width - 10, 0x0000FF);
     ASSERT_FALSE(after.empty());
-    EXPECT_LE(after.front(), chart::Row(10.0f));
-    EXPECT_GE(after.back(), chart::Row(10.0f) - 1);
+    EXPECT_LE(after.front(), int(chart::Row(10.0f)));
+    EXPECT_GE(after.back(), int(chart::Row(10.0f)) - 1);
 }
 
 TEST(TimeSeriesPlot, ReleasedResourcesComeBackAtTheNextPaintAndTheHistoryStays)

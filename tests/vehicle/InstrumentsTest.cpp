@@ -139,6 +139,34 @@ TEST(HeadingTape, WholeTurnsDrawTheSameTape)
     EXPECT_EQ(tape.SetHeading(0), -29);
 }
 
+TEST(HeadingTape, NoLabelIsCutAtEitherEdge)
+{
+    CHeadingTape tape;
+    tape.SetTickStyle(2);
+    // At every heading the labels pass the edges: none may show there in part, and some always show.
+    for (int width : {300, 397})
+        for (int heading = 0; heading < 360; ++heading)
+        {
+            tape.SetHeading(heading);
+            const QImage img = tape.Render(QSize(width, 55));
+            // The labels' band across the middle, which no tick reaches.
+            auto inked = [&](int x)
+            {
+                for (int y = 20; y < 36; ++y)
+                    if (qGray(img.pixel(x, y)) < 160 || IsRed(img.pixel(x, y)))
+                        return true;
+                return false;
+            };
+            // A cut label has ink on the last column inside the frame; a whole one keeps its bearing.
+            EXPECT_FALSE(inked(1)) << "left edge, heading " << heading << ", width " << width;
+            EXPECT_FALSE(inked(width - 2)) << "right edge, heading " << heading << ", width " << width;
+            int labelled = 0;
+            for (int x = 3; x < width - 3; ++x)
+                labelled += inked(x) ? 1 : 0;
+            ASSERT_GT(labelled, 20) << "heading " << heading;
+        }
+}
+
 TEST(DepthWindow, TheWindowFollowsTheVehicle)
 {
     const struct

@@ -156,6 +156,8 @@ TEST(VehicleLive, ALineTurnThroughTheConsoleShowsInAllFiveWindows)
     r.queryReportOnConnect = 1;
     r.attShowRoll = r.attShowPitch = r.attShowRollRate = 1;
     r.attShowEastRate = r.attShowNorthRate = r.attShowDepthRate = 1;
+    // The rates of a turn are a metre a second or two: a scale of +/-4 shows them move.
+    r.att2Scale = 4;
     r.consoleLeft = r.consoleTop = 0;
     // The vehicle windows beside the console, the way a pilot would lay them out.
     r.attLeft = 870, r.attTop = 0;

@@ -12,7 +12,6 @@
 #include "settings/DryEndConfig.h"
 #include "support/TestEnvironment.h"
 #include "vehicle/AttitudeTimeSeries.h"
-#include "vehicle/ChartMath.h"
 #include "vehicle/ChartPanes.h"
 #include "vehicle/DepthTimeSeries.h"
 #include "vehicle/HeadingDisplay.h"
@@ -115,7 +114,7 @@ protected:
 };
 } // namespace
 
-TEST_F(VehicleWindows, AttitudeWindowPlotsAnglesInDegreesAndTheChartsTruncate)
+TEST_F(VehicleWindows, AttitudeWindowPlotsAnglesInDegreesAndRatesAsTheyAre)
 {
     auto w = Attitude();
     const struct
@@ -125,21 +124,21 @@ TEST_F(VehicleWindows, AttitudeWindowPlotsAnglesInDegreesAndTheChartsTruncate)
         CTimeSeriesPlot* chart;
         int line;
         float value;
-        int plotted; // the whole number the chart draws
+        double plotted; // what the chart draws, in its units
     } cases[] = {
-        {"roll", [](QvNavigation& n, float v) { n.roll = v; }, &series1, 1, 0.1f, 5},
-        {"pitch", [](QvNavigation& n, float v) { n.pitch = v; }, &series1, 2, -0.5f, -28},
-        {"roll rate", [](QvNavigation& n, float v) { n.rollRate = v; }, &series1, 3, -0.02f, -1},
-        {"pitch rate", [](QvNavigation& n, float v) { n.pitchRate = v; }, &series1, 4, 0.3f, 17},
-        {"easting rate", [](QvNavigation& n, float v) { n.eastingRate = v; }, &series2, 1, 1.7f, 1},
-        {"northing rate", [](QvNavigation& n, float v) { n.northingRate = v; }, &series2, 2, -2.4f, -2},
-        {"depth rate", [](QvNavigation& n, float v) { n.depthRate = v; }, &series2, 3, 0.4f, 0},
+        {"roll", [](QvNavigation& n, float v) { n.roll = v; }, &series1, 1, 0.1f, 5.7296},
+        {"pitch", [](QvNavigation& n, float v) { n.pitch = v; }, &series1, 2, -0.5f, -28.6479},
+        {"roll rate", [](QvNavigation& n, float v) { n.rollRate = v; }, &series1, 3, -0.02f, -1.1459},
+        {"pitch rate", [](QvNavigation& n, float v) { n.pitchRate = v; }, &series1, 4, 0.3f, 17.1887},
+        {"easting rate", [](QvNavigation& n, float v) { n.eastingRate = v; }, &series2, 1, 1.7f, 1.7},
+        {"northing rate", [](QvNavigation& n, float v) { n.northingRate = v; }, &series2, 2, -2.4f, -2.4},
+        {"depth rate", [](QvNavigation& n, float v) { n.depthRate = v; }, &series2, 3, 0.4f, 0.4},
     };
     for (const auto& c : cases)
     {
         w->OnNavigation(Nav([&c](QvNavigation& n) { c.set(n, c.value); }));
         const float stored = c.chart->History(c.line).back();
-        EXPECT_EQ(chart::Row(stored), chart::Row(float(c.plotted))) << c.what << " " << stored;
+        EXPECT_NEAR(stored, c.plotted, 1e-4) << c.what;
     }
     // Every record gives every line one value; Series 2 has no fourth line.
     EXPECT_EQ(series1.History(1).size(), 7u);
@@ -639,8 +638,8 @@ TEST_F(VehicleWindows, DataTableShowsEveryFigureInItsRow)
                                                 {11, "5.73\u00B0/s"},
                                                 {13, "12.00 m"},
                                                 {15, "2.00 m/s"},
-                                                {17, "-1.000000 m/s"},
-                                                {18, "1.732000 m/s"}};
+                                                {17, "-1.00 m/s"},
+                                                {18, "1.73 m/s"}};
     for (auto [row, text] : rows)
         EXPECT_EQ(S(list->GetItemText(row, 1)), text) << "row " << row;
     const std::pair<int, const char*> items[] = {{4, "Pitch"},    {5, "Pitch"},     {7, "Depth"},
@@ -709,7 +708,7 @@ TEST_F(VehicleWindows, BadNavigationRecordsBreakNothing)
     EXPECT_EQ(log->List()->GetItemCount(), rows + 1);
     EXPECT_EQ(S(log->List()->GetItemText(0, 1)), "56 : 24 : 43   N");
     EXPECT_EQ(S(static_cast<CTextDisplay*>(displays.Display(7))->List()->GetItemText(1, 1)), "5.73\u00B0");
-    EXPECT_EQ(chart::Row(series1.History(1).back()), chart::Row(5.0f));
+    EXPECT_NEAR(series1.History(1).back(), 5.7296, 1e-4);
     EXPECT_EQ(series1.History(1).size(), std::size(bad) + 1);
     displays.DestroyDisplays();
 }
