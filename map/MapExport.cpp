@@ -13,6 +13,8 @@
 #include <memory>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -63,9 +65,10 @@ struct GeoJsonOut
         CSLDestroy(options);
         return layer != nullptr;
     }
-    bool AddField(const char* name, OGRFieldType type)
+    bool AddField(const char* name, OGRFieldType type, OGRFieldSubType subtype = OFSTNone)
     {
         OGRFieldDefn field(name, type);
+        field.SetSubType(subtype);
         return layer->CreateField(&field) == OGRERR_NONE;
     }
     bool Finish(const QString& path, const gdalsupport::CErrorTrap& trap, QString& error)
@@ -107,13 +110,17 @@ QString TimeText(double seconds)
 
 bool WriteTrack(const CSurveyMap& map, const QString& path, QString& error)
 {
+    return WriteTrack(map.Track(), map.Frame(), path, error);
+}
+
+bool WriteTrack(const CSurveyTrack& track, const CSurveyFrame& frame, const QString& path, QString& error)
+{
     gdalsupport::CErrorTrap trap;
     error.clear();
-    const CSurveyTrack& track = map.Track();
     GeoJsonOut out;
     if (!out.Open(path, "track", wkbLineString, error) || !out.AddField("segment", OFTInteger) ||
         !out.AddField("start", OFTString) || !out.AddField("end", OFTString) ||
-        !out.AddField("times", OFTStringList))
+        !out.AddField("times", OFTString, OFSTJSON))
     {
         error = Why(trap, error, "the file cannot be made");
         return false;
@@ -125,23 +132,30 @@ bool WriteTrack(const CSurveyMap& map, const QString& path, QString& error)
         while (last + 1 < track.Count() && track.At(last + 1).segment == track.At(first).segment)
             ++last;
         OGRLineString line;
-        CPLStringList times;
+        // The times as a JSON array the writer copies as it stands: a string-list field is copied by OGR
+        // one string at a time, counting the list at each, and a day of fixes took minutes.
+        std::string times = "[";
+        std::string firstTime, lastTime;
         for (size_t i = first; i <= last; ++i)
         {
             const CSurveyTrack::Point& p = track.At(i);
             double lat = 0, lon = 0;
-            if (!map.Frame().Inverse(track.OriginE() + p.x, track.OriginN() + p.y, lat, lon))
+            if (!frame.Inverse(track.OriginE() + p.x, track.OriginN() + p.y, lat, lon))
                 continue;
             line.addPoint(lon, lat);
-            times.AddString(TimeText(p.time).toUtf8().constData());
+            lastTime = TimeText(p.time).toStdString();
+            if (firstTime.empty())
+                firstTime = lastTime;
+            times += (times.size() > 1 ? ",\"" : "\"") + lastTime + "\"";
         }
         if (line.getNumPoints() > 0)
         {
             OGRFeature feature(out.layer->GetLayerDefn());
             feature.SetField("segment", int(track.At(first).segment));
-            feature.SetField("start", times[0]);
-            feature.SetField("end", times[times.size() - 1]);
-            feature.SetField("times", times.List());
+            times += "]";
+            feature.SetField("start", firstTime.c_str());
+            feature.SetField("end", lastTime.c_str());
+            feature.SetField("times", times.c_str());
             feature.SetGeometry(&line);
             if (out.layer->CreateFeature(&feature) != OGRERR_NONE)
             {

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -149,7 +150,11 @@ CSurveyMapWindow::CSurveyMapWindow(CSurveyMap& map, IMessageBoxService& boxes, H
     OnPointer(false, 0, 0);
 }
 
-CSurveyMapWindow::~CSurveyMapWindow() = default;
+CSurveyMapWindow::~CSurveyMapWindow()
+{
+    if (m_exporter.joinable())
+        m_exporter.join();
+}
 
 QWidget* CSurveyMapWindow::Control(int id) const
 {
@@ -234,18 +239,51 @@ void CSurveyMapWindow::Export(bool track)
         QStringLiteral("GeoJSON (*.geojson *.json)"));
     if (path.isEmpty())
         return;
-    QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok =
-        track ? mapexport::WriteTrack(m_map, path, error) : mapexport::WriteCoverage(m_map, path, error);
-    QApplication::restoreOverrideCursor();
+    if (!track)
+    {
+        // The outline of a day's coverage takes a fraction of a second.
+        QString error;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = mapexport::WriteCoverage(m_map, path, error);
+        QApplication::restoreOverrideCursor();
+        Exported(path, ok, error);
+        return;
+    }
+    // A day's track takes seconds to write: a copy of it is written on a worker while the map goes on.
+    if (m_exporter.joinable())
+        m_exporter.join();
+    for (int id : {IdExportTrack, IdExportCoverage})
+        Control(id)->setEnabled(false);
+    ShowMessage(QStringLiteral("Writing %1...").arg(QFileInfo(path).fileName()), false);
+    m_exporter = std::thread(
+        [this, path, copy = m_map.Track(), frame = m_map.Frame()]
+        {
+            QString error;
+            const bool ok = mapexport::WriteTrack(copy, frame, path, error);
+            QMetaObject::invokeMethod(
+                this, [this, path, ok, error] { Exported(path, ok, error); }, Qt::QueuedConnection);
+        });
+}
+
+void CSurveyMapWindow::Exported(const QString& path, bool ok, const QString& error)
+{
+    if (m_exporter.joinable())
+        m_exporter.join();
+    for (int id : {IdExportTrack, IdExportCoverage})
+        Control(id)->setEnabled(true);
     if (!ok)
     {
+        ShowMessage(QString(), false);
         m_boxes.Show(this, QStringLiteral("The file could not be written: %1").arg(error), MsgButtons::Ok,
                      MsgIcon::Warning);
         return;
     }
     ShowMessage(QStringLiteral("Written: %1").arg(QFileInfo(path).fileName()), false);
+}
+
+bool CSurveyMapWindow::Exporting() const
+{
+    return m_exporter.joinable();
 }
 
 void CSurveyMapWindow::OnLoaded(std::shared_ptr<const Chart> chart)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class CChartLoader;
 class CMapView;
@@ -88,6 +89,8 @@ public:
     // The message line's text (a chart that could not be read, an export, bad fixes left out).
     QString Message() const;
     QString PointerText() const;
+    // A track export is being written.
+    bool Exporting() const;
 
 protected:
     void hideEvent(QHideEvent* e) override;
@@ -103,6 +106,7 @@ private:
     void ShowMessage(const QString& text, bool problem);
     void Save();
     void Export(bool track);
+    void Exported(const QString& path, bool ok, const QString& error);
     void RefreshTally();
 
     CSurveyMap& m_map;
@@ -118,4 +122,5 @@ private:
     QStringList m_reloading;  // charts read again for a frame chosen since
     bool m_restoring = false;
     size_t m_shownLeftOut = 0;
+    std::thread m_exporter;
 };

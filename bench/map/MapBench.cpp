@@ -5,11 +5,13 @@
 // platform unless QT_QPA_PLATFORM says otherwise.
 #include "map/Chart.h"
 #include "map/GdalSupport.h"
+#include "map/MapExport.h"
 #include "map/MapView.h"
 #include "map/SurveyMap.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -199,6 +201,24 @@ BENCHMARK(BM_MapRedraw)
     ->ArgsProduct({{1, 24}, {10, 100, 1000}, {0, 1}})
     ->ArgNames({"hours", "cm_per_px", "whole"})
     ->Unit(benchmark::kMicrosecond);
+// The exports of a day's survey: the track (864 000 fixes with their times) and the coverage outline.
+void BM_ExportDay(benchmark::State& state)
+{
+    long* next = nullptr;
+    CSurveyMap& map = Survey(24, next);
+    QTemporaryDir dir;
+    const bool track = state.range(0) == 0;
+    for (auto _ : state)
+    {
+        QString error;
+        const QString path = dir.filePath(track ? "track.geojson" : "coverage.geojson");
+        if (!(track ? mapexport::WriteTrack(map, path, error) : mapexport::WriteCoverage(map, path, error)))
+            state.SkipWithError(error.toStdString().c_str());
+        state.counters["MB"] = double(QFileInfo(path).size()) / 1e6;
+    }
+}
+BENCHMARK(BM_ExportDay)->Arg(0)->Arg(1)->ArgName("coverage")->Unit(benchmark::kSecond)->Iterations(1);
+
 // A chart of a million point features (soundings) under the survey: a whole redraw at a zoom that shows
 // them all and at one that shows a few thousand.
 void BM_MapRedrawMillionPointChart(benchmark::State& state)

@@ -347,6 +347,10 @@ TEST(SurveyMapWindowTest, ThePointersPositionInTheLogsFormatAndTheExports)
     files.answers.push_back({testenv::Folder() + "window-track.geojson"});
     files.answers.push_back({testenv::Folder() + "window-coverage.geojson"});
     QTest::mouseClick(f.window->Control(CSurveyMapWindow::IdExportTrack), Qt::LeftButton);
+    // The track is written on a worker; the buttons wait for it.
+    EXPECT_FALSE(f.window->Control(CSurveyMapWindow::IdExportCoverage)->isEnabled());
+    ASSERT_TRUE(maptest::Wait([&] { return !f.window->Exporting(); }));
+    EXPECT_EQ(f.window->Message(), "Written: window-track.geojson");
     QTest::mouseClick(f.window->Control(CSurveyMapWindow::IdExportCoverage), Qt::LeftButton);
     platform::SetFileDialogs(nullptr);
     EXPECT_TRUE(QFile::exists(testenv::Folder() + "window-track.geojson"));
