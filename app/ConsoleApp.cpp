@@ -26,7 +26,7 @@ CConsoleApp::StartResult CConsoleApp::StartUp(const ConsoleFactory& makeConsole)
         return LockFailed;
     }
 
-    Console console = makeConsole(m_config, Charts());
+    Console console = makeConsole(m_settings, Charts());
     if (!console.window)
         return Ran;
     // Not exec(): an application-modal console would lock every display window and its dialogs.
@@ -47,9 +47,9 @@ CConsoleApp::StartResult CConsoleApp::StartUp(const ConsoleFactory& makeConsole)
     return Ran;
 }
 
-CConsoleApp::Console CConsoleApp::MakeConsole(CDryEndConfig& config, const AttitudeCharts& charts)
+CConsoleApp::Console CConsoleApp::MakeConsole(CSettings& settings, const AttitudeCharts& charts)
 {
-    auto program = std::make_unique<CConsoleProgram>(config);
+    auto program = std::make_unique<CConsoleProgram>(settings);
     program->SetAttitudeCharts(charts);
     program->Initialise();
     CConsoleDlg* window = &program->Console();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/InstanceLock.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "vehicle/TimeSeriesPlot.h"
 
 #include <QString>
@@ -11,7 +11,7 @@
 class QDialog;
 class QObject;
 
-// The application object of the run: holds the settings store, refuses a second copy on this machine,
+// The application object of the run: holds the settings, refuses a second copy on this machine,
 // then runs the console until it closes. The Qt application itself is created by main().
 class CConsoleApp
 {
@@ -29,7 +29,7 @@ public:
         std::unique_ptr<QObject> owner;
         QDialog* window = nullptr;
     };
-    using ConsoleFactory = std::function<Console(CDryEndConfig& config, const AttitudeCharts& charts)>;
+    using ConsoleFactory = std::function<Console(CSettings& settings, const AttitudeCharts& charts)>;
 
     static const char* const MutexName;      // "Marl Tav Mutex"
     static const QString AlreadyRunningText; // "The Tav is already running on this machine!!!"
@@ -38,16 +38,16 @@ public:
     // loop until the console finishes. Other top-level windows stay usable while it runs.
     StartResult StartUp(const ConsoleFactory& makeConsole);
     // The system's console, put together and initialised.
-    static Console MakeConsole(CDryEndConfig& config, const AttitudeCharts& charts);
+    static Console MakeConsole(CSettings& settings, const AttitudeCharts& charts);
 
-    CDryEndConfig& Config() { return m_config; }
+    CSettings& Settings() { return m_settings; }
     AttitudeCharts Charts() { return {&m_series1, &m_series2}; }
 
 private:
     // The attitude window's charts keep their history while the window is hidden, for the whole run.
     CTimeSeriesPlot m_series1;
     CTimeSeriesPlot m_series2;
-    CDryEndConfig m_config;
+    CSettings m_settings;
     // Held for the whole run and let go with the process, so a new copy can start once this one ends.
     CInstanceLock m_lock;
 };

@@ -13,19 +13,19 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "playback/PlaybackPage.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QTreeWidget>
 
-CConsoleProgram::CConsoleProgram(CDryEndConfig& config, std::unique_ptr<CMarlRemoteClient> client,
+CConsoleProgram::CConsoleProgram(CSettings& settings, std::unique_ptr<CMarlRemoteClient> client,
                                  IMessageBoxService* boxes, IClock* clock)
-    : m_config(config), m_boxes(boxes ? *boxes : platform::MessageBoxes()),
+    : m_settings(settings), m_boxes(boxes ? *boxes : platform::MessageBoxes()),
       m_clock(clock ? *clock : platform::Clock()), m_intake(m_boxes, m_clock),
-      m_session(config, m_boxes, m_clock, std::move(client)),
-      m_state(config, m_session, m_intake, m_boxes, m_clock),
+      m_session(settings.Connection(), settings.Monitoring(), m_boxes, m_clock, std::move(client)),
+      m_state(settings.Console(), settings.Connection(), m_session, m_intake, m_boxes, m_clock),
       m_players(m_state, m_intake, m_displays, m_boxes),
       m_contacts(m_track, m_boxes, CContactBook::DefaultPath()),
-      m_console(std::make_unique<CConsoleDlg>(config, m_state, m_alert, m_displays))
+      m_console(std::make_unique<CConsoleDlg>(settings, m_state, m_alert, m_displays))
 {
     connect(m_console.get(), &CConsoleDlg::QuitConfirmed, this, &CConsoleProgram::Close);
 }
@@ -51,20 +51,23 @@ void CConsoleProgram::MakePages()
     CConsoleTabCtrl& tabs = *m_console->TabCtrl();
     // The settings pages join here, each by its index; the tab control fills a missing page with an
     // empty area that drops what is sent to it.
-    m_setupPage = new CConnectionPage(m_config, &m_session, &m_state);
+    m_setupPage = new CConnectionPage(m_settings.Connection(), m_settings.Logging(), &m_session, &m_state);
     tabs.SetPage(CConsoleTabCtrl::PageSetup, m_setupPage);
     m_displaysPage = new CDisplaySetupPage(
-        &m_session, {&m_intake.Scaler(CRecordIntake::HfPort), &m_intake.Scaler(CRecordIntake::HfStarboard),
-                     &m_intake.Scaler(CRecordIntake::LfPort), &m_intake.Scaler(CRecordIntake::LfStarboard),
-                     &m_intake.Scaler(CRecordIntake::Sbp)});
+        &m_session,
+        {&m_intake.Scaler(CRecordIntake::HfPort), &m_intake.Scaler(CRecordIntake::HfStarboard),
+         &m_intake.Scaler(CRecordIntake::LfPort), &m_intake.Scaler(CRecordIntake::LfStarboard),
+         &m_intake.Scaler(CRecordIntake::Sbp)},
+        &m_settings.Scaling());
     tabs.SetPage(CConsoleTabCtrl::PageDisplays, m_displaysPage);
-    m_hfPage = new CSidescanHfPage(m_config, &m_session);
+    m_hfPage = new CSidescanHfPage(m_settings.SidescanHf(), &m_session);
     tabs.SetPage(CConsoleTabCtrl::PageSssHf, m_hfPage);
-    m_lfPage = new CSidescanLfPage(m_config, &m_session);
+    m_lfPage = new CSidescanLfPage(m_settings.SidescanLf(), &m_session);
     tabs.SetPage(CConsoleTabCtrl::PageSssLf, m_lfPage);
-    m_sbpPage = new CSubBottomPage(m_config, &m_session, &m_displays);
+    m_sbpPage = new CSubBottomPage(m_settings.SubBottom(), &m_session, &m_displays);
     tabs.SetPage(CConsoleTabCtrl::PageSbp, m_sbpPage);
-    m_qvPage = new CSonarSettingsHost(m_config, &m_session, &m_description);
+    m_qvPage =
+        new CSonarSettingsHost(m_settings.Transceiver(), m_settings.Filters(), &m_session, &m_description);
     tabs.SetPage(CConsoleTabCtrl::PageQvSystem, m_qvPage);
     m_playbackPage = new CPlaybackPage(m_players);
     tabs.SetPage(CConsoleTabCtrl::PagePlayback, m_playbackPage);
@@ -115,7 +118,7 @@ void CConsoleProgram::Wire()
     if (!m_factorySet)
         m_displays.SetWindowFactory(
             [this](int index) {
-                return MakeProgramDisplay(index, m_config, m_charts,
+                return MakeProgramDisplay(index, m_settings, m_charts,
                                           {&m_contacts, [this] { ShowContacts(); }});
             });
     m_console->SetReport(&m_report);
@@ -125,7 +128,7 @@ void CConsoleProgram::Wire()
 // to it and "View" shows it.
 void CConsoleProgram::MakeAlarmDisplay()
 {
-    m_alarmDisplay = new CAlarmWindow(m_config);
+    m_alarmDisplay = new CAlarmWindow(m_settings.Monitoring());
     CAlarmList::Receivers to;
     to.alert = &m_alert;
     to.pages = m_console->TabCtrl();
@@ -134,7 +137,7 @@ void CConsoleProgram::MakeAlarmDisplay()
     m_alarmDisplay->SetOptionsDialog(
         [this](QWidget* parent)
         {
-            CMonitoringOptionsDlg options(m_config, &m_session, parent);
+            CMonitoringOptionsDlg options(m_settings.Monitoring(), &m_session, parent);
             return options.exec() == QDialog::Accepted;
         });
     m_alarmDisplay->hide();
@@ -174,6 +177,8 @@ void CConsoleProgram::Initialise()
     m_initialised = true;
     CConsoleDlg& console = *m_console;
     platform::QtMessageBoxes().SetMainWindow(&console);
+    // Once, before any page or window takes its settings.
+    m_settings.Load();
 
     m_players.Init();
     console.PrepareWindow();
@@ -196,7 +201,7 @@ void CConsoleProgram::Close()
     m_closed = true;
     m_state.Close();
     DropAlarmDisplay();
-    m_config.Save();
+    m_settings.SaveAtQuit();
     m_displays.DestroyDisplays();
     m_contactsDisplay.reset();
     m_console->TabCtrl()->DestroyPages();
@@ -207,5 +212,7 @@ void CConsoleProgram::Close()
     m_sbpPage = nullptr;
     m_qvPage = nullptr;
     m_playbackPage = nullptr;
+    // What the windows and pages kept as they went.
+    m_settings.Flush();
     emit Ended();
 }

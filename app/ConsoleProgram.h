@@ -24,7 +24,7 @@ class CSidescanHfPage;
 class CSonarSettingsHost;
 class CSidescanLfPage;
 class CSubBottomPage;
-class CDryEndConfig;
+class CSettings;
 class CMarlRemoteClient;
 class CPlaybackPage;
 class IClock;
@@ -39,7 +39,8 @@ class CConsoleProgram : public QObject
 public:
     // client: null for the real controller client. boxes and clock: the platform's unless a test
     // hands in its own.
-    explicit CConsoleProgram(CDryEndConfig& config, std::unique_ptr<CMarlRemoteClient> client = nullptr,
+    // settings: read at the initialisation, written after changes and at QUIT.
+    explicit CConsoleProgram(CSettings& settings, std::unique_ptr<CMarlRemoteClient> client = nullptr,
                              IMessageBoxService* boxes = nullptr, IClock* clock = nullptr);
     ~CConsoleProgram() override;
 
@@ -50,11 +51,11 @@ public:
     // The console's initialisation in the system's order; runs once, before the console is first shown.
     void Initialise();
     bool IsInitialised() const { return m_initialised; }
-    // After QUIT was confirmed: playback files, settings file, display windows, pages.
+    // After QUIT was confirmed: playback files, settings files, display windows, pages.
     void Close();
 
     CConsoleDlg& Console() { return *m_console; }
-    CDryEndConfig& Config() { return m_config; }
+    CSettings& Settings() { return m_settings; }
     CRecordIntake& Intake() { return m_intake; }
     CControllerSession& Session() { return m_session; }
     CDisplayManager& Displays() { return m_displays; }
@@ -81,7 +82,7 @@ private:
     void MakeAlarmDisplay();
     void DropAlarmDisplay();
 
-    CDryEndConfig& m_config;
+    CSettings& m_settings;
     IMessageBoxService& m_boxes;
     IClock& m_clock;
     CRecordIntake m_intake;

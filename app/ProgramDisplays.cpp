@@ -2,6 +2,7 @@
 
 #include "gl/BathyDisplayDlg.h"
 #include "gl/ImageryDisplayDlg.h"
+#include "settings/Settings.h"
 #include "vehicle/AttitudeTimeSeries.h"
 #include "vehicle/DepthTimeSeries.h"
 #include "vehicle/HeadingDisplay.h"
@@ -11,7 +12,7 @@
 #include "waterfall/WaterfallDisplay.h"
 
 // A display's window joins here with one case.
-CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const AttitudeCharts& charts,
+CDisplayWindow* MakeProgramDisplay(int index, CSettings& settings, const AttitudeCharts& charts,
                                    const WaterfallContacts& contacts)
 {
     switch (index)
@@ -19,29 +20,29 @@ CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const Attit
     case 0:
     case 1:
     {
-        auto* w = new CWaterfallDisplay(index, config);
+        auto* w = new CWaterfallDisplay(index, settings.Waterfall(index));
         if (contacts.book)
             w->SetContacts(contacts.book, contacts.showList);
         return w;
     }
     case 2:
-        return new CSbpDisplay(config);
+        return new CSbpDisplay(settings.Waterfall(2));
     case 3:
         if (!charts.series1 || !charts.series2)
             return nullptr;
-        return new CAttitudeTimeSeries(config, *charts.series1, *charts.series2);
+        return new CAttitudeTimeSeries(settings.Attitude(), *charts.series1, *charts.series2);
     case 4:
-        return new CDepthTimeSeries(config);
+        return new CDepthTimeSeries(settings.Depth());
     case 5:
-        return new CHeadingDisplay(config);
+        return new CHeadingDisplay(settings.Heading());
     case 6:
-        return new CNavigationInfo(config);
+        return new CNavigationInfo(settings.Navigation());
     case 7:
-        return new CTextDisplay(config);
+        return new CTextDisplay(settings.TextDisplay());
     case 8:
-        return new CBathyDisplayDlg(config);
+        return new CBathyDisplayDlg(settings.Bathy());
     case 9:
-        return new CImageryDisplayDlg(config);
+        return new CImageryDisplayDlg(settings.Imagery());
     default:
         return nullptr;
     }

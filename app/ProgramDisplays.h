@@ -6,7 +6,7 @@
 
 class CContactBook;
 class CDisplayWindow;
-class CDryEndConfig;
+class CSettings;
 
 // What the side-scan windows mark their contacts in, and how they open the contact list.
 struct WaterfallContacts
@@ -17,5 +17,5 @@ struct WaterfallContacts
 
 // The window of each display slot the program has; null for a slot whose window it lacks (the attitude
 // window without the application's charts).
-CDisplayWindow* MakeProgramDisplay(int index, CDryEndConfig& config, const AttitudeCharts& charts = {},
+CDisplayWindow* MakeProgramDisplay(int index, CSettings& settings, const AttitudeCharts& charts = {},
                                    const WaterfallContacts& contacts = {});

@@ -13,7 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MoveResizeWatcher.h"
 #include "platform/Sound.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -75,17 +75,18 @@ QString Hms(int h, int m, int s)
 
 const char* const CConsoleDlg::QuitQuestion = "    Are you absolutely sure you want to quit?";
 
-CConsoleDlg::CConsoleDlg(CDryEndConfig& config, CConsoleState& state, CAlarmAlert& alert,
+CConsoleDlg::CConsoleDlg(CSettings& settings, CConsoleState& state, CAlarmAlert& alert,
                          CDisplayManager& displays, QWidget* parent)
-    : QDialog(parent), m_config(config), m_state(state), m_displays(displays), m_sizes(*this, config)
+    : QDialog(parent), m_settings(settings.Console()), m_state(state), m_displays(displays),
+      m_sizes(*this, settings.Console())
 {
     setModal(false);
     BuildControls();
     std::array<QWidget*, CDisplayButtons::Count> buttons{};
     for (int i = 0; i < CDisplayButtons::Count; ++i)
         buttons[size_t(i)] = Control(DisplayButtonId[i]);
-    m_displayButtons = std::make_unique<CDisplayButtons>(config, displays, buttons);
-    m_firstPlacement = std::make_unique<CFirstPlacement>(displays, config, *this);
+    m_displayButtons = std::make_unique<CDisplayButtons>(settings.Displays(), displays, buttons);
+    m_firstPlacement = std::make_unique<CFirstPlacement>(displays, settings, *this);
     m_displayButtons->SetBeforeShow([this](int index) { m_firstPlacement->BeforeShow(index); });
     m_reportViews = std::make_unique<CReportViewButtons>([this](int id) { return Control(id); }, state);
     m_lossView = std::make_unique<CLostRecordsView>(*static_cast<QLabel*>(Control(ConsoleId::LostRecords)));
@@ -340,11 +341,11 @@ void CConsoleDlg::StyleButtons()
 
 void CConsoleDlg::ApplySettings()
 {
-    m_config.Load();
-    m_sizes.Restore(m_config.Record().consoleSize);
+    const ConsoleSettings stored = m_settings.Get();
+    m_sizes.Restore(stored.sizeStep);
 
     // Only where the stored place lies on a screen: a console restored beyond every screen would be lost.
-    const QPoint place(m_config.Record().consoleLeft, m_config.Record().consoleTop);
+    const QPoint place(stored.left, stored.top);
     bool onScreen = false;
     for (QScreen* screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableGeometry().adjusted(0, 0, -40, -40).contains(place);
@@ -359,9 +360,12 @@ void CConsoleDlg::ApplySettings()
 
 void CConsoleDlg::OnMoveResizeEnd()
 {
-    m_config.Record().consoleLeft = pos().x();
-    m_config.Record().consoleTop = pos().y();
-    m_config.Save();
+    m_settings.Change(
+        [this](ConsoleSettings& c)
+        {
+            c.left = pos().x();
+            c.top = pos().y();
+        });
 }
 
 // --- The state shown ---

@@ -26,7 +26,7 @@ class CLampStatic;
 class QWidget;
 class CMoveResizeWatcher;
 class CDisplayManager;
-class CDryEndConfig;
+class CSettings;
 
 // The system's main window: logging and playback buttons, mode box, alarm lamp, system report with its
 // views, the ten display buttons, size steps, clock, QUIT and the settings pages. It shows the console's
@@ -37,7 +37,9 @@ class CConsoleDlg : public QDialog, public IConsoleView
 public:
     static const char* const QuitQuestion;
 
-    CConsoleDlg(CDryEndConfig& config, CConsoleState& state, CAlarmAlert& alert, CDisplayManager& displays,
+    // settings: the console's place and size step, which display windows are shown, and whether each
+    // window has a place of its own yet.
+    CConsoleDlg(CSettings& settings, CConsoleState& state, CAlarmAlert& alert, CDisplayManager& displays,
                 QWidget* parent = nullptr);
     ~CConsoleDlg() override;
 
@@ -101,7 +103,7 @@ private:
     void UpdateClock();
     void OnMoveResizeEnd();
 
-    CDryEndConfig& m_config;
+    TSettingsSection<ConsoleSettings>& m_settings;
     CConsoleState& m_state;
     CDisplayManager& m_displays;
     bool m_closing = false;

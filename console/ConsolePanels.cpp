@@ -6,7 +6,6 @@
 #include "displays/DisplayManager.h"
 #include "platform/ColourRef.h"
 #include "platform/Sound.h"
-#include "settings/DryEndConfig.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -55,9 +54,9 @@ void ShadeLook(QWidget* w, int type, int granularity, int highlight, int colouri
 
 // --- Display buttons ---
 
-CDisplayButtons::CDisplayButtons(CDryEndConfig& config, CDisplayManager& displays,
+CDisplayButtons::CDisplayButtons(TSettingsSection<DisplayFlags>& flags, CDisplayManager& displays,
                                  const std::array<QWidget*, Count>& buttons)
-    : m_config(config), m_displays(displays), m_buttons(buttons)
+    : m_flags(flags), m_displays(displays), m_buttons(buttons)
 {
 }
 
@@ -87,8 +86,7 @@ void CDisplayButtons::Toggle(int index)
     }
     shown = !shown;
     Style(index);
-    m_config.Record().displayShown[index] = shown ? 1 : 0;
-    m_config.Save();
+    m_flags.Change([index, shown](DisplayFlags& f) { f.shown[size_t(index)] = shown ? 1 : 0; });
 }
 
 void CDisplayButtons::DisplayClosed(int index)
@@ -104,8 +102,9 @@ bool CDisplayButtons::Shown(int index) const
 
 void CDisplayButtons::Restore()
 {
+    const DisplayFlags stored = m_flags.Get();
     for (int i : RestoreOrder)
-        if (m_config.Record().displayShown[i] == 1)
+        if (stored.shown[size_t(i)] == 1)
             Toggle(i);
 }
 
@@ -220,8 +219,7 @@ void CConsoleSizeSteps::SetStep(int step)
 {
     m_step = step;
     m_console.setFixedSize(m_rects[0].width(), Height(step));
-    m_config.Record().consoleSize = uint32_t(step);
-    m_config.Save();
+    m_settings.Change([step](ConsoleSettings& c) { c.sizeStep = uint32_t(step); });
     m_console.update();
 }
 

@@ -4,6 +4,7 @@
 #include "displays/DisplayWindow.h"
 #include "intake/RecordTargets.h"
 #include "monitor/SystemReport.h"
+#include "settings/RecordSections.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +14,6 @@
 
 class CConsoleState;
 class CDisplayManager;
-class CDryEndConfig;
 class CLampStatic;
 class QLabel;
 class QTimer;
@@ -31,7 +31,7 @@ class CDisplayButtons : public IDisplayOwner
 public:
     static constexpr int Count = 10;
 
-    CDisplayButtons(CDryEndConfig& config, CDisplayManager& displays,
+    CDisplayButtons(TSettingsSection<DisplayFlags>& flags, CDisplayManager& displays,
                     const std::array<QWidget*, Count>& buttons);
 
     void Toggle(int index);
@@ -45,7 +45,7 @@ public:
 private:
     void Style(int index);
 
-    CDryEndConfig& m_config;
+    TSettingsSection<DisplayFlags>& m_flags;
     CDisplayManager& m_displays;
     std::array<QWidget*, Count> m_buttons;
     std::array<bool, Count> m_shown{};
@@ -102,7 +102,10 @@ private:
 class CConsoleSizeSteps
 {
 public:
-    CConsoleSizeSteps(QWidget& console, CDryEndConfig& config) : m_console(console), m_config(config) {}
+    CConsoleSizeSteps(QWidget& console, TSettingsSection<ConsoleSettings>& settings)
+        : m_console(console), m_settings(settings)
+    {
+    }
 
     // Taken once, at initialisation.
     void Take(const QRect& console, const QRect& frame1, const QRect& frame2);
@@ -117,7 +120,7 @@ private:
     void SetStep(int step);
 
     QWidget& m_console;
-    CDryEndConfig& m_config;
+    TSettingsSection<ConsoleSettings>& m_settings;
     int m_step = 0;
     QRect m_rects[3];
 };

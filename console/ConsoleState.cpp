@@ -4,7 +4,6 @@
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
-#include "settings/DryEndConfig.h"
 
 #include <QTimerEvent>
 #include <algorithm>
@@ -21,10 +20,12 @@ const char* const CConsoleState::RecordingTitle = "Marl Tav - SYSTEM RECORDING";
 const char* const CConsoleState::PlayingXtfTitle = "Playing XTF File...";
 const char* const CConsoleState::PlayingQvTitle = "Playing QV File...";
 
-CConsoleState::CConsoleState(CDryEndConfig& config, CControllerSession& session, CRecordIntake& intake,
-                             IMessageBoxService& boxes, IClock& clock)
-    : m_config(config), m_session(session), m_intake(intake), m_boxes(boxes), m_clock(clock),
-      m_title(QString::fromLatin1(IdleTitle))
+CConsoleState::CConsoleState(TSettingsSection<ConsoleSettings>& console,
+                             const TSettingsSection<ConnectionSettings>& connection,
+                             CControllerSession& session, CRecordIntake& intake, IMessageBoxService& boxes,
+                             IClock& clock)
+    : m_console(console), m_connection(connection), m_session(session), m_intake(intake), m_boxes(boxes),
+      m_clock(clock), m_title(QString::fromLatin1(IdleTitle))
 {
 }
 
@@ -134,8 +135,7 @@ void CConsoleState::ChangeMode(int index)
 {
     if (index < 0)
         return;
-    m_config.Record().consoleMode = uint32_t(index);
-    m_config.Save();
+    m_console.Change([index](ConsoleSettings& c) { c.mode = uint32_t(index); });
     if (index == m_mode)
         return;
     m_mode = index;
@@ -190,7 +190,7 @@ void CConsoleState::LinkUp()
         m_view->EnableModeBox(false);
     // The PLC may have stopped logging while the link was down, and "Record" does nothing while the
     // console believes it logs: the PLC's next logging report decides.
-    if (m_recording && m_config.Record().queryReportOnConnect == 0)
+    if (m_recording && m_connection.Get().queryReportOnConnect == 0)
         m_session.Report();
 }
 

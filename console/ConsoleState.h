@@ -1,14 +1,14 @@
 #pragma once
 
-#include "control/ConnectionConsole.h"
+#include "console/ConnectionConsole.h"
 #include "link/ControllerSession.h"
+#include "settings/RecordSections.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <ctime>
 
-class CDryEndConfig;
 class CRecordIntake;
 class IClock;
 class IMessageBoxService;
@@ -75,8 +75,11 @@ public:
     static const char* const PlayingXtfTitle;
     static const char* const PlayingQvTitle;
 
-    CConsoleState(CDryEndConfig& config, CControllerSession& session, CRecordIntake& intake,
-                  IMessageBoxService& boxes, IClock& clock);
+    // console: where the mode box's selection is kept; connection: whether a connect asks for the
+    // report itself.
+    CConsoleState(TSettingsSection<ConsoleSettings>& console,
+                  const TSettingsSection<ConnectionSettings>& connection, CControllerSession& session,
+                  CRecordIntake& intake, IMessageBoxService& boxes, IClock& clock);
     ~CConsoleState() override;
 
     void SetView(IConsoleView* view) { m_view = view; }
@@ -138,7 +141,8 @@ private:
     void StopTimer(Timer t);
     int& TimerId(Timer t) { return t == TimerXtf ? m_xtfTimer : m_reportTimer; }
 
-    CDryEndConfig& m_config;
+    TSettingsSection<ConsoleSettings>& m_console;
+    const TSettingsSection<ConnectionSettings>& m_connection;
     CControllerSession& m_session;
     CRecordIntake& m_intake;
     IMessageBoxService& m_boxes;

@@ -7,7 +7,6 @@
 #include "platform/AppMessage.h"
 #include "platform/ColourRef.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -80,21 +79,22 @@ const char* const CConnectionPage::LocalSyncDisableQuestion =
 const char* const CConnectionPage::LocalSyncContinueQuestion =
     "Enabling Time-Sync while PLC and Tav run on same machine could lead to corrupt system time.  Continue?";
 
-CConnectionPage::CConnectionPage(CDryEndConfig& config, CControllerSession* session,
+CConnectionPage::CConnectionPage(TSettingsSection<ConnectionSettings>& connection,
+                                 TSettingsSection<LoggingSettings>& logging, CControllerSession* session,
                                  IConnectionConsole* console, QWidget* parent)
-    : QWidget(parent), m_config(config), m_session(session), m_console(console)
+    : QWidget(parent), m_connection(connection), m_logging(logging), m_session(session), m_console(console)
 {
-    m_config.Load();
-    const ConfigRecord& r = m_config.Record();
-    m_plcAddress = r.plcAddress;
-    m_plcPort = r.plcPort;
-    m_syncTime = r.syncTime;
-    m_queryReportOnConnect = r.queryReportOnConnect;
-    m_syncIntervalOn = r.syncIntervalOn;
-    m_syncInterval = r.syncInterval;
-    m_maxFileSize = r.maxFileSize;
-    m_maxLoggingOverlap = r.maxLoggingOverlap;
-    m_recordFolder = QString::fromStdString(RecordFolderText(r));
+    const ConnectionSettings c = m_connection.Get();
+    m_plcAddress = c.plcAddress;
+    m_plcPort = c.plcPort;
+    m_syncTime = c.syncTime;
+    m_queryReportOnConnect = c.queryReportOnConnect;
+    m_syncIntervalOn = c.syncIntervalOn;
+    m_syncInterval = c.syncInterval;
+    const LoggingSettings l = m_logging.Get();
+    m_maxFileSize = l.maxFileSize;
+    m_maxLoggingOverlap = l.maxLoggingOverlap;
+    m_recordFolder = QString::fromStdString(l.recordFolder);
     BuildControls();
     m_building = false;
     // A ticked box must mean the clock follows the PLC from the start, not only after it was toggled.
@@ -102,10 +102,7 @@ CConnectionPage::CConnectionPage(CDryEndConfig& config, CControllerSession* sess
         m_console->SetTimeSync(true);
 }
 
-CConnectionPage::~CConnectionPage()
-{
-    m_config.Save();
-}
+CConnectionPage::~CConnectionPage() = default;
 
 void CConnectionPage::BuildControls()
 {
@@ -299,9 +296,12 @@ void CConnectionPage::OnConnect()
     EnableLoggingControls(true);
     m_plcAddress = address;
     m_plcPort = port;
-    m_config.Record().plcAddress = address;
-    m_config.Record().plcPort = port;
-    m_config.Save();
+    m_connection.Change(
+        [address, port](ConnectionSettings& c)
+        {
+            c.plcAddress = address;
+            c.plcPort = port;
+        });
 }
 
 void CConnectionPage::OnDisconnect()
@@ -329,15 +329,13 @@ void CConnectionPage::OnSyncTime(bool checked)
     m_syncTime = checked ? 1 : 0;
     if (m_console)
         m_console->SetTimeSync(checked);
-    m_config.Record().syncTime = m_syncTime;
-    m_config.Save();
+    m_connection.Change([this](ConnectionSettings& c) { c.syncTime = m_syncTime; });
 }
 
 void CConnectionPage::OnAutoSync(bool checked)
 {
     m_queryReportOnConnect = checked ? 1 : 0;
-    m_config.Record().queryReportOnConnect = m_queryReportOnConnect;
-    m_config.Save();
+    m_connection.Change([this](ConnectionSettings& c) { c.queryReportOnConnect = m_queryReportOnConnect; });
 }
 
 void CConnectionPage::OnSyncInterval(bool checked)
@@ -351,8 +349,7 @@ void CConnectionPage::OnSyncInterval(bool checked)
     }
     if (m_console)
         m_console->SetReportRefresh(checked ? 1 : 0, int(m_syncInterval));
-    m_config.Record().syncIntervalOn = m_syncIntervalOn;
-    m_config.Save();
+    m_connection.Change([this](ConnectionSettings& c) { c.syncIntervalOn = m_syncIntervalOn; });
 }
 
 void CConnectionPage::OnIntervalChanged()
@@ -365,8 +362,7 @@ void CConnectionPage::OnIntervalChanged()
         return;
     }
     m_syncInterval = EditValue(m_interval);
-    m_config.Record().syncInterval = m_syncInterval;
-    m_config.Save();
+    m_connection.Change([this](ConnectionSettings& c) { c.syncInterval = m_syncInterval; });
     if (m_syncIntervalOn && m_console)
         m_console->SetReportRefresh(1, int(m_syncInterval));
 }
@@ -389,11 +385,14 @@ void CConnectionPage::OnUpdate()
         m_size->setText(QStringLiteral("4000"));
         return;
     }
-    ConfigRecord& r = m_config.Record();
     m_maxFileSize = size;
-    r.maxFileSize = size;
     m_maxLoggingOverlap = EditValue(m_overlap);
-    r.maxLoggingOverlap = m_maxLoggingOverlap;
+    m_logging.Change(
+        [this](LoggingSettings& l)
+        {
+            l.maxFileSize = m_maxFileSize;
+            l.maxLoggingOverlap = m_maxLoggingOverlap;
+        });
     const QString folder = m_folder->text();
     if (folder.isEmpty())
     {
@@ -403,8 +402,7 @@ void CConnectionPage::OnUpdate()
     }
     m_session->LoggingSetup(m_maxFileSize, m_maxLoggingOverlap);
     if (!m_session->SetPath(folder))
-        m_folder->setText(QString::fromStdString(RecordFolderText(r)));
-    m_config.Save();
+        m_folder->setText(QString::fromStdString(m_logging.Get().recordFolder));
 }
 
 void CConnectionPage::OnShutdown()

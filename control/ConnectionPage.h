@@ -1,14 +1,14 @@
 #pragma once
 
-#include "control/ConnectionConsole.h"
+#include "console/ConnectionConsole.h"
 #include "controls/ConsolePages.h"
+#include "settings/RecordSections.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 
 class CControllerSession;
-class CDryEndConfig;
 class CLampStatic;
 class CShadeButton;
 class QCheckBox;
@@ -43,9 +43,10 @@ public:
     static const char* const LocalSyncDisableQuestion;
     static const char* const LocalSyncContinueQuestion;
 
-    // The page reads the settings file when it is made; console may be null (no timers, no clock).
-    CConnectionPage(CDryEndConfig& config, CControllerSession* session, IConnectionConsole* console,
-                    QWidget* parent = nullptr);
+    // The page takes its settings when it is made; console may be null (no timers, no clock).
+    CConnectionPage(TSettingsSection<ConnectionSettings>& connection,
+                    TSettingsSection<LoggingSettings>& logging, CControllerSession* session,
+                    IConnectionConsole* console, QWidget* parent = nullptr);
     ~CConnectionPage() override;
 
     QWidget* Control(int id) const;
@@ -77,7 +78,8 @@ private:
     void EnableLoggingControls(bool on);
     bool Connected() const;
 
-    CDryEndConfig& m_config;
+    TSettingsSection<ConnectionSettings>& m_connection;
+    TSettingsSection<LoggingSettings>& m_logging;
     CControllerSession* m_session;
     IConnectionConsole* m_console;
     bool m_building = true;

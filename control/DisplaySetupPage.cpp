@@ -64,10 +64,17 @@ std::pair<int, int> ScalersOfSonar(int sonar)
 }
 } // namespace
 
-CDisplaySetupPage::CDisplaySetupPage(CControllerSession* session, const Scalers& scalers, QWidget* parent)
-    : QWidget(parent), m_session(session), m_scalers(scalers)
+CDisplaySetupPage::CDisplaySetupPage(CControllerSession* session, const Scalers& scalers,
+                                     TSettingsSection<ScalingSettings>* scaling, QWidget* parent)
+    : QWidget(parent), m_session(session), m_scalers(scalers), m_scalingSettings(scaling)
 {
     BuildControls();
+    if (m_scalingSettings)
+    {
+        ApplyScaling(m_scalingSettings->Get());
+        connect(m_scalingSettings, &CSettingsSection::Changed, this,
+                [this] { ApplyScaling(m_scalingSettings->Get()); });
+    }
 }
 
 void CDisplaySetupPage::BuildControls()
@@ -354,13 +361,28 @@ void CDisplaySetupPage::ResetBox()
 
 void CDisplaySetupPage::OnScaling(int sonar)
 {
-    m_scaling[size_t(sonar)] = m_scaling[size_t(sonar)] ? 0 : 1;
-    const bool on = m_scaling[size_t(sonar)] != 0;
-    m_scaleBoxes[size_t(sonar)]->setChecked(on);
-    const auto [first, last] = ScalersOfSonar(sonar);
-    for (int i = first; i <= last; ++i)
-        if (m_scalers[size_t(i)])
-            m_scalers[size_t(i)]->SetEnabled(on);
+    ScalingSettings next;
+    for (int s = 0; s < ScalingSettings::SonarCount; ++s)
+        next.on[size_t(s)] = m_scaling[size_t(s)] != 0;
+    next.on[size_t(sonar)] = !next.on[size_t(sonar)];
+    if (m_scalingSettings)
+        m_scalingSettings->Set(next); // comes back through Changed
+    else
+        ApplyScaling(next);
+}
+
+void CDisplaySetupPage::ApplyScaling(const ScalingSettings& scaling)
+{
+    for (int sonar = 0; sonar < ScalingSettings::SonarCount; ++sonar)
+    {
+        const bool on = scaling.on[size_t(sonar)];
+        m_scaling[size_t(sonar)] = on ? 1 : 0;
+        m_scaleBoxes[size_t(sonar)]->setChecked(on);
+        const auto [first, last] = ScalersOfSonar(sonar);
+        for (int i = first; i <= last; ++i)
+            if (m_scalers[size_t(i)])
+                m_scalers[size_t(i)]->SetEnabled(on);
+    }
 }
 
 void CDisplaySetupPage::OnReset(int sonar)

@@ -2,6 +2,8 @@
 
 #include "controls/ConsolePages.h"
 #include "link/ControllerSession.h"
+#include "settings/FileSections.h"
+#include "settings/SettingsSection.h"
 
 #include <QWidget>
 #include <array>
@@ -29,7 +31,8 @@ constexpr int ResetSbp = 1095;
 } // namespace DisplaySetupId
 
 // The "Displays" page: which sensors' data streams the controller sends, and the EdgeTech scaling
-// switches. The streams asked for are remembered and subscribed again when the link comes back.
+// switches. The streams asked for are remembered and subscribed again when the link comes back; the
+// switches are kept in the settings and set the scalers from the start.
 class CDisplaySetupPage : public QWidget, public IDisplaySetupPageCalls, public ISubscriptions
 {
     Q_OBJECT
@@ -50,7 +53,9 @@ public:
     // The five scalers in the console's order: HF port, HF starboard, LF port, LF starboard, SBP.
     using Scalers = std::array<CDataScaler*, 5>;
 
+    // scaling: where the switches are kept; null keeps them for this run only.
     explicit CDisplaySetupPage(CControllerSession* session, const Scalers& scalers = {},
+                               TSettingsSection<ScalingSettings>* scaling = nullptr,
                                QWidget* parent = nullptr);
 
     QWidget* Control(int id) const;
@@ -83,11 +88,13 @@ private:
     int RowWithMarker(int stream) const;
     void ResetBox();
     void OnScaling(int sonar);
+    void ApplyScaling(const ScalingSettings& scaling);
     void OnReset(int sonar);
     int DeviceOfStream(int stream) const;
 
     CControllerSession* m_session;
     Scalers m_scalers;
+    TSettingsSection<ScalingSettings>* m_scalingSettings;
     std::array<int, 5> m_device{-1, -1, -1, -1, -1}; // by run-list kind
     std::array<int, StreamCount> m_requested{};
     int m_suspended = 0;

@@ -7,7 +7,6 @@
 #include "displays/DisplayManager.h"
 #include "link/ControllerSession.h"
 #include "platform/ColourRef.h"
-#include "settings/DryEndConfig.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -109,28 +108,29 @@ const EdgeTechPageTraits CSubBottomPage::Table{.kind = 0,
                                                .update = 1114,
                                                .pingPeriod = true};
 
-CSidescanHfPage::CSidescanHfPage(CDryEndConfig& config, CControllerSession* session, QWidget* parent)
-    : CEdgeTechPage(Table, config, session, nullptr, parent)
+CSidescanHfPage::CSidescanHfPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                                 QWidget* parent)
+    : CEdgeTechPage(Table, settings, session, nullptr, parent)
 {
 }
 
-CSidescanLfPage::CSidescanLfPage(CDryEndConfig& config, CControllerSession* session, QWidget* parent)
-    : CEdgeTechPage(Table, config, session, nullptr, parent)
+CSidescanLfPage::CSidescanLfPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                                 QWidget* parent)
+    : CEdgeTechPage(Table, settings, session, nullptr, parent)
 {
 }
 
-CSubBottomPage::CSubBottomPage(CDryEndConfig& config, CControllerSession* session, CDisplayManager* displays,
-                               QWidget* parent)
-    : CEdgeTechPage(Table, config, session, displays, parent)
+CSubBottomPage::CSubBottomPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                               CDisplayManager* displays, QWidget* parent)
+    : CEdgeTechPage(Table, settings, session, displays, parent)
 {
 }
 
-CEdgeTechPage::CEdgeTechPage(const EdgeTechPageTraits& traits, CDryEndConfig& config,
+CEdgeTechPage::CEdgeTechPage(const EdgeTechPageTraits& traits, TSettingsSection<EdgeTechSettings>& settings,
                              CControllerSession* session, CDisplayManager* displays, QWidget* parent)
-    : QWidget(parent), m_traits(traits), m_config(config), m_session(session), m_displays(displays),
+    : QWidget(parent), m_traits(traits), m_settings(settings), m_session(session), m_displays(displays),
       m_device(traits.kind)
 {
-    m_config.Load();
     LoadFields();
     BuildControls();
     RefreshReadouts();
@@ -142,29 +142,14 @@ CEdgeTechPage::CEdgeTechPage(const EdgeTechPageTraits& traits, CDryEndConfig& co
 CEdgeTechPage::~CEdgeTechPage()
 {
     StoreFields();
-    m_config.Save();
 }
 
 void CEdgeTechPage::LoadFields()
 {
-    const ConfigRecord& r = m_config.Record();
-    uint32_t step = 0, power = 0;
-    switch (m_traits.kind)
-    {
-    case 2:
-        step = r.hfRangeIndex;
-        power = r.hfPowerIndex;
-        break;
-    case 1:
-        step = r.lfRangeIndex;
-        power = r.lfPowerIndex;
-        break;
-    default:
-        step = r.sbpGainIndex;
-        power = r.sbpPowerIndex;
-        m_period = SanePeriod(r.sbpPingPeriod);
-        break;
-    }
+    const EdgeTechSettings stored = m_settings.Get();
+    const uint32_t step = stored.stepIndex, power = stored.powerIndex;
+    if (m_traits.pingPeriod)
+        m_period = SanePeriod(stored.pingPeriod);
     // The file is outside input: an index past the table or a power past 100 is brought to the end.
     m_step = int(std::min<uint32_t>(step, uint32_t(m_traits.steps.size() - 1)));
     m_power = int(std::min<uint32_t>(power, PowerMax));
@@ -172,23 +157,13 @@ void CEdgeTechPage::LoadFields()
 
 void CEdgeTechPage::StoreFields()
 {
-    ConfigRecord& r = m_config.Record();
-    switch (m_traits.kind)
-    {
-    case 2:
-        r.hfRangeIndex = uint32_t(m_step);
-        r.hfPowerIndex = uint32_t(m_power);
-        break;
-    case 1:
-        r.lfRangeIndex = uint32_t(m_step);
-        r.lfPowerIndex = uint32_t(m_power);
-        break;
-    default:
-        r.sbpGainIndex = uint32_t(m_step);
-        r.sbpPowerIndex = uint32_t(m_power);
-        r.sbpPingPeriod = m_period;
-        break;
-    }
+    m_settings.Change(
+        [this](EdgeTechSettings& e)
+        {
+            e.stepIndex = uint32_t(m_step);
+            e.powerIndex = uint32_t(m_power);
+            e.pingPeriod = m_period;
+        });
 }
 
 void CEdgeTechPage::BuildControls()
@@ -461,7 +436,6 @@ void CEdgeTechPage::OnUpdate()
     if (m_traits.pingPeriod)
     {
         StoreFields();
-        m_config.Save();
         if (m_session)
         {
             m_session->PingEnable(m_device, m_ping);
@@ -480,7 +454,6 @@ void CEdgeTechPage::OnUpdate()
     }
     SendPulse();
     StoreFields();
-    m_config.Save();
 }
 
 void CEdgeTechPage::OnAccept()
@@ -497,7 +470,6 @@ void CEdgeTechPage::OnAccept()
     if (m_session)
         m_session->SetDuration(m_device, m_period);
     StoreFields();
-    m_config.Save();
 }
 
 bool CEdgeTechPage::eventFilter(QObject* watched, QEvent* e)

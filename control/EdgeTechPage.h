@@ -2,6 +2,7 @@
 
 #include "controls/ConsolePages.h"
 #include "intake/RecordSinks.h"
+#include "settings/RecordSections.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,6 @@
 class CColourStatic;
 class CControllerSession;
 class CDisplayManager;
-class CDryEndConfig;
 class CShadeButton;
 class QComboBox;
 class QLineEdit;
@@ -77,9 +77,9 @@ public:
     static constexpr int QuietMs = 5000;
 
     // displays: where the SBP page writes the sub-bottom waterfall's caption; may be null.
-    CEdgeTechPage(const EdgeTechPageTraits& traits, CDryEndConfig& config, CControllerSession* session,
-                  CDisplayManager* displays, QWidget* parent);
-    // Stores the page's fields and saves the settings file.
+    CEdgeTechPage(const EdgeTechPageTraits& traits, TSettingsSection<EdgeTechSettings>& settings,
+                  CControllerSession* session, CDisplayManager* displays, QWidget* parent);
+    // Keeps the page's fields.
     ~CEdgeTechPage() override;
 
     QWidget* Control(int id) const;
@@ -128,7 +128,7 @@ private:
     void TakePingTime(const QvTime& time);
 
     EdgeTechPageTraits m_traits;
-    CDryEndConfig& m_config;
+    TSettingsSection<EdgeTechSettings>& m_settings;
     CControllerSession* m_session;
     CDisplayManager* m_displays;
 
@@ -161,7 +161,8 @@ class CSidescanHfPage : public CEdgeTechPage
     Q_OBJECT
 public:
     static const EdgeTechPageTraits Table;
-    CSidescanHfPage(CDryEndConfig& config, CControllerSession* session, QWidget* parent = nullptr);
+    CSidescanHfPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                    QWidget* parent = nullptr);
 };
 
 class CSidescanLfPage : public CEdgeTechPage
@@ -169,7 +170,8 @@ class CSidescanLfPage : public CEdgeTechPage
     Q_OBJECT
 public:
     static const EdgeTechPageTraits Table;
-    CSidescanLfPage(CDryEndConfig& config, CControllerSession* session, QWidget* parent = nullptr);
+    CSidescanLfPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                    QWidget* parent = nullptr);
 };
 
 class CSubBottomPage : public CEdgeTechPage
@@ -177,6 +179,6 @@ class CSubBottomPage : public CEdgeTechPage
     Q_OBJECT
 public:
     static const EdgeTechPageTraits Table;
-    CSubBottomPage(CDryEndConfig& config, CControllerSession* session, CDisplayManager* displays,
-                   QWidget* parent = nullptr);
+    CSubBottomPage(TSettingsSection<EdgeTechSettings>& settings, CControllerSession* session,
+                   CDisplayManager* displays, QWidget* parent = nullptr);
 };

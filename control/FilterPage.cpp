@@ -5,7 +5,6 @@
 #include "controls/ShadeButton.h"
 #include "link/ControllerSession.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
 #include "sonar/SonarDescription.h"
 
 #include <QCheckBox>
@@ -63,14 +62,12 @@ float LeadingNumber(const QString& text)
     return float(std::clamp(v, double(-FLT_MAX), double(FLT_MAX)));
 }
 
-CFilterPage::CFilterPage(CDryEndConfig& config, CControllerSession* session,
+CFilterPage::CFilterPage(TSettingsSection<FilterSettings>& settings, CControllerSession* session,
                          const CSonarDescription* description, QWidget* parent)
-    : QWidget(parent), m_config(config), m_session(session), m_description(description)
+    : QWidget(parent), m_settings(settings), m_session(session), m_description(description)
 {
-    m_config.Load();
-    const ConfigRecord& r = m_config.Record();
-    m_limits = {SaneLimit(r.filterMinRange), SaneLimit(r.filterMaxRange), SaneLimit(r.filterMinDepth),
-                SaneLimit(r.filterMaxDepth)};
+    const FilterSettings r = m_settings.Get();
+    m_limits = {SaneLimit(r.minRange), SaneLimit(r.maxRange), SaneLimit(r.minDepth), SaneLimit(r.maxDepth)};
     BuildControls();
     m_enable->setEnabled(false);
     for (QLineEdit* e : m_edits)
@@ -160,23 +157,26 @@ void CFilterPage::OnEdited(Limit which)
 
 void CFilterPage::StoreField(Limit which)
 {
-    ConfigRecord& r = m_config.Record();
     const float v = m_limits[size_t(which)];
-    switch (which)
-    {
-    case MinRange:
-        r.filterMinRange = v;
-        break;
-    case MaxRange:
-        r.filterMaxRange = v;
-        break;
-    case MinDepth:
-        r.filterMinDepth = v;
-        break;
-    case MaxDepth:
-        r.filterMaxDepth = v;
-        break;
-    }
+    m_settings.Change(
+        [which, v](FilterSettings& f)
+        {
+            switch (which)
+            {
+            case MinRange:
+                f.minRange = v;
+                break;
+            case MaxRange:
+                f.maxRange = v;
+                break;
+            case MinDepth:
+                f.minDepth = v;
+                break;
+            case MaxDepth:
+                f.maxDepth = v;
+                break;
+            }
+        });
 }
 
 void CFilterPage::OnEnableFilters()
@@ -224,7 +224,6 @@ void CFilterPage::OnUpdate()
                                      m_limits[MaxDepth]);
         m_session->BottomDetectFlags(m_device, m_enable->isChecked() ? FiltersOn : 0u);
     }
-    m_config.Save();
 }
 
 bool CFilterPage::eventFilter(QObject* watched, QEvent* e)

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "settings/RecordSections.h"
+
 #include <QWidget>
 #include <array>
 
 class CControllerSession;
-class CDryEndConfig;
 class CShadeButton;
 class CSonarDescription;
 class QCheckBox;
@@ -52,8 +53,8 @@ public:
     };
 
     // description: its range maximum bounds the limits; may be null (no maximum: 0).
-    CFilterPage(CDryEndConfig& config, CControllerSession* session, const CSonarDescription* description,
-                QWidget* parent = nullptr);
+    CFilterPage(TSettingsSection<FilterSettings>& settings, CControllerSession* session,
+                const CSonarDescription* description, QWidget* parent = nullptr);
 
     QWidget* Control(int id) const;
     void SetDevice(int device) { m_device = device; }
@@ -78,7 +79,7 @@ private:
     void Correct(Limit which, double value);
     void StoreField(Limit which);
 
-    CDryEndConfig& m_config;
+    TSettingsSection<FilterSettings>& m_settings;
     CControllerSession* m_session;
     const CSonarDescription* m_description;
     int m_device = 0;

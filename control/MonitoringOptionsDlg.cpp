@@ -3,7 +3,6 @@
 #include "controls/ShadeButton.h"
 #include "link/ControllerSession.h"
 #include "platform/ColourRef.h"
-#include "settings/DryEndConfig.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -13,14 +12,13 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-CMonitoringOptionsDlg::CMonitoringOptionsDlg(CDryEndConfig& config, CControllerSession* session,
-                                             QWidget* parent)
-    : QDialog(parent), m_config(config), m_session(session)
+CMonitoringOptionsDlg::CMonitoringOptionsDlg(TSettingsSection<MonitoringSettings>& settings,
+                                             CControllerSession* session, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_session(session)
 {
     setWindowTitle(QStringLiteral("System Monitoring Options"));
     setWindowIcon(QIcon(QStringLiteral(":/res/128.png")));
-    m_config.Load();
-    const ConfigRecord& r = m_config.Record();
+    const MonitoringSettings r = m_settings.Get();
 
     auto* grid = new QGridLayout(this);
     m_queryAll = new QCheckBox(QStringLiteral("Query All Messages On Connect"), this);
@@ -60,16 +58,10 @@ CMonitoringOptionsDlg::CMonitoringOptionsDlg(CDryEndConfig& config, CControllerS
 
     connect(m_queryAll, &QCheckBox::clicked, this,
             [this](bool on)
-            {
-                m_config.Record().queryAlarmsOnConnect = on ? 1 : 0;
-                m_config.Save();
-            });
+            { m_settings.Change([on](MonitoringSettings& m) { m.queryAlarmsOnConnect = on ? 1 : 0; }); });
     connect(m_autoHealth, &QCheckBox::clicked, this,
             [this](bool on)
-            {
-                m_config.Record().autoHealthCheck = on ? 1 : 0;
-                m_config.Save();
-            });
+            { m_settings.Change([on](MonitoringSettings& m) { m.autoHealthCheck = on ? 1 : 0; }); });
     connect(ok, &QPushButton::clicked, this, &CMonitoringOptionsDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CMonitoringOptionsDlg::reject);
 }
@@ -81,9 +73,8 @@ QWidget* CMonitoringOptionsDlg::Control(int id) const
 
 void CMonitoringOptionsDlg::accept()
 {
-    ConfigRecord& r = m_config.Record();
-    r.healthCheckInterval = m_interval->text().toUInt();
-    m_config.Save();
+    m_settings.Change([this](MonitoringSettings& m) { m.healthCheckInterval = m_interval->text().toUInt(); });
+    const MonitoringSettings r = m_settings.Get();
     if (m_session)
         m_session->AutoHealthCheck(r.autoHealthCheck != 0, r.healthCheckInterval);
     QDialog::accept();

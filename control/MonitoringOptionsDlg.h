@@ -1,9 +1,10 @@
 #pragma once
 
+#include "settings/RecordSections.h"
+
 #include <QDialog>
 
 class CControllerSession;
-class CDryEndConfig;
 class CShadeButton;
 class QCheckBox;
 class QLineEdit;
@@ -18,19 +19,20 @@ constexpr int QueryAll = 1149;
 } // namespace MonitoringId
 
 // "System Monitoring Options": the alarm query and the automatic health check at connect, and the
-// health-check interval. Each change is saved at once.
+// health-check interval. Each change is kept at once.
 class CMonitoringOptionsDlg : public QDialog
 {
     Q_OBJECT
 public:
-    CMonitoringOptionsDlg(CDryEndConfig& config, CControllerSession* session, QWidget* parent = nullptr);
+    CMonitoringOptionsDlg(TSettingsSection<MonitoringSettings>& settings, CControllerSession* session,
+                          QWidget* parent = nullptr);
 
     QWidget* Control(int id) const;
 
     void accept() override;
 
 private:
-    CDryEndConfig& m_config;
+    TSettingsSection<MonitoringSettings>& m_settings;
     CControllerSession* m_session;
     QCheckBox* m_queryAll = nullptr;
     QCheckBox* m_autoHealth = nullptr;

@@ -32,10 +32,12 @@ CSonarSettingsTabCtrl::CSonarSettingsTabCtrl(CTransceiverPage* transceiver, CFil
             });
 }
 
-CSonarSettingsHost::CSonarSettingsHost(CDryEndConfig& config, CControllerSession* session,
+CSonarSettingsHost::CSonarSettingsHost(TSettingsSection<TransceiverSettings>& transceiver,
+                                       TSettingsSection<FilterSettings>& filters, CControllerSession* session,
                                        const CSonarDescription* description, QWidget* parent)
-    : QWidget(parent), m_session(session), m_transceiver(new CTransceiverPage(config, session, description)),
-      m_filter(new CFilterPage(config, session, description))
+    : QWidget(parent), m_session(session),
+      m_transceiver(new CTransceiverPage(transceiver, session, description)),
+      m_filter(new CFilterPage(filters, session, description))
 {
     m_tabs = new CSonarSettingsTabCtrl(m_transceiver, m_filter, this);
     auto* layout = new QVBoxLayout(this);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "controls/ConsolePages.h"
+#include "settings/RecordSections.h"
 
 #include <QTabWidget>
 #include <QWidget>
 
 class CControllerSession;
-class CDryEndConfig;
 class CFilterPage;
 class CSonarDescription;
 class CTransceiverPage;
@@ -34,7 +34,8 @@ class CSonarSettingsHost : public QWidget, public ISonarSettingsPageCalls
     Q_OBJECT
 public:
     // description: the console's sonar description, read when 0x800E says it has been loaded.
-    CSonarSettingsHost(CDryEndConfig& config, CControllerSession* session,
+    CSonarSettingsHost(TSettingsSection<TransceiverSettings>& transceiver,
+                       TSettingsSection<FilterSettings>& filters, CControllerSession* session,
                        const CSonarDescription* description, QWidget* parent = nullptr);
 
     CTransceiverPage& Transceiver() { return *m_transceiver; }

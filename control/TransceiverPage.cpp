@@ -4,7 +4,6 @@
 #include "controls/PageKeys.h"
 #include "controls/ShadeButton.h"
 #include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
 #include "sonar/SonarDescription.h"
 
 #include <QGridLayout>
@@ -96,16 +95,16 @@ int RangeStepAtOrBelow(double metres, BarRange r)
     return std::clamp(FirstStepAbove(metres, 0) - 1, r.lo, r.hi);
 }
 
-CTransceiverPage::CTransceiverPage(CDryEndConfig& config, CControllerSession* session,
-                                   const CSonarDescription* description, QWidget* parent)
-    : QWidget(parent), m_config(config), m_session(session), m_description(description)
+CTransceiverPage::CTransceiverPage(TSettingsSection<TransceiverSettings>& settings,
+                                   CControllerSession* session, const CSonarDescription* description,
+                                   QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_session(session), m_description(description)
 {
-    m_config.Load();
-    const ConfigRecord& r = m_config.Record();
-    m_range = SaneSetting(r.qvRange, 100.0f);
-    m_maxPingRate = SaneSetting(r.qvMaxPingRate, 1.0f);
-    m_pulseWidth = SaneSetting(r.qvPulseWidth, 0.0f);
-    m_gain = std::isfinite(r.qvGain) ? r.qvGain : 0.0f;
+    const TransceiverSettings r = m_settings.Get();
+    m_range = SaneSetting(r.range, 100.0f);
+    m_maxPingRate = SaneSetting(r.maxPingRate, 1.0f);
+    m_pulseWidth = SaneSetting(r.pulseWidth, 0.0f);
+    m_gain = std::isfinite(r.gain) ? r.gain : 0.0f;
     BuildControls();
     EnableControls(false);
 }
@@ -317,25 +316,25 @@ int CTransceiverPage::OnScroll(int barId, ScrollCode code, int thumb)
     const BarRange r{bar->minimum(), bar->maximum()};
     const int step = barId == TransceiverId::PulseBar ? PulseStep : 1;
     int p = ScrollTarget(code, bar->value(), r, step, thumb);
-    ConfigRecord& rec = m_config.Record();
+    TransceiverSettings kept = m_settings.Get();
     switch (barId)
     {
     case TransceiverId::RangeBar:
         p = std::clamp(p, 0, RangeStepCount - 1);
         m_range = RangeSteps[size_t(p)];
         SetText(TransceiverId::RangeText, QString::asprintf("%.0f m", double(m_range)));
-        rec.qvRange = m_range;
+        kept.range = m_range;
         break;
     case TransceiverId::PowerBar:
         m_power = p <= 0 ? 0.0 : double(p);
         SetText(TransceiverId::PowerText,
                 p <= 0 ? QStringLiteral("OFF") : QString::asprintf("%.0f %%", m_power));
-        rec.qvPower = float(p);
+        kept.power = float(p);
         break;
     case TransceiverId::GainBar:
         m_gain = float(p);
         SetText(TransceiverId::GainText, QString::asprintf("%.0lf dB", double(m_gain)));
-        rec.qvGain = m_gain;
+        kept.gain = m_gain;
         break;
     case TransceiverId::PulseBar:
         // A line step of ten can pass either end; the limits bring it back.
@@ -345,17 +344,17 @@ int CTransceiverPage::OnScroll(int barId, ScrollCode code, int thumb)
             p = TruncToInt(m_limits.pulseMinUs);
         m_pulseWidth = float(p * 0.000001);
         SetText(TransceiverId::PulseText, QString::asprintf("%.3lf ms", p * 0.001));
-        rec.qvPulseWidth = m_pulseWidth;
+        kept.pulseWidth = m_pulseWidth;
         break;
     case TransceiverId::RateBar:
         m_maxPingRate = p == 0 ? float(m_limits.rateMin) : float(p);
         SetText(TransceiverId::RateText, QString::asprintf("%.0lf p/s", double(m_maxPingRate)));
-        rec.qvMaxPingRate = m_maxPingRate;
+        kept.maxPingRate = m_maxPingRate;
         break;
     default:
         return bar->value();
     }
-    m_config.Save();
+    m_settings.Set(kept);
     p = std::clamp(p, r.lo, r.hi);
     bar->setValue(p);
     return p;
@@ -452,8 +451,7 @@ void CTransceiverPage::OnUpdate()
         m_session->MaxPingRate(m_device, m_maxPingRate);
         m_session->PingEnable(m_device, ping ? 1 : 0);
     }
-    m_config.Record().qvPingEnable = ping ? 1 : 0;
-    m_config.Save();
+    m_settings.Change([ping](TransceiverSettings& t) { t.pingEnable = ping ? 1 : 0; });
     if (m_session)
         m_session->QueryRemoteSettings(m_device);
 }

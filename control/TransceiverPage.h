@@ -1,12 +1,13 @@
 #pragma once
 
+#include "settings/RecordSections.h"
+
 #include <QWidget>
 #include <array>
 #include <optional>
 
 class CColourStatic;
 class CControllerSession;
-class CDryEndConfig;
 class CShadeButton;
 class CSonarDescription;
 class QLabel;
@@ -80,8 +81,8 @@ public:
     };
 
     // description: read by ApplyDescription; may be null (the bars then keep their scales).
-    CTransceiverPage(CDryEndConfig& config, CControllerSession* session, const CSonarDescription* description,
-                     QWidget* parent = nullptr);
+    CTransceiverPage(TSettingsSection<TransceiverSettings>& settings, CControllerSession* session,
+                     const CSonarDescription* description, QWidget* parent = nullptr);
 
     QWidget* Control(int id) const;
     QScrollBar* Bar(int id) const;
@@ -121,7 +122,7 @@ private:
     void SetBar(int barId, double position);
     void SetText(int textId, const QString& text);
 
-    CDryEndConfig& m_config;
+    TSettingsSection<TransceiverSettings>& m_settings;
     CControllerSession* m_session;
     const CSonarDescription* m_description;
     int m_device = 0;

@@ -3,15 +3,14 @@
 #include "displays/DisplayManager.h"
 #include "displays/DisplayWindow.h"
 #include "displays/WindowPlace.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-CFirstPlacement::CFirstPlacement(CDisplayManager& displays, const CDryEndConfig& config,
-                                 const QWidget& console)
-    : m_displays(displays), m_config(config), m_console(console)
+CFirstPlacement::CFirstPlacement(CDisplayManager& displays, CSettings& settings, const QWidget& console)
+    : m_displays(displays), m_settings(settings), m_console(console)
 {
 }
 
@@ -21,7 +20,7 @@ void CFirstPlacement::BeforeShow(int index)
         return;
     m_seen[size_t(index)] = true;
     CDisplayWindow* window = m_displays.Display(index);
-    if (!window || windowplace::HasStoredPlace(m_config.Record(), index))
+    if (!window || windowplace::HasStoredPlace(m_settings, index))
         return;
     const QRect console = m_console.frameGeometry();
     const QScreen* screen = QGuiApplication::screenAt(console.center());

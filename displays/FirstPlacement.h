@@ -3,7 +3,7 @@
 #include <array>
 
 class CDisplayManager;
-class CDryEndConfig;
+class CSettings;
 class QWidget;
 
 // The first time in a run that a display window is shown, and the settings hold no place for it (a
@@ -13,14 +13,14 @@ class QWidget;
 class CFirstPlacement
 {
 public:
-    CFirstPlacement(CDisplayManager& displays, const CDryEndConfig& config, const QWidget& console);
+    CFirstPlacement(CDisplayManager& displays, CSettings& settings, const QWidget& console);
 
     // Before window index is shown.
     void BeforeShow(int index);
 
 private:
     CDisplayManager& m_displays;
-    const CDryEndConfig& m_config;
+    CSettings& m_settings;
     const QWidget& m_console;
     std::array<bool, 10> m_seen{};
 };

@@ -1,6 +1,6 @@
 #include "displays/WindowPlace.h"
 
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QGuiApplication>
 #include <QRegion>
@@ -118,36 +118,41 @@ ConfigRect Stored(const QWidget& window)
                       ToInt32(int64_t(g.top()) + g.height())};
 }
 
-bool HasStoredPlace(const ConfigRecord& r, int index)
+bool HasStoredPlace(CSettings& s, int index)
 {
     auto rect = [](const ConfigRect& c) { return Span(c.left, c.right) > 0 && Span(c.top, c.bottom) > 0; };
-    CDryEndConfig fresh;
-    fresh.SetDefaults();
-    const ConfigRecord& d = fresh.Record();
+    const ConfigRecord d = DefaultRecord();
     auto corner = [](int32_t left, int32_t top, int32_t freshLeft, int32_t freshTop)
     { return left != freshLeft || top != freshTop; };
     switch (index)
     {
     case 0:
-        return rect(r.hfRect);
     case 1:
-        return rect(r.lfRect);
     case 2:
-        return rect(r.sbpRect);
+        return rect(s.Waterfall(index).Get().rect);
     case 3:
-        return corner(r.attLeft, r.attTop, d.attLeft, d.attTop);
+    {
+        const AttitudeSettings a = s.Attitude().Get(), fresh = AttitudeSettings::From(d);
+        return corner(a.left, a.top, fresh.left, fresh.top);
+    }
     case 4:
-        return corner(r.depthLeft, r.depthTop, d.depthLeft, d.depthTop);
+    {
+        const DepthSettings p = s.Depth().Get(), fresh = DepthSettings::From(d);
+        return corner(p.left, p.top, fresh.left, fresh.top);
+    }
     case 5:
-        return corner(r.headingLeft, r.headingTop, d.headingLeft, d.headingTop);
+        return corner(s.Heading().Get().left, s.Heading().Get().top, d.headingLeft, d.headingTop);
     case 6:
-        return corner(r.navLeft, r.navTop, d.navLeft, d.navTop);
+    {
+        const NavigationSettings n = s.Navigation().Get(), fresh = NavigationSettings::From(d);
+        return corner(n.left, n.top, fresh.left, fresh.top);
+    }
     case 7:
-        return corner(r.textLeft, r.textTop, d.textLeft, d.textTop);
+        return corner(s.TextDisplay().Get().left, s.TextDisplay().Get().top, d.textLeft, d.textTop);
     case 8:
-        return rect(r.bathyRect);
+        return rect(s.Bathy().Get().rect);
     case 9:
-        return rect(r.imageryRect);
+        return rect(s.Imagery().Get().rect);
     default:
         return true;
     }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-struct ConfigRecord;
+class CSettings;
 struct ConfigRect;
 class QWidget;
 
@@ -41,7 +41,7 @@ ConfigRect Stored(const QWidget& window);
 
 // Whether the settings hold a place for display window index (0..9): a rectangle that is not empty, or
 // a corner other than the one a fresh settings file holds.
-bool HasStoredPlace(const ConfigRecord& record, int index);
+bool HasStoredPlace(CSettings& settings, int index);
 
 // Frames of the given sizes, in order, laid out beside a console's frame on a screen area without
 // overlapping it or each other: in columns to the console's right, then below it, then to its left,

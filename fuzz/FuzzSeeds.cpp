@@ -1,8 +1,8 @@
 // The in-process fuzz entries of the parts whose whole programs are slow to fuzz (the settings loader
 // with the window-place rule, the client's receiving side, plcsim's command handling for several
-// consoles) run in the normal build's tests over their seeds, every prefix of them and a few hundred
-// mutations: they build against today's code, and the rules they check hold. Each entry aborts on a
-// broken rule.
+// consoles), and of the settings file beside the record, run in the normal build's tests over their
+// seeds, every prefix of them and a few hundred mutations: they build against today's code, and the
+// rules they check hold. Each entry aborts on a broken rule.
 #include "FuzzEntry.h"
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 int FuzzSettingsLoader(const uint8_t* data, size_t size);
 int FuzzClientReceive(const uint8_t* data, size_t size);
 int FuzzPlcServer(const uint8_t* data, size_t size);
+int FuzzSettingsFile(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv)
 {
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
     };
     const Entry entries[] = {{"fuzz_settings", FuzzSettingsLoader},
                              {"fuzz_client_receive", FuzzClientReceive},
-                             {"fuzz_plcsim_server", FuzzPlcServer}};
+                             {"fuzz_plcsim_server", FuzzPlcServer},
+                             {"fuzz_settings_file", FuzzSettingsFile}};
     std::mt19937 random(24);
     for (const Entry& e : entries)
     {

@@ -262,6 +262,9 @@ int main(int argc, char** argv)
     Write("fuzz_settings", "defaults", SettingsFile(0));
     Write("fuzz_settings", "windows_shown", SettingsFile(1));
     Write("fuzz_settings", "windows_20000", SettingsFile(2));
+    Write("fuzz_settings_file", "scaling", Text(R"({"scaling": {"hf": true, "lf": false, "sbp": true}})"));
+    Write("fuzz_settings_file", "later_members",
+          Text(R"({"later": {"charts": ["a.tif", "b.shp"], "shown": true}, "scaling": {"hf": 1}})"));
 
     const Bytes sep{0};
     Write("fuzz_setup_texts", "typed",

@@ -10,6 +10,7 @@ marl_add_fuzz(fuzz_plc_commands SOURCES fuzz/FuzzPlcCommands.cpp fuzz/FuzzSeal.c
 marl_add_fuzz(fuzz_xtf_reader SOURCES fuzz/playback/XtfReaderFuzz.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_display_manager SOURCES fuzz/displays/DisplayManagerFuzz.cpp LIBS marl_ui)
 marl_add_fuzz(fuzz_settings SOURCES fuzz/settings/SettingsLoaderFuzz.cpp LIBS marl_ui)
+marl_add_fuzz(fuzz_settings_file SOURCES fuzz/settings/SettingsFileFuzz.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_client_receive SOURCES fuzz/remotemarl/ClientReceiveFuzz.cpp LIBS marl_core)
 marl_add_fuzz(fuzz_report_texts SOURCES fuzz/monitor/ReportTextsFuzz.cpp LIBS marl_ui)
 marl_add_fuzz(fuzz_sqv_player SOURCES fuzz/playback/QvFilePlayerFuzz.cpp LIBS marl_core)

@@ -37,7 +37,8 @@ marl_add_smoke(fuzz_smoke_xtf
 # The in-process entries of the slow parts, on the normal build's own libraries (not instrumented).
 add_executable(fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/FuzzSeeds.cpp ${CMAKE_SOURCE_DIR}/fuzz/FuzzTemp.cpp
   ${CMAKE_SOURCE_DIR}/fuzz/FuzzSeal.cpp ${CMAKE_SOURCE_DIR}/fuzz/settings/SettingsLoaderFuzz.cpp
-  ${CMAKE_SOURCE_DIR}/fuzz/remotemarl/ClientReceiveFuzz.cpp ${CMAKE_SOURCE_DIR}/fuzz/plcsim/PlcServerFuzz.cpp)
+  ${CMAKE_SOURCE_DIR}/fuzz/remotemarl/ClientReceiveFuzz.cpp ${CMAKE_SOURCE_DIR}/fuzz/plcsim/PlcServerFuzz.cpp
+  ${CMAKE_SOURCE_DIR}/fuzz/settings/SettingsFileFuzz.cpp)
 target_include_directories(fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/fuzz)
 target_link_libraries(fuzz_seeds PRIVATE marl_ui plcsim_core)
 add_test(NAME fuzz_seeds COMMAND fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus)

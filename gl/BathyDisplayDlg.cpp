@@ -4,7 +4,6 @@
 #include "gl/BathyDisplay.h"
 #include "platform/Dialogs.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,8 +12,8 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-CBathyDisplayDlg::CBathyDisplayDlg(CDryEndConfig& config, QWidget* parent)
-    : CDisplayWindow(8, parent), m_config(config)
+CBathyDisplayDlg::CBathyDisplayDlg(TSettingsSection<BathySettings>& settings, QWidget* parent)
+    : CDisplayWindow(8, parent), m_settings(settings)
 {
     setWindowTitle(QStringLiteral("2D Bathymetry"));
     setWindowIcon(QApplication::windowIcon());
@@ -25,13 +24,13 @@ CBathyDisplayDlg::CBathyDisplayDlg(CDryEndConfig& config, QWidget* parent)
 
     m_menuBar = new QMenuBar(this);
     m_menuBar->setNativeMenuBar(false);
-    QMenu* settings = m_menuBar->addMenu(QStringLiteral("Settings"));
-    m_pointColor = settings->addAction(QStringLiteral("Point Color"));
+    QMenu* menu = m_menuBar->addMenu(QStringLiteral("Settings"));
+    m_pointColor = menu->addAction(QStringLiteral("Point Color"));
     m_pointColor->setObjectName(QString::number(IdPointColor));
     connect(m_pointColor, &QAction::triggered, this, [this] { OnPointColor(); });
 
-    if (m_config.Load())
-        windowplace::Restore(*this, m_config.Record().bathyRect);
+    if (m_settings.Loaded())
+        windowplace::Restore(*this, m_settings.Get().rect);
 
     m_profile = new CBathyDisplay(this);
     m_profile->SetDepthPalette();
@@ -75,12 +74,10 @@ void CBathyDisplayDlg::OnPointColor()
     if (!platform::ColourDialogs().PickColour(this, 0, colour))
         return;
     m_profile->SetPointColour(colour);
-    m_config.Record().bathyColour = colour;
-    m_config.Save();
+    m_settings.Change([colour](BathySettings& b) { b.colour = colour; });
 }
 
 void CBathyDisplayDlg::OnMoveResizeEnd()
 {
-    m_config.Record().bathyRect = windowplace::Stored(*this);
-    m_config.Save();
+    m_settings.Change([this](BathySettings& b) { b.rect = windowplace::Stored(*this); });
 }

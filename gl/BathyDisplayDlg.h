@@ -1,9 +1,9 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "settings/RecordSections.h"
 
 class CBathyDisplay;
-class CDryEndConfig;
 class CMoveResizeWatcher;
 class QAction;
 class QMenuBar;
@@ -20,7 +20,7 @@ public:
     static constexpr int IdPointColor = 32837;
     static constexpr int MinimumWidth = 300, MinimumHeight = 300;
 
-    explicit CBathyDisplayDlg(CDryEndConfig& config, QWidget* parent = nullptr);
+    explicit CBathyDisplayDlg(TSettingsSection<BathySettings>& settings, QWidget* parent = nullptr);
     ~CBathyDisplayDlg() override;
 
     void SetSoundSpeed(double metresPerSecond) override;
@@ -40,7 +40,7 @@ private:
     void OnPointColor();
     void OnMoveResizeEnd();
 
-    CDryEndConfig& m_config;
+    TSettingsSection<BathySettings>& m_settings;
     QMenuBar* m_menuBar = nullptr;
     QAction* m_pointColor = nullptr;
     CBathyDisplay* m_profile = nullptr;

@@ -3,13 +3,12 @@
 #include "displays/WindowPlace.h"
 #include "gl/WedgeDisplay.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
 
 #include <QApplication>
 #include <QResizeEvent>
 
-CImageryDisplayDlg::CImageryDisplayDlg(CDryEndConfig& config, QWidget* parent)
-    : CDisplayWindow(9, parent), m_config(config)
+CImageryDisplayDlg::CImageryDisplayDlg(TSettingsSection<ImagerySettings>& settings, QWidget* parent)
+    : CDisplayWindow(9, parent), m_settings(settings)
 {
     setWindowTitle(QStringLiteral("Imagery Display"));
     setWindowIcon(QApplication::windowIcon());
@@ -18,8 +17,7 @@ CImageryDisplayDlg::CImageryDisplayDlg(CDryEndConfig& config, QWidget* parent)
     resize(460, 400);
 
     // The place is taken whether or not the file could be read: the record in memory then holds it.
-    m_config.Load();
-    windowplace::Restore(*this, m_config.Record().imageryRect);
+    windowplace::Restore(*this, m_settings.Get().rect);
 
     m_wedge = new CWedgeDisplay(this);
     m_wedge->setObjectName(QString::number(WedgeControlId));
@@ -65,6 +63,5 @@ void CImageryDisplayDlg::OnImageData(const unsigned char* data, unsigned beams, 
 
 void CImageryDisplayDlg::OnMoveResizeEnd()
 {
-    m_config.Record().imageryRect = windowplace::Stored(*this);
-    m_config.Save();
+    m_settings.Set({windowplace::Stored(*this)});
 }

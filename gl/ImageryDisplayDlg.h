@@ -1,8 +1,8 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "settings/RecordSections.h"
 
-class CDryEndConfig;
 class CMoveResizeWatcher;
 class CWedgeDisplay;
 
@@ -16,7 +16,7 @@ public:
     static constexpr int WedgeControlId = 1255;
     static constexpr int MinimumWidth = 200, MinimumHeight = 225;
 
-    explicit CImageryDisplayDlg(CDryEndConfig& config, QWidget* parent = nullptr);
+    explicit CImageryDisplayDlg(TSettingsSection<ImagerySettings>& settings, QWidget* parent = nullptr);
     ~CImageryDisplayDlg() override;
 
     void SetDisplayRange(double metres) override;
@@ -34,7 +34,7 @@ protected:
 private:
     void OnMoveResizeEnd();
 
-    CDryEndConfig& m_config;
+    TSettingsSection<ImagerySettings>& m_settings;
     CWedgeDisplay* m_wedge = nullptr;
     CMoveResizeWatcher* m_watcher = nullptr;
     bool m_initialised = false;

@@ -4,7 +4,6 @@
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
-#include "settings/DryEndConfig.h"
 
 namespace
 {
@@ -12,9 +11,11 @@ constexpr int SetupPage = 0;
 constexpr int DisplaysPage = 1;
 } // namespace
 
-CControllerSession::CControllerSession(const CDryEndConfig& config, IMessageBoxService& boxes, IClock& clock,
+CControllerSession::CControllerSession(const TSettingsSection<ConnectionSettings>& connection,
+                                       const TSettingsSection<MonitoringSettings>& monitoring,
+                                       IMessageBoxService& boxes, IClock& clock,
                                        std::unique_ptr<CMarlRemoteClient> client)
-    : m_config(config), m_boxes(boxes), m_clock(clock),
+    : m_connection(connection), m_monitoring(monitoring), m_boxes(boxes), m_clock(clock),
       m_client(client ? std::move(client) : std::make_unique<CMarlRemoteClient>())
 {
 }
@@ -54,10 +55,10 @@ bool CControllerSession::Connect(const QString& ipText, unsigned port)
         m_to.subscriptions->ResumeSubscriptions();
 
     // Answers come back later as status messages and fill the report.
-    const ConfigRecord& cfg = m_config.Record();
-    if (cfg.queryAlarmsOnConnect != 0)
+    const MonitoringSettings monitoring = m_monitoring.Get();
+    if (monitoring.queryAlarmsOnConnect != 0)
         ReportAlarms();
-    if (cfg.queryReportOnConnect != 0)
+    if (m_connection.Get().queryReportOnConnect != 0)
     {
         RunList();
         Modules();
@@ -65,8 +66,8 @@ bool CControllerSession::Connect(const QString& ipText, unsigned port)
         Report();
         CheckHealth();
     }
-    if (cfg.autoHealthCheck != 0)
-        AutoHealthCheck(true, cfg.healthCheckInterval);
+    if (monitoring.autoHealthCheck != 0)
+        AutoHealthCheck(true, monitoring.healthCheckInterval);
     // A link already lost during the queries above has given the mode box back.
     if (m_connected && m_to.watcher)
         m_to.watcher->LinkUp();

@@ -2,13 +2,13 @@
 
 #include "intake/RecordTargets.h"
 #include "remotemarl/MarlRemoteClient.h"
+#include "settings/RecordSections.h"
 
 #include <QString>
 #include <memory>
 
 class CRecordIntake;
 
-class CDryEndConfig;
 class IClock;
 class IMessageBoxService;
 class IPageMessages;
@@ -59,10 +59,11 @@ public:
         ISessionWatcher* watcher = nullptr;
     };
 
-    // config: the settings record whose link options a connect reads (from memory). boxes tells the
-    // operator; clock waits. A null client makes the real one; tests hand in a recording fake.
-    CControllerSession(const CDryEndConfig& config, IMessageBoxService& boxes, IClock& clock,
-                       std::unique_ptr<CMarlRemoteClient> client = nullptr);
+    // connection and monitoring: the options a connect reads. boxes tells the operator; clock waits. A
+    // null client makes the real one; tests hand in a recording fake.
+    CControllerSession(const TSettingsSection<ConnectionSettings>& connection,
+                       const TSettingsSection<MonitoringSettings>& monitoring, IMessageBoxService& boxes,
+                       IClock& clock, std::unique_ptr<CMarlRemoteClient> client = nullptr);
     ~CControllerSession() override;
 
     CControllerSession(const CControllerSession&) = delete;
@@ -121,7 +122,8 @@ private:
     void LinkLost();
     void PostToPage(int page, unsigned msg);
 
-    const CDryEndConfig& m_config;
+    const TSettingsSection<ConnectionSettings>& m_connection;
+    const TSettingsSection<MonitoringSettings>& m_monitoring;
     IMessageBoxService& m_boxes;
     IClock& m_clock;
     Receivers m_to;

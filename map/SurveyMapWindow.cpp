@@ -8,7 +8,6 @@
 #include "platform/ColourRef.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxService.h"
-#include "vehicle/NavigationText.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -354,12 +353,10 @@ void CSurveyMapWindow::OnPointer(bool valid, double e, double n)
         m_view->setToolTip(QString());
         return;
     }
-    const int format = m_hooks.positionFormat ? m_hooks.positionFormat() : int(navtext::DegMinSec);
-    QString text =
-        QStringLiteral("%1   %2    E %3 m  N %4 m")
-            .arg(navtext::LatitudeText(lat * Rad, format), navtext::LongitudeText(lon * Rad, format))
-            .arg(e, 0, 'f', 1)
-            .arg(n, 0, 'f', 1);
+    const QString place = m_hooks.positionText
+                              ? m_hooks.positionText(lat * Rad, lon * Rad)
+                              : QStringLiteral("%1   %2").arg(lat, 0, 'f', 6).arg(lon, 0, 'f', 6);
+    QString text = QStringLiteral("%1    E %2 m  N %3 m").arg(place).arg(e, 0, 'f', 1).arg(n, 0, 'f', 1);
     const int hf = m_map.Coverage().Count(0, e, n), lf = m_map.Coverage().Count(1, e, n);
     if (hf || lf)
         text += QStringLiteral("    seen: HF %1x, LF %2x").arg(hf).arg(lf);

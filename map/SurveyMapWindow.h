@@ -61,8 +61,9 @@ public:
 
     struct Hooks
     {
-        // The navigation log's chosen format of latitude and longitude (0..2).
-        std::function<int()> positionFormat;
+        // A position (radians) as the navigation log writes it, in its chosen format: latitude, longitude.
+        // Without it, decimal degrees.
+        std::function<QString(double latitude, double longitude)> positionText;
         // Opens a contact in the contact list.
         std::function<void(uint32_t)> openContact;
         // Keeps the window's state; may be null (nothing kept).

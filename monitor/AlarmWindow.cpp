@@ -6,7 +6,6 @@
 #include "monitor/AlarmListModel.h"
 #include "platform/ColourRef.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -44,8 +43,8 @@ QStringList FixedWords(int column)
 }
 } // namespace
 
-CAlarmWindow::CAlarmWindow(const CDryEndConfig& config, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint), m_config(config)
+CAlarmWindow::CAlarmWindow(const TSettingsSection<MonitoringSettings>& monitoring, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint), m_monitoring(monitoring)
 {
     setWindowTitle(QStringLiteral("Alarm/Status/Info Display"));
     setObjectName(QString::number(AlarmId::Template));
@@ -189,7 +188,7 @@ void CAlarmWindow::OnOptions()
     if (!m_options || !m_options(this))
         return;
     // The dialog has sent the same already; the controller takes it twice.
-    const ConfigRecord& r = m_config.Record();
+    const MonitoringSettings r = m_monitoring.Get();
     if (m_session)
         m_session->AutoHealthCheck(r.autoHealthCheck != 0, r.healthCheckInterval);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "monitor/AlarmList.h"
+#include "settings/RecordSections.h"
 
 #include <QDialog>
 #include <functional>
 #include <vector>
 
 class CAlarmListModel;
-class CDryEndConfig;
 class QTreeView;
 
 namespace AlarmId
@@ -30,8 +30,8 @@ public:
     // Runs the monitoring options dialog modally over parent; true when it closed with "OK".
     using OptionsDialog = std::function<bool(QWidget* parent)>;
 
-    // config: the settings whose health-check fields "Options" sends once more after "OK".
-    explicit CAlarmWindow(const CDryEndConfig& config, QWidget* parent = nullptr);
+    // monitoring: the health-check options "Options" sends once more after "OK".
+    explicit CAlarmWindow(const TSettingsSection<MonitoringSettings>& monitoring, QWidget* parent = nullptr);
     ~CAlarmWindow() override;
 
     void SetReceivers(const CAlarmList::Receivers& receivers);
@@ -58,7 +58,7 @@ private:
     void OnOptions();
     void SelectRow(int row);
 
-    const CDryEndConfig& m_config;
+    const TSettingsSection<MonitoringSettings>& m_monitoring;
     CControllerSession* m_session = nullptr;
     CAlarmList m_list;
     CAlarmListModel* m_model = nullptr;

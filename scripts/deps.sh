@@ -6,7 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config
       libasio-dev zlib1g-dev libdeflate-dev fonts-liberation2
       libproj-dev proj-data libgdal-dev gdal-bin
       googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-      clang-14 libclang-rt-14-dev clang-format)
+      clang-14 libclang-rt-14-dev clang-format python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -89,6 +89,13 @@ void SetRecordFolder(ConfigRecord& record, std::string_view folder)
     std::memcpy(record.recordFolder, folder.data(), n);
 }
 
+ConfigRecord DefaultRecord()
+{
+    CDryEndConfig fresh;
+    fresh.SetDefaults();
+    return fresh.Record();
+}
+
 CDryEndConfig::CDryEndConfig() = default;
 
 CDryEndConfig::~CDryEndConfig()
@@ -270,11 +277,11 @@ bool CDryEndConfig::Load()
     return opened;
 }
 
-void CDryEndConfig::Save()
+bool CDryEndConfig::Save()
 {
-    if (Open(0))
-    {
-        Write();
-        Close();
-    }
+    if (!Open(0))
+        return false;
+    const bool written = Write();
+    Close();
+    return written;
 }

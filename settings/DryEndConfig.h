@@ -231,6 +231,8 @@ static_assert(offsetof(ConfigRecord, qvGain) == 741);
 std::string RecordFolderText(const ConfigRecord& record);
 // Stores a folder, cut to 259 characters, NUL-filled to the end of the field.
 void SetRecordFolder(ConfigRecord& record, std::string_view folder);
+// What SetDefaults makes of a record of zero bytes: a fresh settings file.
+ConfigRecord DefaultRecord();
 
 // The settings store: the one ConfigRecord and, only while a load or save runs, the open settings file.
 class CDryEndConfig
@@ -259,9 +261,10 @@ public:
     const ConfigRecord& Record() const { return m_record; }
     static int RecordSize() { return FileSize; }
 
-    // The load and save sequences every owner uses. Load returns whether the file could be opened.
+    // The load and save sequences. Load returns whether the file could be opened, Save whether the
+    // record was written whole.
     bool Load();
-    void Save();
+    bool Save();
 
     // Where the settings file lives: "DryEndConfig.cfg" in the program folder, or, when that folder is
     // not writable or is the folder the package installs the programs to, in $XDG_CONFIG_HOME/marl-tav/

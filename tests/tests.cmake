@@ -4,6 +4,7 @@ marl_add_test(test_system_report SOURCES tests/monitor/SystemReportTest.cpp LIBS
 marl_add_test(test_waterfall_image SOURCES tests/waterfall/WaterfallImageTest.cpp LIBS marl_core)
 marl_add_test(test_contact_label SOURCES tests/waterfall/ContactLabelTest.cpp LIBS marl_core)
 marl_add_test(test_dryendconfig SOURCES tests/settings/DryEndConfigTest.cpp LIBS marl_core)
+marl_add_test(test_settings SOURCES tests/settings/SettingsTest.cpp LIBS marl_core)
 marl_add_test(test_display_manager SOURCES tests/displays/DisplayManagerTest.cpp LIBS marl_ui)
 marl_add_test(test_window_place SOURCES tests/displays/WindowPlaceTest.cpp LIBS marl_ui)
 marl_add_test(test_console SOURCES tests/console/ConsoleDlgTest.cpp LIBS marl_ui GUI)

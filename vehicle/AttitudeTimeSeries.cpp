@@ -5,7 +5,6 @@
 #include "displays/WindowPlace.h"
 #include "platform/Dialogs.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
 #include "vehicle/ChartPanes.h"
 #include "vehicle/NavigationText.h"
 #include "vehicle/TimeSeriesPlot.h"
@@ -27,33 +26,6 @@
 
 namespace
 {
-// Where each series keeps its flag and colour in the settings record.
-struct SeriesFields
-{
-    size_t show;
-    size_t colour;
-};
-constexpr SeriesFields Fields[CAttitudeTimeSeries::SeriesCount] = {
-    {offsetof(ConfigRecord, attShowRoll), offsetof(ConfigRecord, attRollColour)},
-    {offsetof(ConfigRecord, attShowPitch), offsetof(ConfigRecord, attPitchColour)},
-    {offsetof(ConfigRecord, attShowRollRate), offsetof(ConfigRecord, attRollRateColour)},
-    {offsetof(ConfigRecord, attShowPitchRate), offsetof(ConfigRecord, attPitchRateColour)},
-    {offsetof(ConfigRecord, attShowEastRate), offsetof(ConfigRecord, attEastRateColour)},
-    {offsetof(ConfigRecord, attShowNorthRate), offsetof(ConfigRecord, attNorthRateColour)},
-    {offsetof(ConfigRecord, attShowDepthRate), offsetof(ConfigRecord, attDepthRateColour)}};
-
-// The record is packed: its fields are read and written by offset.
-std::uint32_t GetField(const ConfigRecord& r, size_t offset)
-{
-    std::uint32_t v;
-    std::memcpy(&v, reinterpret_cast<const char*>(&r) + offset, sizeof v);
-    return v;
-}
-void SetField(ConfigRecord& r, size_t offset, std::uint32_t v)
-{
-    std::memcpy(reinterpret_cast<char*>(&r) + offset, &v, sizeof v);
-}
-
 // Which chart colour a menu item sets.
 enum ChartColour
 {
@@ -80,9 +52,9 @@ const std::array<CAttitudeTimeSeries::Series, CAttitudeTimeSeries::SeriesCount>
                                          {IdNorthRate, "North. Rate", 1, 2, IdNorthRateColour},
                                          {IdDepthRate, "Depth Rate", 1, 3, IdDepthRateColour}}};
 
-CAttitudeTimeSeries::CAttitudeTimeSeries(CDryEndConfig& config, CTimeSeriesPlot& series1,
-                                         CTimeSeriesPlot& series2, QWidget* parent)
-    : CDisplayWindow(3, parent), m_config(config), m_series1(series1), m_series2(series2)
+CAttitudeTimeSeries::CAttitudeTimeSeries(TSettingsSection<AttitudeSettings>& settings,
+                                         CTimeSeriesPlot& series1, CTimeSeriesPlot& series2, QWidget* parent)
+    : CDisplayWindow(3, parent), m_settings(settings), m_series1(series1), m_series2(series2)
 {
     // Until it has opened the window cannot be made smaller than this.
     setMinimumSize(300, 380);
@@ -92,7 +64,6 @@ CAttitudeTimeSeries::CAttitudeTimeSeries(CDryEndConfig& config, CTimeSeriesPlot&
 
 CAttitudeTimeSeries::~CAttitudeTimeSeries()
 {
-    m_config.Save();
     m_series1.ReleaseResources();
     m_series2.ReleaseResources();
 }
@@ -112,9 +83,8 @@ void CAttitudeTimeSeries::Open()
     m_menuBar->setGeometry(0, 0, width(), top);
 
     // The fields are taken even when the file could not be opened: the record in memory then holds them.
-    m_config.Load();
-    const ConfigRecord& r = m_config.Record();
-    windowplace::MoveTo(*this, r.attLeft, r.attTop);
+    const AttitudeSettings r = m_settings.Get();
+    windowplace::MoveTo(*this, r.left, r.top);
 
     m_initialClientRect = rect();
     m_initialPaneRect = m_chartArea->geometry();
@@ -257,19 +227,19 @@ void CAttitudeTimeSeries::resizeEvent(QResizeEvent* event)
 
 void CAttitudeTimeSeries::ApplySettings()
 {
-    const ConfigRecord& r = m_config.Record();
+    const AttitudeSettings r = m_settings.Get();
     for (int s = 0; s < SeriesCount; ++s)
     {
-        m_seriesColour[size_t(s)] = GetField(r, Fields[s].colour) & 0xFFFFFF;
+        m_seriesColour[size_t(s)] = r.colour[size_t(s)] & 0xFFFFFF;
         const Series& series = SeriesTable[size_t(s)];
         Chart(series.chart).SetLineColour(m_seriesColour[size_t(s)], series.line);
         static_cast<CColourStatic*>(m_swatches[size_t(s)])->SetBackgroundColour(m_seriesColour[size_t(s)]);
     }
-    m_backgroundColour = {r.att1Background & 0xFFFFFF, r.att2Background & 0xFFFFFF};
-    m_axesColour = {r.att1Axes & 0xFFFFFF, r.att2Axes & 0xFFFFFF};
-    m_textColour = {r.att1Text & 0xFFFFFF, r.att2Text & 0xFFFFFF};
+    m_backgroundColour = {r.background[0] & 0xFFFFFF, r.background[1] & 0xFFFFFF};
+    m_axesColour = {r.axes[0] & 0xFFFFFF, r.axes[1] & 0xFFFFFF};
+    m_textColour = {r.text[0] & 0xFFFFFF, r.text[1] & 0xFFFFFF};
     // A damaged file cannot ask for more than the chart can show.
-    m_scale = {std::clamp<int>(r.att1Scale, 0, 180), std::clamp<int>(r.att2Scale, 0, 180)};
+    m_scale = {std::clamp<int>(r.scale[0], 0, 180), std::clamp<int>(r.scale[1], 0, 180)};
     for (int chart = 0; chart < 2; ++chart)
     {
         CTimeSeriesPlot& plot = Chart(chart);
@@ -286,12 +256,12 @@ void CAttitudeTimeSeries::ApplySettings()
     }
     for (int s = 0; s < SeriesCount; ++s)
     {
-        m_enabled[size_t(s)] = GetField(r, Fields[s].show) != 0;
+        m_enabled[size_t(s)] = r.show[size_t(s)] != 0;
         m_checks[size_t(s)]->setChecked(m_enabled[size_t(s)]);
         const Series& series = SeriesTable[size_t(s)];
         Chart(series.chart).SetLineEnabled(series.line, m_enabled[size_t(s)]);
     }
-    m_updatePosition = r.attUpdateRate <= 5 ? r.attUpdateRate : 0;
+    m_updatePosition = r.updateRate <= 5 ? r.updateRate : 0;
     m_updateRate->setCurrentIndex(int(m_updatePosition));
     m_series1.SetUpdateInterval(m_updatePosition);
     m_series2.SetUpdateInterval(m_updatePosition);
@@ -299,22 +269,18 @@ void CAttitudeTimeSeries::ApplySettings()
 
 void CAttitudeTimeSeries::StoreSettings()
 {
-    ConfigRecord& r = m_config.Record();
+    AttitudeSettings r = m_settings.Get();
     for (int s = 0; s < SeriesCount; ++s)
     {
-        SetField(r, Fields[s].show, m_enabled[size_t(s)] ? 1u : 0u);
-        SetField(r, Fields[s].colour, m_seriesColour[size_t(s)]);
+        r.show[size_t(s)] = m_enabled[size_t(s)] ? 1u : 0u;
+        r.colour[size_t(s)] = m_seriesColour[size_t(s)];
     }
-    r.att1Background = m_backgroundColour[0];
-    r.att2Background = m_backgroundColour[1];
-    r.att1Axes = m_axesColour[0];
-    r.att2Axes = m_axesColour[1];
-    r.att1Text = m_textColour[0];
-    r.att2Text = m_textColour[1];
-    r.att1Scale = m_scale[0];
-    r.att2Scale = m_scale[1];
-    r.attUpdateRate = m_updatePosition;
-    m_config.Save();
+    r.background = m_backgroundColour;
+    r.axes = m_axesColour;
+    r.text = m_textColour;
+    r.scale = {m_scale[0], m_scale[1]};
+    r.updateRate = m_updatePosition;
+    m_settings.Set(r);
 }
 
 void CAttitudeTimeSeries::OnNavigation(const QvNavigation& nav)
@@ -442,10 +408,12 @@ void CAttitudeTimeSeries::OnChartColour(int chart, int which)
 void CAttitudeTimeSeries::OnMoveResizeEnd()
 {
     const QRect frame = frameGeometry();
-    ConfigRecord& r = m_config.Record();
-    r.attLeft = frame.x();
-    r.attTop = frame.y();
-    r.attWidth = frame.width();
-    r.attHeight = frame.height();
-    m_config.Save();
+    m_settings.Change(
+        [&frame](AttitudeSettings& a)
+        {
+            a.left = frame.x();
+            a.top = frame.y();
+            a.width = frame.width();
+            a.height = frame.height();
+        });
 }

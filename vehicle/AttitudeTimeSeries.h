@@ -2,6 +2,7 @@
 
 #include "controls/CustomValueDlg.h"
 #include "displays/DisplayWindow.h"
+#include "settings/RecordSections.h"
 
 #include <QHash>
 #include <QPointer>
@@ -9,7 +10,6 @@
 #include <array>
 #include <cstdint>
 
-class CDryEndConfig;
 class CMoveResizeWatcher;
 class CRollView;
 class CPitchView;
@@ -24,7 +24,7 @@ class QSplitter;
 // "Series 1" plots roll, pitch, roll rate and pitch rate in degrees (per second), "Series 2" easting,
 // northing and depth rate in m/s. Check boxes with colour swatches switch the lines, the menu sets the
 // colours and the scale of each chart, and "Update Rate" thins the redraws. The charts belong to the
-// application and outlive the window. Every change is saved at once.
+// application and outlive the window. Every change is kept in its settings.
 class CAttitudeTimeSeries : public CDisplayWindow
 {
     Q_OBJECT
@@ -69,8 +69,8 @@ public:
     static constexpr std::array<int, 6> Scale1Ids{32787, 32788, 32789, 32790, 32798, 32791};
     static constexpr std::array<int, 6> Scale2Ids{32792, 32793, 32794, 32795, 32797, 32796};
 
-    CAttitudeTimeSeries(CDryEndConfig& config, CTimeSeriesPlot& series1, CTimeSeriesPlot& series2,
-                        QWidget* parent = nullptr);
+    CAttitudeTimeSeries(TSettingsSection<AttitudeSettings>& settings, CTimeSeriesPlot& series1,
+                        CTimeSeriesPlot& series2, QWidget* parent = nullptr);
     ~CAttitudeTimeSeries() override;
 
     void OnNavigation(const QvNavigation& nav) override;
@@ -120,7 +120,7 @@ private:
     void PlaceSplitter();
     CTimeSeriesPlot& Chart(int chart) const { return chart == 0 ? m_series1 : m_series2; }
 
-    CDryEndConfig& m_config;
+    TSettingsSection<AttitudeSettings>& m_settings;
     CTimeSeriesPlot& m_series1;
     CTimeSeriesPlot& m_series2;
     QMenuBar* m_menuBar = nullptr;

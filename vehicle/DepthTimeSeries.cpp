@@ -3,7 +3,6 @@
 #include "displays/WindowPlace.h"
 #include "platform/Dialogs.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
 #include "vehicle/WindowPlace.h"
 
 #include <QAction>
@@ -37,8 +36,8 @@ private:
 };
 } // namespace
 
-CDepthTimeSeries::CDepthTimeSeries(CDryEndConfig& config, QWidget* parent)
-    : CDisplayWindow(4, parent), m_config(config)
+CDepthTimeSeries::CDepthTimeSeries(TSettingsSection<DepthSettings>& settings, QWidget* parent)
+    : CDisplayWindow(4, parent), m_settings(settings)
 {
     setWindowIcon(QApplication::windowIcon());
     setFont(place::DialogFont());
@@ -53,23 +52,22 @@ CDepthTimeSeries::CDepthTimeSeries(CDryEndConfig& config, QWidget* parent)
     m_profile.Init(m_canvas, area.left(), area.top(), area.right() + 1, area.bottom() + 1);
 
     // Without a readable file the window keeps its place and the profile its own colours.
-    if (m_config.Load())
+    if (m_settings.Loaded())
     {
-        const ConfigRecord& r = m_config.Record();
-        windowplace::MoveTo(*this, r.depthLeft, r.depthTop);
-        m_profile.SetAxisColour(r.depthAxis);
-        m_profile.SetCrossLineColour(r.depthCrossLines);
-        m_profile.SetTextColour(r.depthText);
-        m_profile.SetHistoryColour(r.depthHistoryLine);
-        m_profile.SetBackgroundColour(r.depthBackground);
-        m_profile.SetVehicleColour(r.depthVessel);
+        const DepthSettings r = m_settings.Get();
+        windowplace::MoveTo(*this, r.left, r.top);
+        m_profile.SetAxisColour(r.axis);
+        m_profile.SetCrossLineColour(r.crossLines);
+        m_profile.SetTextColour(r.text);
+        m_profile.SetHistoryColour(r.historyLine);
+        m_profile.SetBackgroundColour(r.background);
+        m_profile.SetVehicleColour(r.vessel);
     }
     m_watcher = new CMoveResizeWatcher(this, [this] { OnMoveResizeEnd(); });
 }
 
 CDepthTimeSeries::~CDepthTimeSeries()
 {
-    m_config.Save();
     m_profile.ReleaseResources();
 }
 
@@ -116,35 +114,35 @@ void CDepthTimeSeries::OnColour(int id)
     if (!platform::ColourDialogs().PickColour(this, 0, c))
         return;
     c &= 0xFFFFFF;
-    ConfigRecord& r = m_config.Record();
+    DepthSettings r = m_settings.Get();
     switch (id)
     {
     case IdBackground:
         m_profile.SetBackgroundColour(c);
-        r.depthBackground = c;
+        r.background = c;
         break;
     case IdHistoryLine:
         m_profile.SetHistoryColour(c);
-        r.depthHistoryLine = c;
+        r.historyLine = c;
         break;
     case IdDepthAxis:
         m_profile.SetAxisColour(c);
-        r.depthAxis = c;
+        r.axis = c;
         break;
     case IdText:
         m_profile.SetTextColour(c);
-        r.depthText = c;
+        r.text = c;
         break;
     case IdCrossLines:
         m_profile.SetCrossLineColour(c);
-        r.depthCrossLines = c;
+        r.crossLines = c;
         break;
     default:
         m_profile.SetVehicleColour(c);
-        r.depthVessel = m_profile.VehicleColour();
+        r.vessel = m_profile.VehicleColour();
         break;
     }
-    m_config.Save();
+    m_settings.Set(r);
 }
 
 void CDepthTimeSeries::OnMoveResizeEnd()
@@ -152,7 +150,10 @@ void CDepthTimeSeries::OnMoveResizeEnd()
     const QRect area = m_canvas->rect();
     m_profile.Resize(area.left(), area.top(), area.right() + 1, area.bottom() + 1);
     m_canvas->update();
-    ConfigRecord& r = m_config.Record();
-    r.depthLeft = pos().x();
-    r.depthTop = pos().y();
+    m_settings.Change(
+        [this](DepthSettings& d)
+        {
+            d.left = pos().x();
+            d.top = pos().y();
+        });
 }

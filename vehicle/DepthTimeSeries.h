@@ -1,11 +1,11 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "settings/RecordSections.h"
 #include "vehicle/DepthProfile.h"
 
 #include <QHash>
 
-class CDryEndConfig;
 class CMoveResizeWatcher;
 class QAction;
 class QMenuBar;
@@ -28,7 +28,7 @@ public:
     };
     static constexpr int MenuResource = 155;
 
-    explicit CDepthTimeSeries(CDryEndConfig& config, QWidget* parent = nullptr);
+    explicit CDepthTimeSeries(TSettingsSection<DepthSettings>& settings, QWidget* parent = nullptr);
     ~CDepthTimeSeries() override;
 
     void OnNavigation(const QvNavigation& nav) override;
@@ -49,7 +49,7 @@ private:
     void OnColour(int id);
     void OnMoveResizeEnd();
 
-    CDryEndConfig& m_config;
+    TSettingsSection<DepthSettings>& m_settings;
     CDepthProfile m_profile;
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_canvas = nullptr;

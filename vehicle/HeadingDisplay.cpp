@@ -3,7 +3,6 @@
 #include "controls/ColourStatic.h"
 #include "displays/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
 #include "vehicle/HeadingTape.h"
 #include "vehicle/NavigationText.h"
 #include "vehicle/WindowPlace.h"
@@ -24,8 +23,8 @@ QRect Units(int x, int y, int w, int h)
 }
 } // namespace
 
-CHeadingDisplay::CHeadingDisplay(CDryEndConfig& config, QWidget* parent)
-    : CDisplayWindow(5, parent), m_config(config)
+CHeadingDisplay::CHeadingDisplay(TSettingsSection<WindowCorner>& place, QWidget* parent)
+    : CDisplayWindow(5, parent), m_place(place)
 {
     setWindowIcon(QApplication::windowIcon());
     setFont(place::DialogFont());
@@ -53,10 +52,10 @@ CHeadingDisplay::CHeadingDisplay(CDryEndConfig& config, QWidget* parent)
     m_rate->setGeometry(Units(210, 15, 54, 16));
     m_rate->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    if (m_config.Load())
+    if (m_place.Loaded())
     {
-        const ConfigRecord& r = m_config.Record();
-        windowplace::MoveTo(*this, r.headingLeft, r.headingTop);
+        const WindowCorner corner = m_place.Get();
+        windowplace::MoveTo(*this, corner.left, corner.top);
     }
     m_rate->SetBackgroundColour(0x000000);
     m_rate->SetTextColour(0x37EB00);
@@ -95,8 +94,5 @@ void CHeadingDisplay::OnNavigation(const QvNavigation& nav)
 
 void CHeadingDisplay::OnMoveEnd()
 {
-    // Into the record only: the next save by any window takes it to the file.
-    ConfigRecord& r = m_config.Record();
-    r.headingLeft = pos().x();
-    r.headingTop = pos().y();
+    m_place.Set({pos().x(), pos().y()});
 }

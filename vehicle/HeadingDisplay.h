@@ -1,9 +1,9 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "settings/RecordSections.h"
 
 class CColourStatic;
-class CDryEndConfig;
 class CHeadingTape;
 class CMoveResizeWatcher;
 class QLabel;
@@ -21,7 +21,7 @@ public:
         IdHeadingRate = 1132
     };
 
-    explicit CHeadingDisplay(CDryEndConfig& config, QWidget* parent = nullptr);
+    explicit CHeadingDisplay(TSettingsSection<WindowCorner>& place, QWidget* parent = nullptr);
 
     void OnNavigation(const QvNavigation& nav) override;
 
@@ -32,7 +32,7 @@ public:
 private:
     void OnMoveEnd();
 
-    CDryEndConfig& m_config;
+    TSettingsSection<WindowCorner>& m_place;
     CHeadingTape* m_tape = nullptr;
     QLabel* m_heading = nullptr;
     CColourStatic* m_rate = nullptr;

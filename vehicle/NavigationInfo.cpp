@@ -4,7 +4,6 @@
 #include "controls/ShadeButton.h"
 #include "displays/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
 #include "vehicle/NavigationText.h"
 #include "vehicle/WindowPlace.h"
 
@@ -24,8 +23,8 @@ QRect Units(int x, int y, int w, int h)
 }
 } // namespace
 
-CNavigationInfo::CNavigationInfo(CDryEndConfig& config, QWidget* parent)
-    : CDisplayWindow(6, parent), m_config(config)
+CNavigationInfo::CNavigationInfo(TSettingsSection<NavigationSettings>& settings, QWidget* parent)
+    : CDisplayWindow(6, parent), m_settings(settings)
 {
     setWindowIcon(QApplication::windowIcon());
     setFont(place::DialogFont());
@@ -74,13 +73,11 @@ CNavigationInfo::CNavigationInfo(CDryEndConfig& config, QWidget* parent)
     m_clear->SetShade(8, 8, 20, 30, 0x003700);
     connect(m_clear, &QPushButton::clicked, m_list, &CForwardingListCtrl::DeleteAllItems);
 
-    if (m_config.Load())
-    {
-        const ConfigRecord& r = m_config.Record();
-        windowplace::MoveTo(*this, r.navLeft, r.navTop);
-    }
+    const NavigationSettings kept = m_settings.Get();
+    if (m_settings.Loaded())
+        windowplace::MoveTo(*this, kept.left, kept.top);
     // A damaged file cannot choose a format that does not exist.
-    const uint32_t stored = m_config.Record().navFormat;
+    const uint32_t stored = kept.format;
     m_format = stored <= navtext::Radians ? int(stored) : navtext::DegMinSec;
     m_formatBox->setCurrentIndex(m_format);
     m_watcher = new CMoveResizeWatcher(this, [this] { OnMoveEnd(); });
@@ -113,14 +110,15 @@ void CNavigationInfo::OnNavigation(const QvNavigation& nav)
 void CNavigationInfo::OnFormat(int position)
 {
     m_format = std::clamp(position, 0, int(navtext::Radians));
-    // In memory: the next save by any window takes it to the file.
-    m_config.Record().navFormat = uint32_t(m_format);
+    m_settings.Change([this](NavigationSettings& n) { n.format = uint32_t(m_format); });
 }
 
 void CNavigationInfo::OnMoveEnd()
 {
-    ConfigRecord& r = m_config.Record();
-    r.navLeft = pos().x();
-    r.navTop = pos().y();
-    m_config.Save();
+    m_settings.Change(
+        [this](NavigationSettings& n)
+        {
+            n.left = pos().x();
+            n.top = pos().y();
+        });
 }

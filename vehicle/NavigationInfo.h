@@ -1,8 +1,8 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "settings/RecordSections.h"
 
-class CDryEndConfig;
 class CForwardingListCtrl;
 class CMoveResizeWatcher;
 class CShadeButton;
@@ -22,7 +22,7 @@ public:
     };
     static constexpr int MaxRows = 25;
 
-    explicit CNavigationInfo(CDryEndConfig& config, QWidget* parent = nullptr);
+    explicit CNavigationInfo(TSettingsSection<NavigationSettings>& settings, QWidget* parent = nullptr);
 
     void OnNavigation(const QvNavigation& nav) override;
 
@@ -35,7 +35,7 @@ private:
     void OnFormat(int position);
     void OnMoveEnd();
 
-    CDryEndConfig& m_config;
+    TSettingsSection<NavigationSettings>& m_settings;
     CForwardingListCtrl* m_list = nullptr;
     CShadeButton* m_clear = nullptr;
     QComboBox* m_formatBox = nullptr;

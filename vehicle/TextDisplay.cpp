@@ -3,7 +3,6 @@
 #include "controls/ForwardingListCtrl.h"
 #include "displays/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
 #include "vehicle/NavigationText.h"
 #include "vehicle/WindowPlace.h"
 
@@ -37,8 +36,8 @@ QString DegreesPerSecond(float radians)
 }
 } // namespace
 
-CTextDisplay::CTextDisplay(CDryEndConfig& config, QWidget* parent)
-    : CDisplayWindow(7, parent), m_config(config)
+CTextDisplay::CTextDisplay(TSettingsSection<WindowCorner>& place, QWidget* parent)
+    : CDisplayWindow(7, parent), m_place(place)
 {
     setWindowIcon(QApplication::windowIcon());
     setFont(place::DialogFont());
@@ -86,10 +85,10 @@ CTextDisplay::CTextDisplay(CDryEndConfig& config, QWidget* parent)
                     windowHandle()->startSystemMove();
             });
 
-    if (m_config.Load())
+    if (m_place.Loaded())
     {
-        const ConfigRecord& r = m_config.Record();
-        windowplace::MoveTo(*this, r.textLeft, r.textTop);
+        const WindowCorner corner = m_place.Get();
+        windowplace::MoveTo(*this, corner.left, corner.top);
     }
     m_watcher = new CMoveResizeWatcher(this, [this] { OnMoveEnd(); });
 }
@@ -118,8 +117,5 @@ void CTextDisplay::OnNavigation(const QvNavigation& nav)
 
 void CTextDisplay::OnMoveEnd()
 {
-    ConfigRecord& r = m_config.Record();
-    r.textLeft = pos().x();
-    r.textTop = pos().y();
-    m_config.Save();
+    m_place.Set({pos().x(), pos().y()});
 }

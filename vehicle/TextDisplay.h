@@ -1,8 +1,8 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "settings/RecordSections.h"
 
-class CDryEndConfig;
 class CForwardingListCtrl;
 class CMoveResizeWatcher;
 
@@ -19,7 +19,7 @@ public:
     };
     static constexpr int RowCount = 19;
 
-    explicit CTextDisplay(CDryEndConfig& config, QWidget* parent = nullptr);
+    explicit CTextDisplay(TSettingsSection<WindowCorner>& place, QWidget* parent = nullptr);
 
     void OnNavigation(const QvNavigation& nav) override;
 
@@ -30,7 +30,7 @@ public:
 private:
     void OnMoveEnd();
 
-    CDryEndConfig& m_config;
+    TSettingsSection<WindowCorner>& m_place;
     CForwardingListCtrl* m_list = nullptr;
     CMoveResizeWatcher* m_watcher = nullptr;
 };

@@ -19,11 +19,10 @@ CWaterfallDisplay::Layout CSbpDisplay::SbpLayout()
                   5,
                   3,
                   QSize(225, 200),
-                  false,
                   false};
 }
 
-CSbpDisplay::CSbpDisplay(CDryEndConfig& config, QWidget* parent)
-    : CWaterfallDisplay(SbpIndex, config, SbpLayout(), parent)
+CSbpDisplay::CSbpDisplay(TSettingsSection<WaterfallSettings>& settings, QWidget* parent)
+    : CWaterfallDisplay(SbpIndex, settings, SbpLayout(), parent)
 {
 }

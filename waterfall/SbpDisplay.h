@@ -4,7 +4,7 @@
 
 // The sub-bottom profiler's waterfall (display 2): each ping one column with its first sample at the top,
 // the newest ping at the right edge and older pings moving left. It behaves as the side-scan window except
-// that it offers no reduction rule, takes its settings from memory, and records a released slider only on OK.
+// that it offers no reduction rule and records a released slider only on OK.
 class CSbpDisplay : public CWaterfallDisplay
 {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     static constexpr int SbpMenuResource = 173;
     static constexpr int SbpIndex = 2;
 
-    explicit CSbpDisplay(CDryEndConfig& config, QWidget* parent = nullptr);
+    explicit CSbpDisplay(TSettingsSection<WaterfallSettings>& settings, QWidget* parent = nullptr);
 
 private:
     static Layout SbpLayout();

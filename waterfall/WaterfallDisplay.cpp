@@ -4,7 +4,6 @@
 #include "displays/WindowPlace.h"
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
 #include "waterfall/ContactLabel.h"
 
 #include <QAction>
@@ -60,18 +59,19 @@ CWaterfallDisplay::Layout CWaterfallDisplay::SideScanLayout()
                   2,
                   0,
                   QSize(200, 225),
-                  true,
                   true};
 }
 
-CWaterfallDisplay::CWaterfallDisplay(int index, CDryEndConfig& config, QWidget* parent)
-    : CWaterfallDisplay(index, config, SideScanLayout(), parent)
+CWaterfallDisplay::CWaterfallDisplay(int index, TSettingsSection<WaterfallSettings>& settings,
+                                     QWidget* parent)
+    : CWaterfallDisplay(index, settings, SideScanLayout(), parent)
 {
 }
 
-CWaterfallDisplay::CWaterfallDisplay(int index, CDryEndConfig& config, const Layout& layout, QWidget* parent)
-    : CDisplayWindow(index, parent), m_config(config), m_layout(layout), m_canvas(new CWaterfallCanvas(this)),
-      m_surface(m_canvas), m_properties(this)
+CWaterfallDisplay::CWaterfallDisplay(int index, TSettingsSection<WaterfallSettings>& settings,
+                                     const Layout& layout, QWidget* parent)
+    : CDisplayWindow(index, parent), m_settings(settings), m_layout(layout),
+      m_canvas(new CWaterfallCanvas(this)), m_surface(m_canvas), m_properties(this)
 {
     // The template's size, 302 x 257 dialog units, until a stored place says otherwise.
     resize(453, 418);
@@ -100,34 +100,18 @@ CWaterfallDisplay::~CWaterfallDisplay()
     SaveSettings();
 }
 
-CWaterfallDisplay::Slot CWaterfallDisplay::SettingsSlot() const
-{
-    ConfigRecord& r = m_config.Record();
-    switch (DisplayIndex())
-    {
-    case 1:
-        return {&r.lfRect, &r.lfPalette, &r.lfBrightness, &r.lfContrast};
-    case 2:
-        return {&r.sbpRect, &r.sbpPalette, &r.sbpBrightness, &r.sbpContrast};
-    default:
-        return {&r.hfRect, &r.hfPalette, &r.hfBrightness, &r.hfContrast};
-    }
-}
-
 void CWaterfallDisplay::Open()
 {
     setWindowIcon(QApplication::windowIcon());
     BuildMenu();
 
     // The fields are taken even when the file could not be opened: the record in memory then holds them.
-    if (m_layout.loadsSettings)
-        m_config.Load();
-    const Slot slot = SettingsSlot();
+    const WaterfallSettings stored = m_settings.Get();
     // An empty rectangle (never saved) keeps the template's size; any other lands on a screen.
-    windowplace::Restore(*this, *slot.rect);
-    m_paletteCode = int(*slot.palette);
-    m_brightnessPercent = StoredPercent(*slot.brightness);
-    m_contrastPercent = StoredPercent(*slot.contrast);
+    windowplace::Restore(*this, stored.rect);
+    m_paletteCode = int(stored.palette);
+    m_brightnessPercent = StoredPercent(stored.brightness);
+    m_contrastPercent = StoredPercent(stored.contrast);
     // The check mark shows the palette the window opened with; later choices do not move it.
     for (const PaletteItem& item : m_layout.palettes)
         if (item.code == m_paletteCode)
@@ -548,10 +532,6 @@ void CWaterfallDisplay::CloseProperties(int brightness, int contrast)
 
 void CWaterfallDisplay::SaveSettings()
 {
-    const Slot slot = SettingsSlot();
-    *slot.rect = windowplace::Stored(*this);
-    *slot.palette = uint32_t(m_paletteCode);
-    *slot.brightness = uint32_t(m_brightnessPercent);
-    *slot.contrast = uint32_t(m_contrastPercent);
-    m_config.Save();
+    m_settings.Set({windowplace::Stored(*this), uint32_t(m_paletteCode), uint32_t(m_brightnessPercent),
+                    uint32_t(m_contrastPercent)});
 }

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactGeometry.h"
 #include "displays/DisplayWindow.h"
+#include "settings/RecordSections.h"
 #include "waterfall/DisplayPropertiesDlg.h"
 #include "waterfall/PingRows.h"
 #include "waterfall/WaterfallImage.h"
@@ -18,15 +19,13 @@
 class QAction;
 class QMenuBar;
 class CMoveResizeWatcher;
-struct ConfigRect;
-class CDryEndConfig;
 class CContactBook;
 struct Contact;
 
 // The side-scan waterfall (display 0 high frequency, 1 low frequency): each ping one line across, port far
 // range at the left, starboard far range at the right, the newest ping at the top. Its menu chooses the
 // palette and the reduction rule; the properties dialog sets brightness and contrast. It keeps its place,
-// palette, brightness and contrast in its slot of the settings record (2 is the sub-bottom slot).
+// palette, brightness and contrast in its section of the settings (the one of its display index).
 //
 // Given a contact book, a side-scan window marks a contact where the operator clicks (a press and a
 // release without moving; a press that moves still moves the window), shows a marker on each contact
@@ -54,7 +53,7 @@ public:
     };
     static constexpr int MenuResource = 151;
 
-    CWaterfallDisplay(int index, CDryEndConfig& config, QWidget* parent = nullptr);
+    CWaterfallDisplay(int index, TSettingsSection<WaterfallSettings>& settings, QWidget* parent = nullptr);
     ~CWaterfallDisplay() override;
 
     void AddLine(const unsigned char* samples, int count) override;
@@ -105,25 +104,17 @@ protected:
         uint32_t drawInterval;
         int orientation;
         QSize minimumSize;
-        bool loadsSettings;       // the side-scan windows load the file; the last window takes memory
         bool slidersRecordAtOnce; // the side-scan windows record a released slider; the other waits for OK
     };
-    CWaterfallDisplay(int index, CDryEndConfig& config, const Layout& layout, QWidget* parent);
+    CWaterfallDisplay(int index, TSettingsSection<WaterfallSettings>& settings, const Layout& layout,
+                      QWidget* parent);
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Slot
-    {
-        ConfigRect* rect;
-        uint32_t* palette;
-        uint32_t* brightness;
-        uint32_t* contrast;
-    };
     static Layout SideScanLayout();
-    Slot SettingsSlot() const;
     void Open();
     void BuildMenu();
     void LayOutChildren();
@@ -142,7 +133,7 @@ private:
     QByteArray Chip(uint32_t row, uint32_t lineSample, uint32_t lineLength) const;
     void PaintMarkers(QPainter& painter);
 
-    CDryEndConfig& m_config;
+    TSettingsSection<WaterfallSettings>& m_settings;
     Layout m_layout;
     QMenuBar* m_menuBar = nullptr;
     CWaterfallCanvas* m_canvas = nullptr;

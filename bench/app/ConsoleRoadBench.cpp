@@ -18,7 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "remotemarl/MarlRemoteClient.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "vehicle/TimeSeriesPlot.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -370,10 +370,10 @@ struct Console
     explicit Console(unsigned port, bool queryReport)
     {
         platform::SetMessageBoxes(&boxes);
-        config.SetDefaults();
-        config.Record().plcPort = port;
-        config.Record().queryReportOnConnect = queryReport ? 1 : 0;
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Record().plcPort = port;
+        config.Store().Record().queryReportOnConnect = queryReport ? 1 : 0;
+        config.Store().Save();
         client = new CCountingClient;
         program = std::make_unique<CConsoleProgram>(config, std::unique_ptr<CMarlRemoteClient>(client));
         program->SetAttitudeCharts({&series1, &series2}); // as the application object hands them on
@@ -438,7 +438,7 @@ struct Console
     bool Drained() { return program->Intake().DataWaiting() == 0 && program->Intake().StatusWaiting() == 0; }
 
     CScriptedMessageBox boxes;
-    CDryEndConfig config;
+    CSettings config;
     CTimeSeriesPlot series1, series2;
     CCountingClient* client = nullptr;
     std::unique_ptr<CConsoleProgram> program;

@@ -3,7 +3,7 @@
 // for comparison; and a flood of 100 000 messages.
 #include "monitor/AlarmRecord.h"
 #include "monitor/AlarmWindow.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,7 +15,7 @@
 
 namespace
 {
-CDryEndConfig g_config;
+CSettings g_config;
 
 // Entries of the kinds the PLC sends, every one a distinct alarm.
 QString Text(int i, int& code)
@@ -47,7 +47,7 @@ void Fill(CAlarmWindow& window, int entries)
 
 struct Shown
 {
-    CAlarmWindow window{g_config};
+    CAlarmWindow window{g_config.Monitoring()};
     Shown()
     {
         window.resize(700, 400);

@@ -5,7 +5,7 @@
 #include "app/ProgramDisplays.h"
 #include "displays/DisplayManager.h"
 #include "platform/ProgramFolder.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "vehicle/AttitudeTimeSeries.h"
 #include "vehicle/ChartPanes.h"
 #include "vehicle/TimeSeriesPlot.h"
@@ -60,18 +60,18 @@ QvNavigation Record(long n)
 // The program's five vehicle windows in their slots, all lines of both charts on.
 struct Windows
 {
-    CDryEndConfig config;
+    CSettings config;
     CTimeSeriesPlot series1, series2;
     CDisplayManager manager;
 
     explicit Windows(unsigned updatePosition = 0)
     {
-        config.SetDefaults();
-        ConfigRecord& r = config.Record();
+        config.Store().SetDefaults();
+        ConfigRecord& r = config.Store().Record();
         r.attShowRoll = r.attShowPitch = r.attShowRollRate = r.attShowPitchRate = 1;
         r.attShowEastRate = r.attShowNorthRate = r.attShowDepthRate = 1;
         r.attUpdateRate = updatePosition;
-        config.Save();
+        config.Store().Save();
         manager.SetWindowFactory(
             [this](int i) {
                 return i >= 3 && i <= 7 ? MakeProgramDisplay(i, config, {&series1, &series2}) : nullptr;

@@ -9,7 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ProgramFolder.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -46,7 +46,7 @@ struct Road
         intake.SetReceivers(to);
         QApplication::processEvents();
     }
-    CDryEndConfig config;
+    CSettings config;
     CScriptedMessageBox boxes;
     CFakeClock clock;
     CDisplayManager manager;

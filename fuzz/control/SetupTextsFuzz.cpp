@@ -10,7 +10,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "remotemarl/MarlRemoteClient.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,9 +81,10 @@ struct Page
     QStringList texts;
     std::vector<std::pair<QCheckBox*, bool>> boxes;
 
-    Page(CDryEndConfig& config, CScriptedMessageBox& messageBoxes, CFakeClock& clock)
-        : session(config, messageBoxes, clock, std::make_unique<CCheckingClient>()),
-          page(config, &session, nullptr)
+    Page(CSettings& config, CScriptedMessageBox& messageBoxes, CFakeClock& clock)
+        : session(config.Connection(), config.Monitoring(), messageBoxes, clock,
+                  std::make_unique<CCheckingClient>()),
+          page(config.Connection(), config.Logging(), &session, nullptr)
     {
         for (int field : kFields)
             texts << Edit(field)->text();
@@ -121,17 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     static CScriptedMessageBox boxes;
     static CFakeClock clock;
-    static CDryEndConfig config;
+    static CSettings config;
     static Page* setup = [&]
     {
         platform::SetMessageBoxes(&boxes);
         platform::SetClock(&clock);
-        config.SetDefaults();
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Save();
         return new Page(config, boxes, clock);
     }();
     boxes.Reset();
-    config.SetDefaults();
+    config.Store().SetDefaults();
     setup->AsMade();
     CConnectionPage& page = setup->page;
 

@@ -11,7 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "remotemarl/MarlRemoteClient.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
 
-    CDryEndConfig config;
+    CSettings config;
     {
         CConsoleProgram program(config, std::make_unique<CMarlRemoteClient>(), &boxes, &clock);
         program.Initialise();

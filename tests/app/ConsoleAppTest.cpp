@@ -29,7 +29,7 @@ protected:
     // A console that closes itself once the event loop runs, and counts how often it was made.
     CConsoleApp::ConsoleFactory ClosingConsole()
     {
-        return [this](CDryEndConfig&, const AttitudeCharts&)
+        return [this](CSettings&, const AttitudeCharts&)
         {
             ++m_made;
             auto dlg = std::make_unique<QDialog>();
@@ -78,7 +78,7 @@ TEST_F(ConsoleAppTest, RunningCopyKeepsTheLockWhileItRuns)
 {
     CConsoleApp app;
     CInstanceLock::Result seen = CInstanceLock::Acquired;
-    const auto factory = [&](CDryEndConfig&, const AttitudeCharts&)
+    const auto factory = [&](CSettings&, const AttitudeCharts&)
     {
         auto dlg = std::make_unique<QDialog>();
         QTimer::singleShot(0, dlg.get(),
@@ -111,7 +111,7 @@ TEST_F(ConsoleAppTest, OtherWindowsStayUsableWhileTheConsoleRuns)
     CConsoleApp app;
     bool otherBlocked = true;
     bool consoleModal = true;
-    const auto factory = [&](CDryEndConfig&, const AttitudeCharts&)
+    const auto factory = [&](CSettings&, const AttitudeCharts&)
     {
         auto dlg = std::make_unique<QDialog>();
         QTimer::singleShot(0, dlg.get(),
@@ -137,7 +137,7 @@ TEST_F(ConsoleAppTest, OtherWindowsStayUsableWhileTheConsoleRuns)
 TEST_F(ConsoleAppTest, ConsoleThatDeletesItselfEndsTheRun)
 {
     CConsoleApp app;
-    const auto factory = [](CDryEndConfig&, const AttitudeCharts&)
+    const auto factory = [](CSettings&, const AttitudeCharts&)
     {
         auto dlg = std::make_unique<QDialog>();
         dlg->setAttribute(Qt::WA_DeleteOnClose);
@@ -152,7 +152,7 @@ TEST_F(ConsoleAppTest, QuittingTheSystemsConsoleEndsTheRun)
     CConsoleApp app;
     bool asked = false;
     QPointer<QDialog> closed;
-    const auto factory = [&](CDryEndConfig& config, const AttitudeCharts& charts)
+    const auto factory = [&](CSettings& config, const AttitudeCharts& charts)
     {
         CConsoleApp::Console console = CConsoleApp::MakeConsole(config, charts);
         QTimer::singleShot(0, console.window,
@@ -182,7 +182,7 @@ TEST_F(ConsoleAppTest, FirstStartWithoutSettingsWritesTheDefaultFileAndShowsTheI
     QByteArray bytes;
     QString title;
     QPoint position;
-    const auto factory = [&](CDryEndConfig& config, const AttitudeCharts& charts)
+    const auto factory = [&](CSettings& config, const AttitudeCharts& charts)
     {
         CConsoleApp::Console console = CConsoleApp::MakeConsole(config, charts);
         QTimer::singleShot(0, console.window,
@@ -218,7 +218,7 @@ TEST_F(ConsoleAppTest, SecondStartWhileTheFirstRunsEndsAndLeavesTheFirstRunning)
     int secondMade = 0;
     bool firstShownAfter = false;
     bool firstStillRunning = false;
-    const auto factory = [&](CDryEndConfig& config, const AttitudeCharts& charts)
+    const auto factory = [&](CSettings& config, const AttitudeCharts& charts)
     {
         CConsoleApp::Console console = CConsoleApp::MakeConsole(config, charts);
         QDialog* first = console.window;
@@ -227,7 +227,7 @@ TEST_F(ConsoleAppTest, SecondStartWhileTheFirstRunsEndsAndLeavesTheFirstRunning)
                            {
                                CConsoleApp other;
                                second = other.StartUp(
-                                   [&](CDryEndConfig& config, const AttitudeCharts& charts)
+                                   [&](CSettings& config, const AttitudeCharts& charts)
                                    {
                                        ++secondMade;
                                        return CConsoleApp::MakeConsole(config, charts);

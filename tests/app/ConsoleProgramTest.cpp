@@ -6,20 +6,23 @@
 #include "console/ConsoleDlg.h"
 #include "contacts/ContactsWindow.h"
 #include "control/ConnectionPage.h"
+#include "control/DisplaySetupPage.h"
 #include "control/EdgeTechPage.h"
 #include "control/FilterPage.h"
 #include "control/SonarSettingsHost.h"
 #include "control/TransceiverPage.h"
+#include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
 #include "displays/DisplayWindow.h"
 #include "displays/WindowPlace.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
 #include "waterfall/WaterfallDisplay.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -49,7 +52,7 @@ class ConsoleProgramTest : public ::testing::Test
 protected:
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = new CFakeMarlClient;
     std::unique_ptr<CConsoleProgram> program;
 
@@ -57,8 +60,8 @@ protected:
     {
         platform::SetMessageBoxes(&boxes);
         platform::SetClock(&clock);
-        config.SetDefaults();
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Save();
     }
     void TearDown() override
     {
@@ -147,9 +150,9 @@ TEST_F(ConsoleProgramTest, TheSessionFeedsTheIntakeAndALostLinkIsReported)
 // flag alone would keep "Record" dead against a PLC that no longer logs.
 TEST_F(ConsoleProgramTest, AfterALostLinkThePlcsLoggingReportDecidesWhetherTheConsoleRecords)
 {
-    config.Record().queryReportOnConnect = 0;
-    config.Record().syncTime = 0;
-    config.Save();
+    config.Store().Record().queryReportOnConnect = 0;
+    config.Store().Record().syncTime = 0;
+    config.Store().Save();
     Make();
     Console().show();
     auto* setup = dynamic_cast<CConnectionPage*>(Console().Page(ConsolePage::Setup));
@@ -209,8 +212,8 @@ TEST_F(ConsoleProgramTest, ADisconnectTakesTheViewLampsBackToGeneral)
 // "Sync System time with PLC" ticked in the settings: the box and the console agree from the start.
 TEST_F(ConsoleProgramTest, TimeSyncTickedInTheSettingsSetsTheClockFromTheFirstRecord)
 {
-    config.Record().syncTime = 1;
-    config.Save();
+    config.Store().Record().syncTime = 1;
+    config.Store().Save();
     Make();
     EXPECT_TRUE(program->State().TimeSync());
     QvSideScanPing p;
@@ -394,4 +397,52 @@ TEST_F(ConsoleProgramTest, ContactsComeFromTheRoadAndADamagedFileIsSetAsideAtThe
     EXPECT_TRUE(program->ContactsDisplay()->isVisible());
     EXPECT_EQ(program->ContactsDisplay()->Model().rowCount(), 1);
     EXPECT_TRUE(QFile::exists(path)) << "a new file beside the one set aside";
+}
+
+// The "EdgeTech Data Scaling" switches outlive the run: set on the "Displays" page, they are on again,
+// box and scalers, when the console next starts; the 741-byte record is not touched by them.
+TEST_F(ConsoleProgramTest, TheScalingSwitchesAreKeptAcrossARestart)
+{
+    QFile::remove(CSettingsFile::Path());
+    Make();
+    auto* page = qobject_cast<CDisplaySetupPage*>(Console().TabCtrl()->Page(CConsoleTabCtrl::PageDisplays));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
+        EXPECT_FALSE(program->Intake().Scaler(i).IsEnabled()) << "off on a first start";
+    QTest::mouseClick(page->Control(DisplaySetupId::ScaleHf), Qt::LeftButton);
+    QTest::mouseClick(page->Control(DisplaySetupId::ScaleSbp), Qt::LeftButton);
+    ASSERT_TRUE(program->Intake().Scaler(CRecordIntake::HfPort).IsEnabled());
+    program->Close();
+    const QByteArray record = []
+    {
+        QFile f(QString::fromStdString(CDryEndConfig::FilePath()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_EQ(record.size(), CDryEndConfig::FileSize);
+    program.reset();
+
+    CSettings restarted;
+    client = new CFakeMarlClient;
+    program = std::make_unique<CConsoleProgram>(restarted, std::unique_ptr<CMarlRemoteClient>(client));
+    program->SetWindowFactory([](int) { return nullptr; });
+    program->Initialise();
+    page = qobject_cast<CDisplaySetupPage*>(Console().TabCtrl()->Page(CConsoleTabCtrl::PageDisplays));
+    ASSERT_NE(page, nullptr);
+    struct Expected
+    {
+        int scaler;
+        bool on;
+    };
+    for (const Expected& e :
+         {Expected{CRecordIntake::HfPort, true}, Expected{CRecordIntake::HfStarboard, true},
+          Expected{CRecordIntake::LfPort, false}, Expected{CRecordIntake::LfStarboard, false},
+          Expected{CRecordIntake::Sbp, true}})
+        EXPECT_EQ(program->Intake().Scaler(e.scaler).IsEnabled(), e.on) << "scaler " << e.scaler;
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(page->Control(DisplaySetupId::ScaleHf))->isChecked());
+    EXPECT_FALSE(qobject_cast<QCheckBox*>(page->Control(DisplaySetupId::ScaleLf))->isChecked());
+    EXPECT_TRUE(qobject_cast<QCheckBox*>(page->Control(DisplaySetupId::ScaleSbp))->isChecked());
+    QFile f(QString::fromStdString(CDryEndConfig::FilePath()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), record) << "the record file is as the first run left it";
+    program.reset(); // before the settings it was given
 }

@@ -11,7 +11,7 @@
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakePlcPeer.h"
 
 #include <QComboBox>
@@ -50,11 +50,11 @@ TEST(LinkLossFromThePeer, AStatusZeroAcknowledgementOnALiveLinkReconnectsForReal
                       "Edgetech SSSHF");
     ASSERT_NE(peer.Port(), 0u);
 
-    CDryEndConfig config;
-    config.SetDefaults();
-    config.Record().plcPort = peer.Port();
-    config.Record().queryReportOnConnect = 1;
-    config.Save();
+    CSettings config;
+    config.Store().SetDefaults();
+    config.Store().Record().plcPort = peer.Port();
+    config.Store().Record().queryReportOnConnect = 1;
+    config.Store().Save();
     CScriptedMessageBox boxes;
     CFakeClock clock;
     platform::SetMessageBoxes(&boxes);

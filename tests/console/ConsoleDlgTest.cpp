@@ -4,7 +4,7 @@
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
 #include "displays/DisplayWindow.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
 #include "vehicle/TimeSeriesPlot.h"
 
@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Sound.h"
+#include "support/SavedSettings.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ protected:
         QDir(m_folder).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(m_folder));
         platform::SetProgramFolder(m_folder.toStdString());
-        config.SetDefaults();
+        config.Store().SetDefaults();
         platform::SetMessageBoxes(&boxes);
         platform::SetSound(&sound);
         platform::SetClock(&clock);
@@ -81,12 +82,12 @@ protected:
     // A settings file as the operator left it.
     void StoreSettings(uint32_t size, std::initializer_list<int> shown)
     {
-        config.SetDefaults();
-        config.Record().consoleSize = size;
+        config.Store().SetDefaults();
+        config.Store().Record().consoleSize = size;
         for (int i : shown)
-            config.Record().displayShown[i] = 1;
-        config.Save();
-        config.SetDefaults(); // the console must read what is in the file
+            config.Store().Record().displayShown[i] = 1;
+        config.Store().Save();
+        config.Store().SetDefaults(); // the console must read what is in the file
     }
 
     // The console with plain windows in the given display slots, put together, initialised and shown.
@@ -140,21 +141,25 @@ protected:
         return lamp && lamp->IsTimerRunning(CLampStatic::BlinkTimer);
     }
 
-    bool FileExists() const { return QFile::exists(m_folder + "DryEndConfig.cfg"); }
-    void RemoveFile() const { QFile::remove(m_folder + "DryEndConfig.cfg"); }
-    // The record as it now stands in the file.
-    ConfigRecord FileRecord()
+    // Whether the file is there once what waits to be saved has been.
+    bool FileExists()
     {
-        CDryEndConfig probe;
-        probe.Load();
-        return probe.Record();
+        config.Flush();
+        return QFile::exists(m_folder + "DryEndConfig.cfg");
     }
+    // Removes the file once what waits to be saved has been, so that only later changes make a new one.
+    void RemoveFile()
+    {
+        config.Flush();
+        QFile::remove(m_folder + "DryEndConfig.cfg");
+    }
+    ConfigRecord FileRecord() { return testenv::SavedRecord(config); }
 
     QString m_folder;
     CScriptedMessageBox boxes;
     CFakeSound sound;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = nullptr;
     std::unique_ptr<CConsoleProgram> program;
     CConsoleDlg* console = nullptr;
@@ -212,8 +217,8 @@ TEST_F(ConsoleDlgTest, RestoresCompactSizeAndShownDisplays)
 TEST_F(ConsoleDlgTest, OnAFreshSettingsFileTheWindowsOpenBesideTheConsoleTiled)
 {
     for (int i = 0; i < 10; ++i)
-        config.Record().displayShown[i] = 1;
-    config.Save();
+        config.Store().Record().displayShown[i] = 1;
+    config.Store().Save();
     CTimeSeriesPlot series1, series2;
     auto fake = std::make_unique<CFakeMarlClient>();
     client = fake.get();
@@ -266,9 +271,9 @@ TEST_F(ConsoleDlgTest, OnAFreshSettingsFileTheWindowsOpenBesideTheConsoleTiled)
 
 TEST_F(ConsoleDlgTest, RestoresItsPlaceAndStoresItAfterAMove)
 {
-    config.Record().consoleLeft = 240;
-    config.Record().consoleTop = 130;
-    config.Save();
+    config.Store().Record().consoleLeft = 240;
+    config.Store().Record().consoleTop = 130;
+    config.Store().Save();
     Start();
     EXPECT_EQ(console->pos(), QPoint(240, 130));
 
@@ -507,8 +512,8 @@ TEST_F(ConsoleDlgTest, ModeBoxSwitchesThePlaybackTab)
 
 TEST_F(ConsoleDlgTest, StoredPlaybackModeIsNotApplied)
 {
-    config.Record().consoleMode = 1;
-    config.Save();
+    config.Store().Record().consoleMode = 1;
+    config.Store().Save();
     Start();
     EXPECT_EQ(program->State().ConsoleMode(), CConsoleState::ModeCollect);
     EXPECT_EQ(console->TabCtrl()->TabCount(), 6);

@@ -6,7 +6,7 @@
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
 
 #include <QCoreApplication>
@@ -54,11 +54,12 @@ class ConsoleStateTest : public ::testing::Test
 protected:
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = new CFakeMarlClient;
-    CControllerSession session{config, boxes, clock, std::unique_ptr<CMarlRemoteClient>(client)};
+    CControllerSession session{config.Connection(), config.Monitoring(), boxes, clock,
+                               std::unique_ptr<CMarlRemoteClient>(client)};
     CRecordIntake intake{boxes, clock};
-    CConsoleState state{config, session, intake, boxes, clock};
+    CConsoleState state{config.Console(), config.Connection(), session, intake, boxes, clock};
     CRecordingSides sides;
     CFakePlayback playback;
 
@@ -166,7 +167,7 @@ TEST_F(ConsoleStateTest, ModeChangesStoreTheModeDropOrResumeStreamsAndRefreshThe
     state.ChangeMode(CConsoleState::ModePlayback);
     EXPECT_EQ(sides.log, (QStringList{"ShowMode(1)", "Suspend"}));
     EXPECT_EQ(client->calls, (QStringList{"Report", "RunList", "Modules", "Health"}));
-    EXPECT_EQ(config.Record().consoleMode, 1u);
+    EXPECT_EQ(config.Store().Record().consoleMode, 1u);
 
     // The same mode again only stores it.
     sides.log.clear();

@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
 #include "plcsim/Survey.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/PlcsimRecording.h"
 #include "support/Snapshot.h"
 #include "support/TestEnvironment.h"
@@ -59,7 +59,7 @@ const Hull Wreck{WreckAlong, WreckAcross, LineHeading + 0.35, 18.0, 3.75};
 class ContactsAgainstPlcsim : public ::testing::Test
 {
 protected:
-    CDryEndConfig config;
+    CSettings config;
     CScriptedMessageBox boxes;
     CFakeClock clock;
     CRecordIntake intake{boxes, clock};

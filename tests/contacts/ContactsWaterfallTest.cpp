@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxService.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/WaterfallDisplay.h"
 
@@ -44,7 +44,7 @@ QvTime TimeAt(double t)
 class ContactsOnTheWaterfall : public ::testing::Test
 {
 protected:
-    CDryEndConfig config;
+    CSettings config;
     CScriptedMessageBox boxes;
     CNavigationTrack track;
     CContactBook book{track, boxes, testenv::Folder() + "contacts.json"};
@@ -56,7 +56,7 @@ protected:
     {
         QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
         QFile::remove(book.Path());
-        hf = std::make_unique<CWaterfallDisplay>(0, config);
+        hf = std::make_unique<CWaterfallDisplay>(0, config.Waterfall(0));
         hf->SetContacts(&book, [this] { ++listsShown; });
         hf->resize(500, 418);
         hf->show();
@@ -174,7 +174,7 @@ TEST_F(ContactsOnTheWaterfall, AClickThatCannotBePlacedIsRefusedAndSaysWhy)
     {
         SCOPED_TRACE(c.what);
         track.Clear();
-        hf = std::make_unique<CWaterfallDisplay>(0, config);
+        hf = std::make_unique<CWaterfallDisplay>(0, config.Waterfall(0));
         hf->SetContacts(&book, {});
         hf->show();
         if (c.navFrom <= c.navTo)
@@ -226,7 +226,7 @@ TEST_F(ContactsOnTheWaterfall, TheMarkerFollowsItsPingDownAndGoesWithIt)
     Ping(9.0, int(rows)); // the ping has scrolled off the picture
     EXPECT_FALSE(hf->MarkerPosition(c).has_value());
     // The other sonar's window never shows it.
-    CWaterfallDisplay lf(1, config);
+    CWaterfallDisplay lf(1, config.Waterfall(1));
     lf.SetContacts(&book, {});
     EXPECT_FALSE(lf.MarkerPosition(c).has_value());
 }
@@ -298,7 +298,7 @@ TEST_F(ContactsOnTheWaterfall, TheContactsMenuOpensTheList)
     EXPECT_TRUE(list->isEnabled());
     list->trigger();
     EXPECT_EQ(listsShown, 1);
-    CWaterfallDisplay without(1, config);
+    CWaterfallDisplay without(1, config.Waterfall(1));
     EXPECT_FALSE(without.MenuAction(CWaterfallDisplay::IdContacts)->isEnabled());
 }
 

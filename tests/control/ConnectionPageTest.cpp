@@ -6,8 +6,9 @@
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
+#include "support/SavedSettings.h"
 #include "support/TestEnvironment.h"
 
 #include <QCheckBox>
@@ -34,7 +35,7 @@ class ConnectionPageTest : public ::testing::Test
 protected:
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = nullptr;
     std::unique_ptr<CControllerSession> session;
     RecordingConsole console;
@@ -43,19 +44,25 @@ protected:
     void SetUp() override
     {
         platform::SetMessageBoxes(&boxes);
-        config.SetDefaults();
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Save();
         auto fake = std::make_unique<CFakeMarlClient>();
         client = fake.get();
-        session = std::make_unique<CControllerSession>(config, boxes, clock, std::move(fake));
+        session = std::make_unique<CControllerSession>(config.Connection(), config.Monitoring(), boxes, clock,
+                                                       std::move(fake));
     }
     void TearDown() override
     {
         page.reset();
         platform::SetMessageBoxes(nullptr);
     }
-    void MakePage() { page = std::make_unique<CConnectionPage>(config, session.get(), &console); }
+    void MakePage()
+    {
+        page =
+            std::make_unique<CConnectionPage>(config.Connection(), config.Logging(), session.get(), &console);
+    }
 
+    ConfigRecord FileRecord() { return testenv::SavedRecord(config); }
     QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(page->Control(id)); }
     QCheckBox* Box(int id) { return qobject_cast<QCheckBox*>(page->Control(id)); }
     CLampStatic* Lamp() { return qobject_cast<CLampStatic*>(page->Control(ConnectionId::Lamp)); }
@@ -89,12 +96,13 @@ protected:
 
 TEST_F(ConnectionPageTest, StartsFromTheSettingsFileNotConnected)
 {
-    config.Record().plcAddress = 0x0A000102;
-    config.Record().plcPort = 7001;
-    config.Record().syncIntervalOn = 0;
-    SetRecordFolder(config.Record(), "/data/runs");
-    config.Save();
-    config.SetDefaults(); // the page must read the file, not the record in memory
+    config.Store().Record().plcAddress = 0x0A000102;
+    config.Store().Record().plcPort = 7001;
+    config.Store().Record().syncIntervalOn = 0;
+    SetRecordFolder(config.Store().Record(), "/data/runs");
+    config.Store().Save();
+    config.Store().SetDefaults();
+    config.Load(); // the page shows what the file held at the start
     MakePage();
     EXPECT_EQ(Edit(ConnectionId::Address)->text(), "10.0.1.2");
     EXPECT_EQ(Edit(ConnectionId::Port)->text(), "7001");
@@ -107,9 +115,9 @@ TEST_F(ConnectionPageTest, StartsFromTheSettingsFileNotConnected)
 
 TEST_F(ConnectionPageTest, ConnectStoresAddressAndPortAndLightsTheLamp)
 {
-    config.Record().syncIntervalOn = 1;
-    config.Record().syncInterval = 30;
-    config.Save();
+    config.Store().Record().syncIntervalOn = 1;
+    config.Store().Record().syncInterval = 30;
+    config.Store().Save();
     MakePage();
     Edit(ConnectionId::Address)->setText("192.168.4.20");
     Type(ConnectionId::Port, "6600");
@@ -123,10 +131,8 @@ TEST_F(ConnectionPageTest, ConnectStoresAddressAndPortAndLightsTheLamp)
     EXPECT_EQ(console.calls, (QStringList{"SetReportRefresh(1,30)"}));
     EXPECT_TRUE(boxes.shown.empty());
 
-    config.SetDefaults();
-    config.Load();
-    EXPECT_EQ(testenv::Copy(config.Record().plcAddress), 0xC0A80414u);
-    EXPECT_EQ(testenv::Copy(config.Record().plcPort), 6600u);
+    EXPECT_EQ(testenv::Copy(FileRecord().plcAddress), 0xC0A80414u);
+    EXPECT_EQ(testenv::Copy(FileRecord().plcPort), 6600u);
 }
 
 TEST_F(ConnectionPageTest, BadPortOrAddressIsRefusedBeforeTheLink)
@@ -163,8 +169,8 @@ TEST_F(ConnectionPageTest, AFailedConnectFlashesTheLampAndChangesNothingElse)
 
 TEST_F(ConnectionPageTest, TimeSyncOnTheSameMachineAsksAtConnect)
 {
-    config.Record().syncTime = 1;
-    config.Save();
+    config.Store().Record().syncTime = 1;
+    config.Store().Save();
     MakePage();
     EXPECT_TRUE(Box(ConnectionId::SyncTime)->isChecked());
 
@@ -176,8 +182,7 @@ TEST_F(ConnectionPageTest, TimeSyncOnTheSameMachineAsksAtConnect)
     EXPECT_EQ(client->Count("Connect"), 0);
     EXPECT_FALSE(Box(ConnectionId::SyncTime)->isChecked());
     EXPECT_EQ(console.calls, (QStringList{"SetTimeSync(1)", "SetTimeSync(0)"}));
-    config.Load();
-    EXPECT_EQ(testenv::Copy(config.Record().syncTime),
+    EXPECT_EQ(testenv::Copy(FileRecord().syncTime),
               1u); // the settings still hold it for the next start
 
     // With sync now off the next connect asks nothing.
@@ -189,8 +194,8 @@ TEST_F(ConnectionPageTest, TimeSyncOnTheSameMachineAsksAtConnect)
 
 TEST_F(ConnectionPageTest, TimeSyncAnsweredNoStillConnects)
 {
-    config.Record().syncTime = 1;
-    config.Save();
+    config.Store().Record().syncTime = 1;
+    config.Store().Save();
     MakePage();
     // The ticked box from the settings is what the console does, from the start.
     EXPECT_EQ(console.calls, QStringList{"SetTimeSync(1)"});
@@ -215,8 +220,7 @@ TEST_F(ConnectionPageTest, SwitchingTimeSyncOnWhileLinkedToThisMachineAsksToCont
     Click(ConnectionId::SyncTime);
     EXPECT_TRUE(Box(ConnectionId::SyncTime)->isChecked());
     EXPECT_EQ(console.calls.filter("SetTimeSync"), QStringList{"SetTimeSync(1)"});
-    config.Load();
-    EXPECT_EQ(testenv::Copy(config.Record().syncTime), 1u);
+    EXPECT_EQ(testenv::Copy(FileRecord().syncTime), 1u);
 }
 
 TEST_F(ConnectionPageTest, SyncIntervalRaisesSmallIntervalsAndDrivesTheRefreshTimer)
@@ -233,9 +237,8 @@ TEST_F(ConnectionPageTest, SyncIntervalRaisesSmallIntervalsAndDrivesTheRefreshTi
     console.calls.clear();
     Type(ConnectionId::Interval, "25"); // each change restarts the timer with the number as typed
     EXPECT_EQ(console.calls.last(), "SetReportRefresh(1,25)");
-    config.Load();
-    EXPECT_EQ(testenv::Copy(config.Record().syncInterval), 25u);
-    EXPECT_EQ(testenv::Copy(config.Record().syncIntervalOn), 1u);
+    EXPECT_EQ(testenv::Copy(FileRecord().syncInterval), 25u);
+    EXPECT_EQ(testenv::Copy(FileRecord().syncIntervalOn), 1u);
 
     console.calls.clear();
     Click(ConnectionId::SyncInterval);
@@ -286,15 +289,14 @@ TEST_F(ConnectionPageTest, UpdateChecksSizeAndFolderBeforeSending)
     }
     // The empty folder was put back from the settings as loaded.
     EXPECT_EQ(Edit(ConnectionId::Folder)->text(), "/r");
-    config.Load();
-    EXPECT_EQ(testenv::Copy(config.Record().maxFileSize), 4000u);
-    EXPECT_EQ(testenv::Copy(config.Record().maxLoggingOverlap), 50u);
+    EXPECT_EQ(testenv::Copy(FileRecord().maxFileSize), 4000u);
+    EXPECT_EQ(testenv::Copy(FileRecord().maxLoggingOverlap), 50u);
 }
 
 TEST_F(ConnectionPageTest, ARefusedFolderShowsTheStoredFolderAgain)
 {
-    SetRecordFolder(config.Record(), "/data/stored");
-    config.Save();
+    SetRecordFolder(config.Store().Record(), "/data/stored");
+    config.Store().Save();
     MakePage();
     ConnectPage();
     client->commandResult = false;
@@ -378,12 +380,11 @@ TEST_F(ConnectionPageTest, MonitoringOptionsSaveEachChangeAndSendTheHealthCheckO
     MakePage();
     ConnectPage();
     {
-        CMonitoringOptionsDlg dlg(config, session.get());
+        CMonitoringOptionsDlg dlg(config.Monitoring(), session.get());
         QTest::mouseClick(dlg.Control(MonitoringId::QueryAll), Qt::LeftButton);
         QTest::mouseClick(dlg.Control(MonitoringId::AutoHealthCheck), Qt::LeftButton);
-        config.Load();
-        EXPECT_EQ(testenv::Copy(config.Record().queryAlarmsOnConnect), 1u);
-        EXPECT_EQ(testenv::Copy(config.Record().autoHealthCheck), 1);
+        EXPECT_EQ(testenv::Copy(FileRecord().queryAlarmsOnConnect), 1u);
+        EXPECT_EQ(testenv::Copy(FileRecord().autoHealthCheck), 1);
         auto* interval = qobject_cast<QLineEdit*>(dlg.Control(MonitoringId::Interval));
         EXPECT_EQ(interval->text(), "10");
         interval->setText("25");
@@ -391,18 +392,16 @@ TEST_F(ConnectionPageTest, MonitoringOptionsSaveEachChangeAndSendTheHealthCheckO
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
     EXPECT_EQ(client->calls, QStringList{"AutoHealthCheck(1,25000)"});
-    config.Load();
-    EXPECT_EQ(testenv::Copy(config.Record().healthCheckInterval), 25u);
+    EXPECT_EQ(testenv::Copy(FileRecord().healthCheckInterval), 25u);
 
     client->calls.clear();
     {
-        CMonitoringOptionsDlg dlg(config, session.get());
+        CMonitoringOptionsDlg dlg(config.Monitoring(), session.get());
         QTest::mouseClick(dlg.Control(MonitoringId::AutoHealthCheck), Qt::LeftButton);
         QTest::mouseClick(dlg.Control(MonitoringId::Cancel), Qt::LeftButton);
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     }
     EXPECT_TRUE(client->calls.isEmpty());
-    config.Load();
-    EXPECT_EQ(testenv::Copy(config.Record().autoHealthCheck),
+    EXPECT_EQ(testenv::Copy(FileRecord().autoHealthCheck),
               0); // saved at the click, kept after Cancel
 }

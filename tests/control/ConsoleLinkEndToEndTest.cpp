@@ -8,7 +8,7 @@
 #include "displays/DisplayWindow.h"
 #include "monitor/SystemReport.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 
@@ -131,10 +131,10 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
     CPlcSimProcess plc;
     ASSERT_TRUE(plc.Start(options)) << "plcsim did not start";
 
-    CDryEndConfig config;
-    config.SetDefaults();
-    config.Record().plcPort = plc.Port();
-    config.Save();
+    CSettings config;
+    config.Store().SetDefaults();
+    config.Store().Record().plcPort = plc.Port();
+    config.Store().Save();
 
     CLinkLossBoxes boxes;
     platform::SetMessageBoxes(&boxes);
@@ -156,7 +156,7 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
 
         // "Auto Sync to PLC on connect", then "Connect".
         QTest::mouseClick(setup->Control(ConnectionId::AutoSync), Qt::LeftButton, {}, QPoint(8, 8));
-        ASSERT_EQ(testenv::Copy(config.Record().queryReportOnConnect), 1u);
+        ASSERT_EQ(testenv::Copy(config.Store().Record().queryReportOnConnect), 1u);
         QTest::mouseClick(setup->Control(ConnectionId::Connect), Qt::LeftButton);
         ASSERT_TRUE(program.Session().IsConnected()) << boxes.Texts().join('|').toStdString();
         EXPECT_EQ(lamp->ColourOffset(), CLampStatic::Green);
@@ -193,6 +193,11 @@ TEST(ConsoleLinkEndToEnd, ConnectAttachSubscribeRecordAndReconnectAfterTheLinkIs
                              << counts.lines[2] << " nav " << counts.navigation << " 7000 "
                              << counts.soundSpeed << " 7004 " << counts.beamAngles << " 7006 "
                              << counts.beamRanges << " 7011 " << counts.image;
+        // The three "EdgeTech Data Scaling" switches, as the first session ticks them.
+        for (int id : {DisplaySetupId::ScaleHf, DisplaySetupId::ScaleLf, DisplaySetupId::ScaleSbp})
+            QTest::mouseClick(displays->Control(id), Qt::LeftButton, {}, QPoint(8, 8));
+        for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
+            EXPECT_TRUE(program.Intake().Scaler(i).IsEnabled()) << "scaler " << i;
         console.TabCtrl()->SelectTab(ConsolePage::Displays);
         Snapshot(&console, QStringLiteral("displays-streams.png"));
 

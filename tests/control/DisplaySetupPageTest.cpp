@@ -5,7 +5,7 @@
 #include "platform/AppMessage.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@ class DisplaySetupPageTest : public ::testing::Test
 protected:
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = nullptr;
     std::unique_ptr<CControllerSession> session;
     std::array<CDataScaler, 5> scalers;
@@ -34,11 +34,18 @@ protected:
         platform::SetMessageBoxes(&boxes);
         auto fake = std::make_unique<CFakeMarlClient>();
         client = fake.get();
-        session = std::make_unique<CControllerSession>(config, boxes, clock, std::move(fake));
+        session = std::make_unique<CControllerSession>(config.Connection(), config.Monitoring(), boxes, clock,
+                                                       std::move(fake));
+        MakePage();
+    }
+    void MakePage()
+    {
         page = std::make_unique<CDisplaySetupPage>(
             session.get(),
-            CDisplaySetupPage::Scalers{&scalers[0], &scalers[1], &scalers[2], &scalers[3], &scalers[4]});
+            CDisplaySetupPage::Scalers{&scalers[0], &scalers[1], &scalers[2], &scalers[3], &scalers[4]},
+            &config.Scaling());
     }
+    bool BoxChecked(int id) { return qobject_cast<QCheckBox*>(page->Control(id))->isChecked(); }
     void TearDown() override
     {
         page.reset();
@@ -311,6 +318,31 @@ TEST_F(DisplaySetupPageTest, ScalingSwitchesAndResetsReachTheSonarsScalers)
     EXPECT_EQ(scalers[2].Reference(), 5); // the low-frequency one is left alone
     EXPECT_TRUE(scalers[0].IsEnabled());  // reset leaves the switch
     EXPECT_TRUE(qobject_cast<QCheckBox*>(page->Control(DisplaySetupId::ScaleHf))->isChecked());
+}
+
+// The switches live in the settings: a page starts from them, a click changes them, and a change made
+// elsewhere shows on the boxes and reaches the scalers.
+TEST_F(DisplaySetupPageTest, ScalingSwitchesFollowTheirSettings)
+{
+    Click(DisplaySetupId::ScaleLf);
+    EXPECT_EQ(config.Scaling().Get().on, (std::array<bool, 3>{false, true, false}));
+
+    config.Scaling().Set({{true, false, true}});
+    EXPECT_TRUE(BoxChecked(DisplaySetupId::ScaleHf));
+    EXPECT_FALSE(BoxChecked(DisplaySetupId::ScaleLf));
+    EXPECT_TRUE(BoxChecked(DisplaySetupId::ScaleSbp));
+    const bool expected[5] = {true, true, false, false, true};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(scalers[size_t(i)].IsEnabled(), expected[i]) << "scaler " << i;
+
+    page.reset();
+    for (CDataScaler& s : scalers)
+        s.SetEnabled(false);
+    MakePage();
+    EXPECT_TRUE(BoxChecked(DisplaySetupId::ScaleHf));
+    EXPECT_TRUE(page->ScalingOn(2));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(scalers[size_t(i)].IsEnabled(), expected[i]) << "scaler " << i << " from the start";
 }
 
 TEST_F(DisplaySetupPageTest, StreamsStillAskedForAreSubscribedAgainAsTheirSensorsAppear)

@@ -6,7 +6,7 @@
 #include "displays/DisplayWindow.h"
 #include "platform/ColourRef.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/RecordedLink.h"
 #include "support/TestEnvironment.h"
 
@@ -32,7 +32,7 @@ class EdgeTechPageTest : public ::testing::Test
 {
 protected:
     CRecordedLink link;
-    CDryEndConfig& config = link.config;
+    CSettings& config = link.config;
     CFakeMarlClient* client = link.client;
     CControllerSession* session = &link.session;
     CDisplayManager displays;
@@ -41,7 +41,7 @@ protected:
     {
         platform::SetMessageBoxes(&link.boxes);
         ASSERT_TRUE(link.Connect());
-        config.Save();
+        config.Store().Save();
         displays.SetWindowFactory([](int i) { return i == 2 ? new CDisplayWindow(2) : nullptr; });
         displays.CreateDisplays();
     }
@@ -56,11 +56,11 @@ protected:
         switch (which)
         {
         case Hf:
-            return std::make_unique<CSidescanHfPage>(config, session);
+            return std::make_unique<CSidescanHfPage>(config.SidescanHf(), session);
         case Lf:
-            return std::make_unique<CSidescanLfPage>(config, session);
+            return std::make_unique<CSidescanLfPage>(config.SidescanLf(), session);
         default:
-            return std::make_unique<CSubBottomPage>(config, session, &displays);
+            return std::make_unique<CSubBottomPage>(config.SubBottom(), session, &displays);
         }
     }
     static void Click(CEdgeTechPage& page, int id, Qt::KeyboardModifiers mods = {})
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(EdgeTechPageTest, EachPageHasItsControlsAndStartsFromItsSettingsFields)
 {
-    ConfigRecord& r = config.Record();
+    ConfigRecord& r = config.Store().Record();
     r.hfRangeIndex = 3;
     r.hfPowerIndex = 40;
     r.lfRangeIndex = 6;
@@ -97,7 +97,7 @@ TEST_F(EdgeTechPageTest, EachPageHasItsControlsAndStartsFromItsSettingsFields)
     r.sbpGainIndex = 11;
     r.sbpPowerIndex = 7;
     r.sbpPingPeriod = 250.0f;
-    config.Save();
+    config.Store().Save();
 
     struct Case
     {
@@ -223,13 +223,13 @@ TEST_F(EdgeTechPageTest, BesideTheReadOutsThePagesShowWhatThePingsSayIsInForce)
 
 TEST_F(EdgeTechPageTest, SettingsFieldsOutsideTheTablesAreBroughtToTheirEnds)
 {
-    ConfigRecord& r = config.Record();
+    ConfigRecord& r = config.Store().Record();
     r.hfRangeIndex = 0xFFFFFFFFu;
     r.hfPowerIndex = 1000;
     r.sbpGainIndex = 12;
     r.sbpPowerIndex = 0x80000000u;
     r.sbpPingPeriod = std::numeric_limits<float>::quiet_NaN();
-    config.Save();
+    config.Store().Save();
 
     auto hf = Make(Hf);
     EXPECT_EQ(hf->StepIndex(), 6);
@@ -242,10 +242,10 @@ TEST_F(EdgeTechPageTest, SettingsFieldsOutsideTheTablesAreBroughtToTheirEnds)
     EXPECT_EQ(Text(*sbp, EdgeTechId::Period), "0");
 
     r.sbpPingPeriod = -5.0f;
-    config.Save();
+    config.Store().Save();
     EXPECT_EQ(Make(Sbp)->PingPeriod(), 0.0f);
     r.sbpPingPeriod = 1e30f;
-    config.Save();
+    config.Store().Save();
     EXPECT_EQ(Text(*Make(Sbp), EdgeTechId::Period), "999999");
 }
 
@@ -271,7 +271,7 @@ TEST_F(EdgeTechPageTest, ArrowsStopAtBothEndsAndCtrlStepsPowerByTenOnlyWithinIts
     };
     for (const Case& c : cases)
     {
-        ConfigRecord& r = config.Record();
+        ConfigRecord& r = config.Store().Record();
         const uint32_t start = uint32_t(c.start);
         if (c.which == Hf && c.power)
             r.hfPowerIndex = start;
@@ -285,7 +285,7 @@ TEST_F(EdgeTechPageTest, ArrowsStopAtBothEndsAndCtrlStepsPowerByTenOnlyWithinIts
             r.sbpPowerIndex = start;
         else
             r.sbpGainIndex = start;
-        config.Save();
+        config.Store().Save();
         auto page = Make(c.which);
         const EdgeTechPageTraits& t = page->Traits();
         const int button = c.power ? (c.up ? t.power.up : t.power.down) : (c.up ? t.first.up : t.first.down);
@@ -347,6 +347,7 @@ TEST_F(EdgeTechPageTest, SideScanUpdateSendsPingRangePowerAndTheChosenPulseThenS
 
     // The fields reached the file.
     CDryEndConfig other;
+    config.Flush();
     ASSERT_TRUE(other.Load());
     EXPECT_EQ(testenv::Copy(other.Record().hfRangeIndex), 2u);
     EXPECT_EQ(testenv::Copy(other.Record().hfPowerIndex), 11u);
@@ -357,6 +358,7 @@ TEST_F(EdgeTechPageTest, SideScanUpdateSendsPingRangePowerAndTheChosenPulseThenS
     Click(*page, 1091);
     Click(*page, 1113);
     EXPECT_TRUE(client->calls.isEmpty());
+    config.Flush();
     ASSERT_TRUE(other.Load());
     EXPECT_EQ(testenv::Copy(other.Record().hfRangeIndex), 1u);
 }
@@ -398,6 +400,7 @@ TEST_F(EdgeTechPageTest, SbpUpdateSendsPingGainPowerPulseAndWritesTheWaterfallCa
                                           "SetPulse(11000,SB_2-16kHz_FM_20ms.spf)"}));
     EXPECT_EQ(Caption(), "Sub Bottom Profiler      Power = 50, Gain = 16, Ping Period = 250 ms");
     CDryEndConfig other;
+    config.Flush();
     ASSERT_TRUE(other.Load());
     EXPECT_EQ(testenv::Copy(other.Record().sbpGainIndex), 4u);
     EXPECT_EQ(testenv::Copy(other.Record().sbpPowerIndex), 50u);
@@ -495,6 +498,7 @@ TEST_F(EdgeTechPageTest, ThePageStoresItsFieldsWhenItGoes)
         Click(*page, 1109);
     }
     CDryEndConfig other;
+    config.Flush();
     ASSERT_TRUE(other.Load());
     EXPECT_EQ(testenv::Copy(other.Record().lfRangeIndex), 1u);
     EXPECT_EQ(testenv::Copy(other.Record().lfPowerIndex), 1u);

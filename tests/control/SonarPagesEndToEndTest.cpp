@@ -11,7 +11,7 @@
 #include "controls/ConsoleTabCtrl.h"
 #include "displays/DisplayWindow.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
 #include "support/Snapshot.h"
 #include "support/TestEnvironment.h"
@@ -67,11 +67,11 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
     QDir().mkpath(dataRoot);
     ASSERT_TRUE(plc.Start({"--data-root", dataRoot, "--no-alarms"})) << "plcsim did not start";
 
-    CDryEndConfig config;
-    config.SetDefaults();
-    config.Record().plcPort = plc.Port();
-    config.Record().queryReportOnConnect = 1; // the run list attaches the pages
-    config.Save();
+    CSettings config;
+    config.Store().SetDefaults();
+    config.Store().Record().plcPort = plc.Port();
+    config.Store().Record().queryReportOnConnect = 1; // the run list attaches the pages
+    config.Store().Save();
 
     CScriptedMessageBox boxes;
     platform::SetMessageBoxes(&boxes);

@@ -6,7 +6,7 @@
 #include "controls/ShadeButton.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "sonar/SonarDescription.h"
 #include "support/RecordedLink.h"
 #include "support/TestEnvironment.h"
@@ -46,7 +46,7 @@ class SonarSettingsTest : public ::testing::Test
 {
 protected:
     CRecordedLink link;
-    CDryEndConfig& config = link.config;
+    CSettings& config = link.config;
     CScriptedMessageBox& boxes = link.boxes;
     CFakeMarlClient* client = link.client;
     CControllerSession* session = &link.session;
@@ -57,8 +57,9 @@ protected:
     {
         platform::SetMessageBoxes(&boxes);
         ASSERT_TRUE(link.Connect());
-        config.Save();
-        host = std::make_unique<CSonarSettingsHost>(config, session, &description);
+        config.Store().Save();
+        host = std::make_unique<CSonarSettingsHost>(config.Transceiver(), config.Filters(), session,
+                                                    &description);
     }
     void TearDown() override
     {
@@ -326,7 +327,7 @@ TEST_F(SonarSettingsTest, ShowPowerMeasuresAgainstTheSpanAndShowsOffBelowOnePerc
 TEST_F(SonarSettingsTest, TheControllersValuesMoveBarsAndReadOutsButSendAndStoreNothing)
 {
     Load(Description());
-    const float savedRange = config.Record().qvRange;
+    const float savedRange = config.Store().Record().qvRange;
     host->ShowRange(7.0f);
     EXPECT_EQ(Bar(TransceiverId::RangeBar)->value(), 0);
     EXPECT_EQ(Text(TransceiverId::RangeText), "7 m");
@@ -356,7 +357,7 @@ TEST_F(SonarSettingsTest, TheControllersValuesMoveBarsAndReadOutsButSendAndStore
     EXPECT_EQ(qobject_cast<QPushButton*>(Page().Control(TransceiverId::Ping))->text(), "ENABLED");
 
     EXPECT_TRUE(client->calls.isEmpty());
-    EXPECT_EQ(config.Record().qvRange, savedRange);
+    EXPECT_EQ(config.Store().Record().qvRange, savedRange);
 }
 
 // The controller's settings can overtake the notice of its description (both answer the attach's
@@ -434,13 +435,14 @@ TEST_F(SonarSettingsTest, ScrollingSetsTheValueItsReadOutAndTheSavedSettings)
     EXPECT_EQ(Text(TransceiverId::RateText), "0 p/s");
 
     CDryEndConfig other;
+    config.Flush();
     ASSERT_TRUE(other.Load());
     EXPECT_EQ(testenv::Copy(other.Record().qvRange), 500.0f);
     EXPECT_EQ(testenv::Copy(other.Record().qvPower), 0.0f);
     EXPECT_FLOAT_EQ(testenv::Copy(other.Record().qvPulseWidth), 300e-6f);
     EXPECT_EQ(testenv::Copy(other.Record().qvMaxPingRate), 0.4f);
     // The gain lives in memory only.
-    EXPECT_EQ(testenv::Copy(config.Record().qvGain), 20.0f);
+    EXPECT_EQ(testenv::Copy(config.Store().Record().qvGain), 20.0f);
 
     client->calls.clear();
     QTest::mouseClick(Page().Control(TransceiverId::Ping), Qt::LeftButton);
@@ -466,6 +468,7 @@ TEST_F(SonarSettingsTest, UpdateSendsTheSixSettingsInOrderStoresThePingStateAndA
                                           "PulseWidth(11003,3.3e-05)", "MaxPingRate(11003,1)",
                                           "PingEnable(11003,0)", "QueryRemoteSettings(11003)"}));
     CDryEndConfig other;
+    config.Flush();
     ASSERT_TRUE(other.Load());
     EXPECT_EQ(testenv::Copy(other.Record().qvPingEnable), 0u);
 
@@ -475,6 +478,7 @@ TEST_F(SonarSettingsTest, UpdateSendsTheSixSettingsInOrderStoresThePingStateAndA
     QTest::mouseClick(Page().Control(TransceiverId::Ping), Qt::LeftButton);
     QTest::mouseClick(Page().Control(TransceiverId::Update), Qt::LeftButton);
     EXPECT_TRUE(client->calls.isEmpty());
+    config.Flush();
     ASSERT_TRUE(other.Load());
     EXPECT_EQ(testenv::Copy(other.Record().qvPingEnable), 1u);
 }
@@ -581,15 +585,14 @@ TEST_F(SonarSettingsTest, FilterFlagsFollowTheBoxAndTheControllersRecord)
     for (int id : {FilterId::MinRange, FilterId::MaxRange, FilterId::MinDepth, FilterId::MaxDepth})
         EXPECT_FALSE(Filters().Control(id)->isEnabled());
     EXPECT_EQ(Edit(FilterId::MaxRange)->text(), "400.0");
-    // The controller's values became the page's limits and settings fields, not yet the file.
-    EXPECT_EQ(testenv::Copy(config.Record().filterMaxRange), 400.0f);
-    CDryEndConfig other;
-    ASSERT_TRUE(other.Load());
-    EXPECT_EQ(testenv::Copy(other.Record().filterMaxRange), 0.0f);
+    // The controller's values became the page's limits and its settings.
+    EXPECT_EQ(config.Filters().Get().maxRange, 400.0f);
 
     client->calls.clear();
     QTest::mouseClick(Filters().Control(FilterId::Update), Qt::LeftButton);
     EXPECT_EQ(client->calls.last(), "BottomDetectFlags(11003,0)");
+    CDryEndConfig other;
+    config.Flush();
     ASSERT_TRUE(other.Load());
     EXPECT_EQ(testenv::Copy(other.Record().filterMaxRange), 400.0f);
 

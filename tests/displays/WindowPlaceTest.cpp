@@ -1,7 +1,7 @@
 // The one rule for a stored window place: on a screen, no larger than it, whatever the file held.
 #include "displays/WindowPlace.h"
 
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -81,15 +81,15 @@ TEST(WindowPlace, AWindowTakesItsFittedPlaceAndStoresWhatItHas)
 
 TEST(WindowPlace, AFreshSettingsFileHoldsNoPlaceForAnyWindow)
 {
-    auto fresh = []
+    CSettings settings;
+    auto fresh = [&settings]
     {
-        CDryEndConfig config;
-        config.SetDefaults();
-        return config.Record();
+        settings.Store().Clear();
+        settings.Store().SetDefaults();
     };
-    const ConfigRecord defaults = fresh();
+    fresh();
     for (int i = 0; i < 10; ++i)
-        EXPECT_FALSE(windowplace::HasStoredPlace(defaults, i)) << i;
+        EXPECT_FALSE(windowplace::HasStoredPlace(settings, i)) << i;
     // A rectangle or a corner of the window's own, and only that window has a place.
     const struct
     {
@@ -116,10 +116,10 @@ TEST(WindowPlace, AFreshSettingsFileHoldsNoPlaceForAnyWindow)
                   }}};
     for (const auto& c : cases)
     {
-        ConfigRecord r = fresh();
-        c.place(r);
+        fresh();
+        c.place(settings.Store().Record());
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(windowplace::HasStoredPlace(r, i), i == c.index) << c.index << " then " << i;
+            EXPECT_EQ(windowplace::HasStoredPlace(settings, i), i == c.index) << c.index << " then " << i;
     }
 }
 

@@ -10,7 +10,7 @@
 #include "gl/BathyDisplayDlg.h"
 #include "gl/ImageryDisplayDlg.h"
 #include "gl/WedgeDisplay.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 #include "tests/gl/GLTestSupport.h"
@@ -67,14 +67,14 @@ TEST(MultibeamLive, BothWindowsLiveFromThePlcAndTheWreckShows)
     CPlcSimProcess plc;
     ASSERT_TRUE(plc.Start({"--data-root", dataRoot, "--no-alarms", "--rate", "2"}));
 
-    CDryEndConfig config;
-    config.SetDefaults();
-    config.Record().plcPort = plc.Port();
-    config.Record().consoleLeft = 0;
-    config.Record().consoleTop = 0;
-    config.Record().bathyRect = {830, 0, 1470, 384};
-    config.Record().imageryRect = {830, 392, 1470, 776};
-    config.Save();
+    CSettings config;
+    config.Store().SetDefaults();
+    config.Store().Record().plcPort = plc.Port();
+    config.Store().Record().consoleLeft = 0;
+    config.Store().Record().consoleTop = 0;
+    config.Store().Record().bathyRect = {830, 0, 1470, 384};
+    config.Store().Record().imageryRect = {830, 392, 1470, 776};
+    config.Store().Save();
     {
         CConsoleProgram program(config);
         program.Initialise();

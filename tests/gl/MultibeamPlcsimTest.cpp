@@ -11,7 +11,7 @@
 #include "netutils/QvFile.h"
 #include "netutils/QvProtocol.h"
 #include "platform/Clock.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "sonar/SonarDescription.h"
 #include "support/PlcsimRecording.h"
 #include "support/TestEnvironment.h"
@@ -63,7 +63,7 @@ void Snapshot(QWidget& w, const QString& name)
 class MultibeamAgainstPlcsim : public ::testing::Test
 {
 protected:
-    CDryEndConfig config;
+    CSettings config;
     CScriptedMessageBox boxes;
     CFakeClock clock;
     CRecordIntake intake{boxes, clock};

@@ -11,9 +11,10 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "sonar/SonarDescription.h"
 #include "support/PlcsimRecording.h"
+#include "support/SavedSettings.h"
 #include "support/TestEnvironment.h"
 #include "tests/gl/GLTestSupport.h"
 
@@ -34,13 +35,6 @@ namespace
 using namespace gltest;
 constexpr double Pi = 3.141592653589793;
 
-ConfigRecord FileRecord()
-{
-    CDryEndConfig probe;
-    probe.Load();
-    return probe.Record();
-}
-
 class COwner : public IDisplayOwner
 {
 public:
@@ -51,10 +45,10 @@ public:
 class MultibeamWindows : public ::testing::Test
 {
 protected:
-    CDryEndConfig config;
+    CSettings config;
     void SetUp() override { QFile::remove(QString::fromStdString(CDryEndConfig::FilePath())); }
     void TearDown() override { QFile::remove(QString::fromStdString(CDryEndConfig::FilePath())); }
-    // A settings file with the two places set.
+    // A settings file with the two places set, read as the program starts.
     void StorePlaces(ConfigRect bathy, ConfigRect imagery)
     {
         CDryEndConfig store;
@@ -62,12 +56,14 @@ protected:
         store.Record().bathyRect = bathy;
         store.Record().imageryRect = imagery;
         store.Save();
+        config.Load();
     }
+    ConfigRecord FileRecord() { return testenv::SavedRecord(config); }
 };
 
 TEST_F(MultibeamWindows, BathymetryDialogItsMenuAndThePointColour)
 {
-    CBathyDisplayDlg dlg(config);
+    CBathyDisplayDlg dlg(config.Bathy());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("2D Bathymetry"));
     EXPECT_EQ(dlg.DisplayIndex(), 8);
     EXPECT_EQ(dlg.minimumSize(), QSize(300, 300));
@@ -92,8 +88,8 @@ TEST_F(MultibeamWindows, BathymetryDialogItsMenuAndThePointColour)
 TEST_F(MultibeamWindows, EachWindowOpensAtItsStoredPlaceAndKeepsItWhenMoved)
 {
     StorePlaces({100, 120, 600, 520}, {700, 80, 1100, 480});
-    CBathyDisplayDlg bathy(config);
-    CImageryDisplayDlg imagery(config);
+    CBathyDisplayDlg bathy(config.Bathy());
+    CImageryDisplayDlg imagery(config.Imagery());
     EXPECT_EQ(bathy.geometry(), QRect(100, 120, 500, 400));
     EXPECT_EQ(imagery.geometry(), QRect(700, 80, 400, 400));
 
@@ -120,8 +116,8 @@ TEST_F(MultibeamWindows, NeverSavedPlacesKeepTheTemplateSizeAndAbsurdOnesLandOnT
     for (ConfigRect r : {ConfigRect{0, 0, 0, 0}, ConfigRect{10, 10, 5, 200}})
     {
         StorePlaces(r, r);
-        CBathyDisplayDlg bathy(config);
-        CImageryDisplayDlg imagery(config);
+        CBathyDisplayDlg bathy(config.Bathy());
+        CImageryDisplayDlg imagery(config.Imagery());
         EXPECT_EQ(bathy.size(), QSize(480, 360));
         EXPECT_EQ(imagery.size(), QSize(460, 400));
     }
@@ -133,8 +129,8 @@ TEST_F(MultibeamWindows, NeverSavedPlacesKeepTheTemplateSizeAndAbsurdOnesLandOnT
         SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) +
                      "," + std::to_string(r.bottom));
         StorePlaces(r, r);
-        CBathyDisplayDlg bathy(config);
-        CImageryDisplayDlg imagery(config);
+        CBathyDisplayDlg bathy(config.Bathy());
+        CImageryDisplayDlg imagery(config.Imagery());
         for (const QWidget* w : {static_cast<QWidget*>(&bathy), static_cast<QWidget*>(&imagery)})
             EXPECT_TRUE(screen.contains(w->geometry()))
                 << w->x() << "," << w->y() << " " << w->width() << "x" << w->height();
@@ -144,8 +140,8 @@ TEST_F(MultibeamWindows, NeverSavedPlacesKeepTheTemplateSizeAndAbsurdOnesLandOnT
 TEST_F(MultibeamWindows, ImageryDialogAndClosingBothWindows)
 {
     COwner owner;
-    CImageryDisplayDlg imagery(config);
-    CBathyDisplayDlg bathy(config);
+    CImageryDisplayDlg imagery(config.Imagery());
+    CBathyDisplayDlg bathy(config.Bathy());
     imagery.SetOwner(&owner);
     bathy.SetOwner(&owner);
     EXPECT_EQ(imagery.windowTitle(), QStringLiteral("Imagery Display"));
@@ -183,8 +179,8 @@ public:
 
 TEST_F(MultibeamWindows, APressOnEitherPictureStaysInThePicture)
 {
-    CImageryDisplayDlg imagery(config);
-    CBathyDisplayDlg bathy(config);
+    CImageryDisplayDlg imagery(config.Imagery());
+    CBathyDisplayDlg bathy(config.Bathy());
     ASSERT_TRUE(ShowAndSettle(imagery, *imagery.WedgeWindow()));
     ASSERT_TRUE(ShowAndSettle(bathy, *bathy.ProfileWindow()));
     const struct

@@ -1,7 +1,7 @@
 #include "tests/intake/IntakeFixture.h"
 
 #include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -130,11 +130,11 @@ TEST_P(IntakeLiveTest, EveryStreamReachesItsTargetAndALostLinkIsReported)
     CLoggingMessageBox boxes(targets.calls);
     CLoggingClock clock(targets.calls);
     CRecordIntake intake(boxes, clock);
-    CDryEndConfig config;
-    config.Record().queryAlarmsOnConnect = 0;
-    config.Record().queryReportOnConnect = 1;
-    config.Record().autoHealthCheck = 0;
-    CControllerSession session(config, boxes, clock);
+    CSettings config;
+    config.Store().Record().queryAlarmsOnConnect = 0;
+    config.Store().Record().queryReportOnConnect = 1;
+    config.Store().Record().autoHealthCheck = 0;
+    CControllerSession session(config.Connection(), config.Monitoring(), boxes, clock);
     session.SetIntake(&intake);
     intake.SetReceivers(targets.All());
 

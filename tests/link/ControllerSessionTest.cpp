@@ -2,7 +2,7 @@
 #include "tests/intake/IntakeFixture.h"
 
 #include "link/ControllerSession.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -80,8 +80,9 @@ protected:
     CLoggedClient* client = new CLoggedClient(log);
     CLoggingMessageBox boxes{log};
     CLoggingClock clock{log};
-    CDryEndConfig config;
-    CControllerSession session{config, boxes, clock, std::unique_ptr<CMarlRemoteClient>(client)};
+    CSettings config;
+    CControllerSession session{config.Connection(), config.Monitoring(), boxes, clock,
+                               std::unique_ptr<CMarlRemoteClient>(client)};
 
     void SetUp() override
     {
@@ -91,7 +92,7 @@ protected:
     }
     void Options(uint32_t alarms, uint32_t report, uint8_t autoHealth, uint32_t interval)
     {
-        ConfigRecord& r = config.Record();
+        ConfigRecord& r = config.Store().Record();
         r.queryAlarmsOnConnect = alarms;
         r.queryReportOnConnect = report;
         r.autoHealthCheck = autoHealth;

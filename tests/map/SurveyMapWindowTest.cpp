@@ -12,6 +12,7 @@
 #include "tests/contacts/NavFixes.h"
 #include "tests/map/ChartFixtures.h"
 #include "tests/map/Waiting.h"
+#include "vehicle/NavigationText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -74,7 +75,8 @@ struct Fixture
         book = std::make_unique<CContactBook>(nav, boxes, contactsPath);
         map.SetContactBook(book.get());
         CSurveyMapWindow::Hooks hooks;
-        hooks.positionFormat = [this] { return format; };
+        hooks.positionText = [this](double lat, double lon)
+        { return navtext::LatitudeText(lat, format) + "   " + navtext::LongitudeText(lon, format); };
         hooks.openContact = [this](uint32_t id) { opened.push_back(id); };
         hooks.store = &store;
         window = std::make_unique<CSurveyMapWindow>(map, boxes, hooks);

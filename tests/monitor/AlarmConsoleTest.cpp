@@ -10,7 +10,7 @@
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
 #include "support/TestEnvironment.h"
 #include "tests/monitor/AlarmTestSupport.h"
@@ -31,7 +31,7 @@ class AlarmConsoleTest : public ::testing::Test
 protected:
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = new CFakeMarlClient;
     std::unique_ptr<CConsoleProgram> program;
     CAlarmWindow* window = nullptr;
@@ -40,8 +40,8 @@ protected:
     void SetUp() override
     {
         platform::SetMessageBoxes(&boxes);
-        config.SetDefaults();
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Save();
         program = std::make_unique<CConsoleProgram>(config, std::unique_ptr<CMarlRemoteClient>(client),
                                                     &boxes, &clock);
         program->Initialise();
@@ -201,7 +201,7 @@ TEST_F(AlarmConsoleTest, OptionsRunsTheMonitoringOptionsDialogOverTheWindow)
     ASSERT_TRUE(seen) << "no monitoring options dialog came up";
     EXPECT_EQ(over, window);
     EXPECT_EQ(client->calls, (QStringList{"AutoHealthCheck(1,10000)", "AutoHealthCheck(1,10000)"}));
-    EXPECT_EQ(testenv::Copy(config.Record().autoHealthCheck), 1);
+    EXPECT_EQ(testenv::Copy(config.Store().Record().autoHealthCheck), 1);
     window->hide();
 }
 

@@ -9,7 +9,7 @@
 #include "monitor/AlarmWindow.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 
@@ -35,7 +35,7 @@ protected:
     CPlcSimProcess plc;
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     std::unique_ptr<CConsoleProgram> program;
     CAlarmWindow* window = nullptr;
     CLampStatic* lamp = nullptr;
@@ -49,9 +49,9 @@ protected:
         ASSERT_TRUE(plc.Start({"--rate", "100", "--seed", "5", "--data-root", root}))
             << "plcsim did not start";
         platform::SetMessageBoxes(&boxes);
-        config.SetDefaults();
-        config.Record().plcPort = plc.Port();
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Record().plcPort = plc.Port();
+        config.Store().Save();
         program = std::make_unique<CConsoleProgram>(config, nullptr, &boxes, &clock);
         program->Initialise();
         window = program->AlarmDisplay();

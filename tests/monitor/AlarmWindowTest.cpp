@@ -6,7 +6,7 @@
 #include "monitor/AlarmListModel.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "tests/monitor/AlarmTestSupport.h"
 
 #include <QApplication>
@@ -25,11 +25,11 @@ class AlarmWindowTest : public ::testing::Test
 protected:
     CRecordedLink link;
     CScriptedMessageBox& boxes = link.boxes;
-    CDryEndConfig& config = link.config;
+    CSettings& config = link.config;
     CFakeMarlClient* client = link.client;
     CControllerSession& session = link.session;
     CAlarmAlert alert;
-    CAlarmWindow window{config};
+    CAlarmWindow window{config.Monitoring()};
     QTreeView* view = nullptr;
 
     void SetUp() override
@@ -238,7 +238,7 @@ TEST_F(AlarmWindowTest, OptionsSendsTheHealthCheckAgainAfterOk)
         [&](QWidget* parent)
         {
             ran = true;
-            CMonitoringOptionsDlg dialog(config, &session, parent);
+            CMonitoringOptionsDlg dialog(config.Monitoring(), &session, parent);
             QTimer::singleShot(
                 0, &dialog,
                 [&]

@@ -10,7 +10,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Sound.h"
 #include "playback/PlaybackPage.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/TestEnvironment.h"
 #include "tests/playback/XtfFixture.h"
 
@@ -98,8 +98,8 @@ protected:
         folder = FilesFolder();
         ASSERT_TRUE(QDir().mkpath(folder));
         platform::SetProgramFolder(folder.toStdString());
-        config.SetDefaults();
-        config.Save();
+        config.Store().SetDefaults();
+        config.Store().Save();
         platform::SetMessageBoxes(&boxes);
         platform::SetSound(&sound);
         platform::SetClock(&clock);
@@ -191,7 +191,7 @@ protected:
     CFakeSound sound;
     CFakeClock clock;
     CScriptedFileDialog dialogs;
-    CDryEndConfig config;
+    CSettings config;
     std::unique_ptr<CConsoleProgram> program;
     CConsoleDlg* console = nullptr;
     CPlaybackPage* page = nullptr;

@@ -9,7 +9,7 @@
 #include "monitor/SystemReport.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 #include "tests/plcsim/SmallDisk.h"
@@ -66,11 +66,11 @@ TEST(ConsoleOnPlc, ADiskThatFillsWhileLoggingTurnsTheConsoleIdleAndBlinking)
     CScriptedMessageBox boxes;
     CFakeClock clock;
     platform::SetMessageBoxes(&boxes);
-    CDryEndConfig config;
-    config.SetDefaults();
-    config.Record().plcPort = plc.Port();
-    config.Record().queryAlarmsOnConnect = 1; // the warning stands already: it is asked for
-    config.Save();
+    CSettings config;
+    config.Store().SetDefaults();
+    config.Store().Record().plcPort = plc.Port();
+    config.Store().Record().queryAlarmsOnConnect = 1; // the warning stands already: it is asked for
+    config.Store().Save();
     {
         CConsoleProgram program(config, nullptr, &boxes, &clock);
         program.Initialise();
@@ -172,11 +172,11 @@ TEST(ConsoleOnPlc, AConsolePastTheLimitIsToldWhyAndConnectsOnceAPlaceIsFree)
     };
     CFakeClock clock;
     platform::SetMessageBoxes(&boxes);
-    CDryEndConfig config;
-    config.SetDefaults();
-    config.Record().plcPort = plc.Port();
-    config.Record().queryReportOnConnect = 1; // a served link fills the report
-    config.Save();
+    CSettings config;
+    config.Store().SetDefaults();
+    config.Store().Record().plcPort = plc.Port();
+    config.Store().Record().queryReportOnConnect = 1; // a served link fills the report
+    config.Store().Save();
     {
         CConsoleProgram program(config, nullptr, &boxes, &clock);
         program.Initialise();

@@ -4,7 +4,7 @@
 #include "link/ControllerSession.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxService.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/FakeMarlClient.h"
 #include "support/QtPrinters.h"
 
@@ -14,16 +14,21 @@ struct CRecordedLink
 {
     CScriptedMessageBox boxes;
     CFakeClock clock;
-    CDryEndConfig config;
+    CSettings config;
     CFakeMarlClient* client = new CFakeMarlClient;
-    CControllerSession session{config, boxes, clock, std::unique_ptr<CMarlRemoteClient>(client)};
+    CControllerSession session{config.Connection(), config.Monitoring(), boxes, clock,
+                               std::unique_ptr<CMarlRemoteClient>(client)};
 
     // Defaults without the queries at connect; the link up and the client's log empty.
     bool Connect()
     {
-        config.SetDefaults();
-        config.Record().queryAlarmsOnConnect = 0;
-        config.Record().autoHealthCheck = 0;
+        config.Store().SetDefaults();
+        config.Monitoring().Change(
+            [](MonitoringSettings& m)
+            {
+                m.queryAlarmsOnConnect = 0;
+                m.autoHealthCheck = 0;
+            });
         const bool up = session.Connect("127.0.0.1", 6510);
         client->calls.clear();
         return up;

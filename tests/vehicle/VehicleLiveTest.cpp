@@ -6,7 +6,7 @@
 #include "controls/ForwardingListCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
 #include "support/TestEnvironment.h"
 #include "vehicle/AttitudeTimeSeries.h"
@@ -149,9 +149,9 @@ TEST(VehicleLive, ALineTurnThroughTheConsoleShowsInAllFiveWindows)
         << "plcsim did not start";
 
     QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
-    CDryEndConfig config;
-    config.SetDefaults();
-    ConfigRecord& r = config.Record();
+    CSettings config;
+    config.Store().SetDefaults();
+    ConfigRecord& r = config.Store().Record();
     r.plcPort = plc.Port();
     r.queryReportOnConnect = 1;
     r.attShowRoll = r.attShowPitch = r.attShowRollRate = 1;
@@ -165,7 +165,7 @@ TEST(VehicleLive, ALineTurnThroughTheConsoleShowsInAllFiveWindows)
     r.headingLeft = 870, r.headingTop = 372;
     r.navLeft = 870, r.navTop = 470;
     r.textLeft = 1360, r.textTop = 372;
-    config.Save();
+    config.Store().Save();
 
     CScriptedMessageBox boxes;
     CFakeSound sound;

@@ -9,7 +9,8 @@
 #include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
+#include "support/SavedSettings.h"
 #include "support/TestEnvironment.h"
 #include "vehicle/AttitudeTimeSeries.h"
 #include "vehicle/ChartPanes.h"
@@ -47,13 +48,6 @@ std::string S(const QString& s)
     return s.toStdString();
 }
 
-ConfigRecord FileRecord()
-{
-    CDryEndConfig probe;
-    probe.Load();
-    return probe.Record();
-}
-
 QvNavigation Nav(const std::function<void(QvNavigation&)>& fill = {})
 {
     QvNavigation n;
@@ -76,6 +70,7 @@ protected:
         QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
         platform::SetMessageBoxes(&boxes);
         platform::SetColourDialogs(&colours);
+        config.Load(); // as the program starts: a file of defaults
     }
     void TearDown() override
     {
@@ -86,10 +81,16 @@ protected:
 
     std::unique_ptr<CAttitudeTimeSeries> Attitude()
     {
-        return std::make_unique<CAttitudeTimeSeries>(config, series1, series2);
+        return std::make_unique<CAttitudeTimeSeries>(config.Attitude(), series1, series2);
     }
-    // A restart: a fresh record in memory, as a new run would have.
-    void Restart() { config.Clear(); }
+    // A restart: what waits is saved, and a fresh record in memory reads the file, as a new run would.
+    void Restart()
+    {
+        config.Flush();
+        config.Store().Clear();
+        config.Load();
+    }
+    ConfigRecord FileRecord() { return testenv::SavedRecord(config); }
 
     static void Trigger(QAction* a)
     {
@@ -107,7 +108,7 @@ protected:
         return checked;
     }
 
-    CDryEndConfig config;
+    CSettings config;
     CTimeSeriesPlot series1, series2;
     CScriptedMessageBox boxes;
     CScriptedColourDialog colours;
@@ -194,8 +195,8 @@ TEST_F(VehicleWindows, EachChartKeepsItsOwnScaleCheckMark)
     w.reset();
     Restart();
     config.Load();
-    config.Record().att1Scale = 60;
-    config.Save();
+    config.Store().Record().att1Scale = 60;
+    config.Store().Save();
     Restart();
     w = Attitude();
     EXPECT_EQ(Checked(*w, A::Scale1Ids, A::IdScale1Other), std::vector<int>{A::IdScale1Other});
@@ -227,8 +228,9 @@ TEST_F(VehicleWindows, OtherScaleTakesAWholeNumberFrom0To180)
     EXPECT_EQ(testenv::Copy(FileRecord().att2Scale), 60);
     EXPECT_EQ(Checked(*w, A::Scale2Ids, A::IdScale2Other), std::vector<int>{A::IdScale2Other});
 
-    // Cancelled: the scale stays, the mark still moves to "Other..." and the file is written.
+    // Cancelled: the scale stays and the mark still moves to "Other..."; nothing changed, nothing is written.
     Trigger(w->MenuAction(32787)); // Series 1 +/- 5
+    EXPECT_EQ(testenv::Copy(FileRecord().att1Scale), 5);
     QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
     Trigger(w->MenuAction(A::IdScale1Other));
     ASSERT_NE(w->CustomValueDialog(), nullptr);
@@ -237,8 +239,8 @@ TEST_F(VehicleWindows, OtherScaleTakesAWholeNumberFrom0To180)
     QApplication::processEvents();
     EXPECT_EQ(series1.Scale(), 5);
     EXPECT_EQ(Checked(*w, A::Scale1Ids, A::IdScale1Other), std::vector<int>{A::IdScale1Other});
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(CDryEndConfig::FilePath())));
-    EXPECT_EQ(testenv::Copy(FileRecord().att1Scale), 5);
+    config.Flush();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(CDryEndConfig::FilePath())));
 }
 
 TEST_F(VehicleWindows, ColourItemsRecolourTheirLineOrChartAndTheSwatch)
@@ -355,13 +357,13 @@ TEST_F(VehicleWindows, StoredPlacesOfAnyValueOpenOnTheScreen)
     const Window windows[] = {
         {"attitude", &ConfigRecord::attLeft, &ConfigRecord::attTop, [&] { return Attitude(); }},
         {"depth", &ConfigRecord::depthLeft, &ConfigRecord::depthTop,
-         [&] { return std::make_unique<CDepthTimeSeries>(config); }},
+         [&] { return std::make_unique<CDepthTimeSeries>(config.Depth()); }},
         {"heading", &ConfigRecord::headingLeft, &ConfigRecord::headingTop,
-         [&] { return std::make_unique<CHeadingDisplay>(config); }},
+         [&] { return std::make_unique<CHeadingDisplay>(config.Heading()); }},
         {"navigation", &ConfigRecord::navLeft, &ConfigRecord::navTop,
-         [&] { return std::make_unique<CNavigationInfo>(config); }},
+         [&] { return std::make_unique<CNavigationInfo>(config.Navigation()); }},
         {"text", &ConfigRecord::textLeft, &ConfigRecord::textTop,
-         [&] { return std::make_unique<CTextDisplay>(config); }},
+         [&] { return std::make_unique<CTextDisplay>(config.TextDisplay()); }},
     };
     const QPoint places[] = {{20000, 20000}, {INT_MAX, INT_MIN}, {-31999, 31999}, {-5, -5}};
     for (const Window& w : windows)
@@ -369,10 +371,10 @@ TEST_F(VehicleWindows, StoredPlacesOfAnyValueOpenOnTheScreen)
         {
             SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(place.x()) + "," +
                          std::to_string(place.y()));
-            config.SetDefaults();
-            config.Record().*w.left = place.x();
-            config.Record().*w.top = place.y();
-            config.Save();
+            config.Store().SetDefaults();
+            config.Store().Record().*w.left = place.x();
+            config.Store().Record().*w.top = place.y();
+            config.Store().Save();
             Restart();
             const auto window = w.open();
             const QRect frame = window->frameGeometry();
@@ -433,7 +435,7 @@ TEST_F(VehicleWindows, DepthWindowColoursSurviveARestart)
         {D::IdVessel, [](CDepthProfile& p) { return p.VehicleColour(); },
          [](const ConfigRecord& r) { return r.depthVessel; }},
     };
-    auto w = std::make_unique<D>(config);
+    auto w = std::make_unique<D>(config.Depth());
     // No file at opening: the defaults were written and applied.
     EXPECT_EQ(w->Profile().BackgroundColour(), 0xC81919u);
     EXPECT_EQ(w->Profile().VehicleColour(), 0x0000FFu);
@@ -450,7 +452,7 @@ TEST_F(VehicleWindows, DepthWindowColoursSurviveARestart)
     }
     w.reset();
     Restart();
-    w = std::make_unique<D>(config);
+    w = std::make_unique<D>(config.Depth());
     c = 0x102030;
     for (const auto& item : items)
     {
@@ -461,7 +463,7 @@ TEST_F(VehicleWindows, DepthWindowColoursSurviveARestart)
 
 TEST_F(VehicleWindows, DepthWindowFollowsTheRecordsAndReopensAtItsPlace)
 {
-    auto w = std::make_unique<CDepthTimeSeries>(config);
+    auto w = std::make_unique<CDepthTimeSeries>(config.Depth());
     const QSize templateSize = w->size();
     EXPECT_EQ(templateSize.width(), place::FromDialogUnits(267, 199).width());
     w->OnNavigation(Nav([](QvNavigation& n) { n.depth = 812.4, n.altitude = 31.5; }));
@@ -479,14 +481,14 @@ TEST_F(VehicleWindows, DepthWindowFollowsTheRecordsAndReopensAtItsPlace)
     const QPoint placed = w->pos();
     w.reset(); // saves
     Restart();
-    w = std::make_unique<CDepthTimeSeries>(config);
+    w = std::make_unique<CDepthTimeSeries>(config.Depth());
     EXPECT_EQ(w->pos(), placed);
     EXPECT_EQ(w->size(), templateSize);
 }
 
 TEST_F(VehicleWindows, HeadingDisplayShowsTheRoundedHeadingAndTheRate)
 {
-    CHeadingDisplay w(config);
+    CHeadingDisplay w(config.Heading());
     auto* heading = qobject_cast<QLabel*>(w.Control(CHeadingDisplay::IdHeading));
     auto* rate = qobject_cast<QLabel*>(w.Control(CHeadingDisplay::IdHeadingRate));
     ASSERT_NE(heading, nullptr);
@@ -522,27 +524,26 @@ TEST_F(VehicleWindows, HeadingDisplayShowsTheRoundedHeadingAndTheRate)
     EXPECT_EQ(readout->TextColour(), QColor(0x00, 0xEB, 0x37));
 }
 
-TEST_F(VehicleWindows, HeadingDisplayKeepsAMoveInMemoryOnly)
+TEST_F(VehicleWindows, HeadingDisplayKeepsItsPlaceAfterAMove)
 {
-    CHeadingDisplay w(config);
+    CHeadingDisplay w(config.Heading());
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.move(321, 123);
     QApplication::processEvents();
     w.MoveResizeWatcher()->FlushForTest();
-    EXPECT_EQ(testenv::Copy(config.Record().headingLeft), w.pos().x());
-    EXPECT_EQ(testenv::Copy(FileRecord().headingLeft), 0) << "reaches the file with the next save by anyone";
-    config.Save();
+    EXPECT_EQ(testenv::Copy(FileRecord().headingLeft), w.pos().x());
+    EXPECT_EQ(testenv::Copy(FileRecord().headingTop), w.pos().y());
     Restart();
-    CHeadingDisplay again(config);
+    CHeadingDisplay again(config.Heading());
     EXPECT_EQ(again.pos(), w.pos());
 }
 
 TEST_F(VehicleWindows, LogAndTableSaveTheirPlaceAfterAMoveAndOpenThere)
 {
     {
-        CNavigationInfo log(config);
-        CTextDisplay table(config);
+        CNavigationInfo log(config.Navigation());
+        CTextDisplay table(config.TextDisplay());
         for (CDisplayWindow* w : std::initializer_list<CDisplayWindow*>{&log, &table})
         {
             w->show();
@@ -558,15 +559,15 @@ TEST_F(VehicleWindows, LogAndTableSaveTheirPlaceAfterAMoveAndOpenThere)
         EXPECT_EQ(QPoint(r.textLeft, r.textTop), table.pos());
     }
     Restart();
-    CNavigationInfo log(config);
-    CTextDisplay table(config);
+    CNavigationInfo log(config.Navigation());
+    CTextDisplay table(config.TextDisplay());
     EXPECT_EQ(log.pos(), QPoint(250, 260));
     EXPECT_EQ(table.pos(), QPoint(560, 120));
 }
 
 TEST_F(VehicleWindows, NavigationLogKeeps25RowsNewestFirst)
 {
-    CNavigationInfo w(config);
+    CNavigationInfo w(config.Navigation());
     CForwardingListCtrl* list = w.List();
     ASSERT_EQ(list->columnCount(), 3);
     EXPECT_EQ(S(list->headerItem()->text(0)), "Time");
@@ -579,15 +580,14 @@ TEST_F(VehicleWindows, NavigationLogKeeps25RowsNewestFirst)
     EXPECT_EQ(S(list->GetItemText(0, 1)), "56 : 24 : 43   N");
     EXPECT_EQ(S(list->GetItemText(0, 2)), "5 : 29 : 09   W");
 
-    // A new format applies to new rows; the logged rows keep their text. The choice stays in memory.
+    // A new format applies to new rows; the logged rows keep their text. The choice is kept.
     auto* format = qobject_cast<QComboBox*>(w.Control(CNavigationInfo::IdFormat));
     ASSERT_NE(format, nullptr);
     emit format->activated(2);
     w.OnNavigation(Nav());
     EXPECT_EQ(S(list->GetItemText(0, 1)), "0.984575");
     EXPECT_EQ(S(list->GetItemText(1, 1)), "56 : 24 : 43   N");
-    EXPECT_EQ(testenv::Copy(config.Record().navFormat), 2u);
-    EXPECT_EQ(testenv::Copy(FileRecord().navFormat), 0u);
+    EXPECT_EQ(testenv::Copy(FileRecord().navFormat), 2u);
 
     QTest::mouseClick(static_cast<QPushButton*>(w.Control(CNavigationInfo::IdClearAll)), Qt::LeftButton);
     EXPECT_EQ(list->GetItemCount(), 0);
@@ -600,10 +600,10 @@ TEST_F(VehicleWindows, NavigationLogOpensWithTheStoredFormat)
     for (auto [stored, expected] : {std::pair<uint32_t, int>{1, 1}, {2, 2}, {7, 0}})
     {
         config.Load();
-        config.Record().navFormat = stored;
-        config.Save();
+        config.Store().Record().navFormat = stored;
+        config.Store().Save();
         Restart();
-        CNavigationInfo w(config);
+        CNavigationInfo w(config.Navigation());
         EXPECT_EQ(w.Format(), expected) << stored;
         EXPECT_EQ(qobject_cast<QComboBox*>(w.Control(CNavigationInfo::IdFormat))->currentIndex(), expected);
     }
@@ -611,7 +611,7 @@ TEST_F(VehicleWindows, NavigationLogOpensWithTheStoredFormat)
 
 TEST_F(VehicleWindows, DataTableShowsEveryFigureInItsRow)
 {
-    CTextDisplay w(config);
+    CTextDisplay w(config.TextDisplay());
     CForwardingListCtrl* list = w.List();
     ASSERT_EQ(list->GetItemCount(), CTextDisplay::RowCount);
     EXPECT_EQ(S(list->GetItemText(1, 0)), "Roll");

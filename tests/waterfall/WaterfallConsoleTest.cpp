@@ -2,7 +2,8 @@
 #include "console/ConsoleDlg.h"
 #include "platform/MessageBox.h"
 #include "platform/Sound.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
+#include "support/SavedSettings.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"
 #include "waterfall/WaterfallDisplay.h"
@@ -19,19 +20,13 @@ namespace
 const QString HiddenLook = "7,8,20,4,55,55,255";
 const QString ShownLook = "7,8,20,14,0,80,244";
 
-ConfigRecord FileRecord()
-{
-    CDryEndConfig probe;
-    probe.Load();
-    return probe.Record();
-}
 } // namespace
 
 // The console's "SSS HF", "SSS LF" and "SBP" buttons against the real waterfall windows.
 TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
 {
     QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
-    CDryEndConfig config;
+    CSettings config;
     CScriptedMessageBox boxes;
     CFakeSound sound;
     platform::SetMessageBoxes(&boxes);
@@ -60,7 +55,7 @@ TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
             QApplication::processEvents();
             EXPECT_TRUE(w->isVisible()) << "display " << index;
             EXPECT_EQ(button->property("shade").toString(), ShownLook);
-            EXPECT_EQ(testenv::Copy(FileRecord().displayShown[index]), 1u);
+            EXPECT_EQ(testenv::Copy(testenv::SavedRecord(config).displayShown[index]), 1u);
 
             QTest::keyClick(w, Qt::Key_Escape);
             QApplication::processEvents();
@@ -71,7 +66,7 @@ TEST(WaterfallConsole, ButtonsShowAndTheCloseBoxHidesEachWaterfall)
             EXPECT_FALSE(w->isVisible()) << "display " << index;
             EXPECT_FALSE(console->DisplayShown(index));
             EXPECT_EQ(button->property("shade").toString(), HiddenLook);
-            EXPECT_EQ(testenv::Copy(FileRecord().displayShown[index]), 0u);
+            EXPECT_EQ(testenv::Copy(testenv::SavedRecord(config).displayShown[index]), 0u);
         }
     }
     platform::SetMessageBoxes(nullptr);

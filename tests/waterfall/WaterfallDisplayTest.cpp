@@ -3,7 +3,8 @@
 #include "displays/DisplayManager.h"
 #include "displays/WindowPlace.h"
 #include "platform/MoveResizeWatcher.h"
-#include "settings/DryEndConfig.h"
+#include "settings/Settings.h"
+#include "support/SavedSettings.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/SbpDisplay.h"
 
@@ -26,21 +27,13 @@
 
 namespace
 {
-// What the settings file holds, read by a store of its own.
-ConfigRecord FileRecord()
-{
-    CDryEndConfig probe;
-    probe.Load();
-    return probe.Record();
-}
-
 class WaterfallWindows : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
-        config.Clear();
+        config.Store().Clear();
     }
     void TearDown() override
     {
@@ -50,19 +43,21 @@ protected:
 
     CWaterfallDisplay* Open(int index)
     {
-        windows.push_back(index == 2 ? std::make_unique<CSbpDisplay>(config)
-                                     : std::make_unique<CWaterfallDisplay>(index, config));
+        windows.push_back(index == 2 ? std::make_unique<CSbpDisplay>(config.Waterfall(2))
+                                     : std::make_unique<CWaterfallDisplay>(index, config.Waterfall(index)));
         return windows.back().get();
     }
-    // A restart: the window goes (and saves) and a new one opens from the file.
+    // A restart: the window goes (and keeps its settings), they are saved, and a new one opens from the
+    // file.
     CWaterfallDisplay* Reopen(int index)
     {
         windows.clear();
-        config.Clear();
-        if (index == 2)
-            config.Load(); // the side-scan windows load before the sub-bottom window opens
+        config.Flush();
+        config.Store().Clear();
+        config.Load();
         return Open(index);
     }
+    ConfigRecord FileRecord() { return testenv::SavedRecord(config); }
 
     static void AddLines(CWaterfallDisplay* w, int lines, uint8_t value, int count = 64)
     {
@@ -80,7 +75,7 @@ protected:
         return checked;
     }
 
-    CDryEndConfig config;
+    CSettings config;
     std::vector<std::unique_ptr<CWaterfallDisplay>> windows;
 };
 
@@ -258,8 +253,8 @@ TEST_F(WaterfallWindows, PaletteChoiceShowsAtOnceIsStoredAndMarkedOnlyAfterResta
 
 TEST_F(WaterfallWindows, UnknownStoredPaletteMarksNothingAndDrawsGrey)
 {
-    config.Record().hfPalette = 0x123456;
-    config.Save();
+    config.Store().Record().hfPalette = 0x123456;
+    config.Store().Save();
     CWaterfallDisplay* w = Reopen(0);
     EXPECT_TRUE(CheckedPalettes(w, SideScanPalettes).empty());
     EXPECT_EQ(w->Image().ShownImage().ColourRgb(77), 0x4D4D4Du);
@@ -277,11 +272,11 @@ TEST_F(WaterfallWindows, MeanIsInForceAfterEveryStart)
 
 TEST_F(WaterfallWindows, StoredPlaceSizeAndLevelsAreRestored)
 {
-    ConfigRecord& r = config.Record();
+    ConfigRecord& r = config.Store().Record();
     r.lfRect = ConfigRect{120, 80, 620, 480};
     r.lfBrightness = 40;
     r.lfContrast = 250; // a damaged file: held to the slider's range
-    config.Save();
+    config.Store().Save();
     CWaterfallDisplay* w = Reopen(1);
     EXPECT_EQ(w->geometry(), QRect(120, 80, 500, 400));
     EXPECT_EQ(w->BrightnessPercent(), 40);
@@ -316,9 +311,10 @@ TEST_F(WaterfallWindows, StoredRectanglesOfAnyShapeOpenOnTheScreen)
         {
             SCOPED_TRACE(std::string(c.name) + ", display " + std::to_string(index));
             SetUp();
-            ConfigRect* slot[] = {&config.Record().hfRect, &config.Record().lfRect, &config.Record().sbpRect};
+            ConfigRect* slot[] = {&config.Store().Record().hfRect, &config.Store().Record().lfRect,
+                                  &config.Store().Record().sbpRect};
             *slot[index] = c.stored;
-            config.Save();
+            config.Store().Save();
             CWaterfallDisplay* w = Reopen(index);
             const QRect g = w->geometry();
             EXPECT_TRUE(screen.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
@@ -373,7 +369,7 @@ TEST_F(WaterfallWindows, CancelReturnsPictureAndValueOkKeepsAndSaves)
     EXPECT_EQ(w->BrightnessPercent(), 50);
     EXPECT_EQ(ReadOut(w, CDisplayPropertiesDlg::IdBrightnessText), "50%");
 
-    config.Record().consoleLeft = 777; // unsaved: a write would carry it to the file
+    config.Store().Record().consoleLeft = 777; // unsaved: a write would carry it to the file
     QTest::mouseClick(static_cast<QPushButton*>(w->PropertiesDlg().Control(CDisplayPropertiesDlg::IdCancel)),
                       Qt::LeftButton);
     QApplication::processEvents();
@@ -449,9 +445,9 @@ TEST_F(WaterfallWindows, SubBottomRecordsASliderOnlyOnOk)
 
 TEST_F(WaterfallWindows, SubBottomOpensFromMemoryAsAColumnWaterfall)
 {
-    config.Record().sbpPalette = 6;
-    config.Record().sbpRect = ConfigRect{10, 20, 410, 320};
-    // Not saved: the sub-bottom window takes the record in memory without loading the file.
+    config.Store().Record().sbpPalette = 6;
+    config.Store().Record().sbpRect = ConfigRect{10, 20, 410, 320};
+    // Not saved: the window takes the settings in memory.
     CWaterfallDisplay* w = Open(2);
     EXPECT_EQ(w->MenuResourceId(), 173);
     EXPECT_EQ(CheckedPalettes(w, SbpPalettes), std::vector<int>{CSbpDisplay::IdSbpSoil});

@@ -1,0 +1,3 @@
+#include "settings/SettingsSection.h"
+
+// The moc code of the sections' signal is built with this file.

@@ -1,0 +1,2 @@
+// Planted: the ground floor reaches up.
+#include "top/Window.h"

@@ -1,0 +1,3 @@
+// Above both: allowed.
+#include "split/Low.h"
+#include "top/Window.h"

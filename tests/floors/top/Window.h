@@ -1,0 +1,7 @@
+#pragma once
+
+#include "ground/Base.h"
+
+struct Window : Base
+{
+};
