@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/Chart.h"
+#include "map/MapWindowState.h"
 
 #include <QDialog>
 #include <QRect>
@@ -16,24 +17,6 @@ class CSurveyMap;
 class IMessageBoxService;
 class QLabel;
 class QProgressBar;
-
-// What the window keeps between runs: shown or not, where, and the charts loaded.
-struct MapWindowState
-{
-    bool shown = false;
-    QRect place; // the frame's rectangle on the screen; empty: not placed yet
-    QStringList charts;
-    bool showHf = true, showLf = true;
-};
-
-// Where that state lives (a settings section beside the settings record); the program hands it in.
-class IMapWindowStore
-{
-public:
-    virtual ~IMapWindowStore() = default;
-    virtual MapWindowState LoadMapState() = 0;
-    virtual void SaveMapState(const MapWindowState& state) = 0;
-};
 
 // The "Survey Map" window: the map view, its switches and its read-outs, the charts beneath it and the
 // exports. It takes the map, the places to report to and the state store from the program.

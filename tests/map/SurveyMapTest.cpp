@@ -1,4 +1,7 @@
 #include "map/SurveyMap.h"
+#include "map/MapWindowState.h"
+#include "settings/Settings.h"
+#include "settings/SettingsFile.h"
 
 #include "contacts/ContactBook.h"
 #include "contacts/NavigationTrack.h"
@@ -602,4 +605,33 @@ TEST(SurveyMapTest, ClearEmptiesTheLayersAndASecondFileContinuesTheMap)
         map.OnNavigation(Nav(10.0 + 0.1 * k, 56.5, -5.4, 0.0, 12.0));
     EXPECT_EQ(map.Track().Count(), 10u);
     EXPECT_EQ(map.Frame().Zone(), zone);
+}
+
+TEST(MapSettingsStoreTest, TheWindowsStateGoesThroughTheSettingsFileAndBack)
+{
+    QFile::remove(CSettingsFile::Path());
+    {
+        CSettings settings;
+        settings.Load();
+        CMapSettingsStore store(settings.Map());
+        MapWindowState s;
+        s.shown = true;
+        s.place = QRect(20, 30, 900, 700);
+        s.charts = {"/charts/a.tif"};
+        s.showHf = false;
+        store.SaveMapState(s);
+        // A state without a place (a window never shown) leaves the stored place as it was.
+        s.place = QRect();
+        s.charts << "/charts/b.gpkg";
+        store.SaveMapState(s);
+    }
+    CSettings restarted;
+    restarted.Load();
+    const MapWindowState back = CMapSettingsStore(restarted.Map()).LoadMapState();
+    EXPECT_TRUE(back.shown);
+    EXPECT_EQ(back.place, QRect(20, 30, 900, 700));
+    EXPECT_EQ(back.charts, QStringList({"/charts/a.tif", "/charts/b.gpkg"}));
+    EXPECT_FALSE(back.showHf);
+    EXPECT_TRUE(back.showLf);
+    QFile::remove(CSettingsFile::Path());
 }
