@@ -11,7 +11,7 @@ struct MapSettings;
 struct MapWindowState
 {
     bool shown = false;
-    QRect place; // the frame's rectangle on the screen; empty: never placed
+    QRect place; // the window's rectangle inside its frame; empty: never placed
     QStringList charts;
     bool showHf = true, showLf = true;
 };

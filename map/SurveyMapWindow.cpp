@@ -383,7 +383,7 @@ MapWindowState CSurveyMapWindow::State() const
 {
     MapWindowState s;
     s.shown = isVisible();
-    s.place = frameGeometry();
+    s.place = geometry(); // inside the frame, as the other windows keep theirs
     s.charts = m_chartPaths;
     s.showHf = m_view->CoverageShown(0);
     s.showLf = m_view->CoverageShown(1);
@@ -414,12 +414,15 @@ void CSurveyMapWindow::Restore()
 void CSurveyMapWindow::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    Save();
+    emit ShownChanged(true);
 }
 
 void CSurveyMapWindow::hideEvent(QHideEvent* e)
 {
     QDialog::hideEvent(e);
     Save();
+    emit ShownChanged(false);
 }
 
 void CSurveyMapWindow::keyPressEvent(QKeyEvent* e)

@@ -76,6 +76,10 @@ public:
     // A track export is being written.
     bool Exporting() const;
 
+signals:
+    // The window was shown or hidden (its close box hides it).
+    void ShownChanged(bool shown);
+
 protected:
     void hideEvent(QHideEvent* e) override;
     void showEvent(QShowEvent* e) override;

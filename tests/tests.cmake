@@ -94,3 +94,4 @@ marl_add_test(test_map_window SOURCES tests/map/SurveyMapWindowTest.cpp LIBS mar
 marl_add_test(test_map_plcsim SOURCES tests/map/SurveyMapPlcsimTest.cpp LIBS plcsim_core marl_core)
 marl_add_test(test_map_xtf SOURCES tests/map/SurveyMapXtfTest.cpp LIBS marl_core)
 marl_add_test(test_map_screenshots SOURCES tests/map/SurveyMapScreenshotsTest.cpp LIBS plcsim_core marl_ui GUI)
+marl_add_test(test_map_console SOURCES tests/map/MapConsoleTest.cpp LIBS marl_ui GUI)

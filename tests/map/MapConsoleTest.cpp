@@ -1,0 +1,116 @@
+// The survey map in the program: the console's "Survey Map" button shows and hides it, its shown state,
+// place, charts and switches come back at the next start.
+#include "app/ConsoleProgram.h"
+
+#include "console/ConsoleDlg.h"
+#include "console/ConsoleIds.h"
+#include "map/MapView.h"
+#include "map/SurveyMapWindow.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "settings/Settings.h"
+#include "settings/SettingsFile.h"
+#include "support/FakeMarlClient.h"
+#include "support/Snapshot.h"
+#include "support/TestEnvironment.h"
+#include "tests/map/ChartFixtures.h"
+#include "tests/map/Waiting.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+class MapConsoleTest : public ::testing::Test
+{
+protected:
+    CScriptedMessageBox boxes;
+    CFakeClock clock;
+    std::unique_ptr<CSettings> settings;
+    std::unique_ptr<CConsoleProgram> program;
+
+    void SetUp() override
+    {
+        platform::SetMessageBoxes(&boxes);
+        platform::SetClock(&clock);
+        QFile::remove(CSettingsFile::Path());
+        settings = std::make_unique<CSettings>();
+        settings->Store().SetDefaults();
+        settings->Store().Save();
+    }
+    void TearDown() override
+    {
+        program.reset();
+        settings.reset();
+        QFile::remove(CSettingsFile::Path());
+        platform::SetMessageBoxes(nullptr);
+        platform::SetClock(nullptr);
+    }
+    void Start()
+    {
+        program = std::make_unique<CConsoleProgram>(*settings,
+                                                    std::unique_ptr<CMarlRemoteClient>(new CFakeMarlClient));
+        program->SetWindowFactory([](int) { return nullptr; });
+        program->Initialise();
+        program->Console().show();
+    }
+    // Quits and starts again on the same files.
+    void Restart()
+    {
+        program->Close();
+        program.reset();
+        settings = std::make_unique<CSettings>();
+        Start();
+    }
+    QWidget* Button() { return program->Console().Control(ConsoleId::ViewMap); }
+};
+} // namespace
+
+TEST_F(MapConsoleTest, TheButtonShowsAndHidesTheMapAndItsStateComesBack)
+{
+    Start();
+    ASSERT_NE(program->MapDisplay(), nullptr);
+    EXPECT_FALSE(program->MapDisplay()->isVisible()) << "hidden at a first start";
+    ASSERT_NE(Button(), nullptr);
+    EXPECT_EQ(static_cast<QPushButton*>(Button())->text(), "Survey Map");
+    // Below the pages, left of the bitmap, inside the console: nothing else of the layout moves.
+    const QRect pages = program->Console().Control(ConsoleId::Tabs)->geometry();
+    EXPECT_GE(Button()->geometry().top(), pages.bottom());
+    EXPECT_LE(Button()->geometry().bottom(), program->Console().height());
+    EXPECT_LE(Button()->geometry().right(), program->Console().width() - 100);
+
+    EXPECT_EQ(Button()->property("shade").toString(), "7,8,40,4,55,55,255") << "as the display toggles";
+    QTest::mouseClick(Button(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program->MapDisplay()));
+    EXPECT_EQ(Button()->property("shade").toString(), "7,8,20,14,0,80,244") << "the shown look";
+    EXPECT_TRUE(settings->Map().Get().shown);
+    QApplication::processEvents();
+    testenv::Snapshot(&program->Console(), "map-console-button.png");
+
+    // A chart added, a switch turned off, the window moved: all kept.
+    const QString chart = testenv::Folder() + "console-chart.geojson";
+    ASSERT_TRUE(chartfixtures::Polygons(chart, "GeoJSON", "EPSG:4326",
+                                        {{{-5.486, 56.412}, {-5.485, 56.412}, {-5.485, 56.413}}}));
+    program->MapDisplay()->AddChart(chart);
+    ASSERT_TRUE(maptest::Wait([&] { return !program->MapDisplay()->View().Charts().empty(); }));
+    QTest::mouseClick(program->MapDisplay()->Control(CSurveyMapWindow::IdLf), Qt::LeftButton);
+    program->MapDisplay()->setGeometry(QRect(150, 120, 800, 600));
+    Restart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(program->MapDisplay())) << "shown again";
+    EXPECT_EQ(Button()->property("shade").toString(), "7,8,20,14,0,80,244");
+    EXPECT_EQ(program->MapDisplay()->geometry().size(), QSize(800, 600));
+    ASSERT_TRUE(maptest::Wait([&] { return !program->MapDisplay()->View().Charts().empty(); }));
+    EXPECT_EQ(program->MapDisplay()->View().Charts()[0]->path, chart);
+    EXPECT_FALSE(program->MapDisplay()->View().CoverageShown(1));
+    EXPECT_TRUE(program->Map().Frame().IsSet()) << "the chart chose the frame";
+
+    // Its close box hides it, the button shows it hidden, and it stays hidden at the next start.
+    program->MapDisplay()->close();
+    EXPECT_EQ(Button()->property("shade").toString(), "7,8,20,4,55,55,255") << "as a display toggle's";
+    EXPECT_FALSE(settings->Map().Get().shown);
+    Restart();
+    EXPECT_FALSE(program->MapDisplay()->isVisible());
+}
