@@ -291,18 +291,20 @@ void CSurveyMapWindow::OnLoaded(std::shared_ptr<const Chart> chart)
     m_progress->setVisible(more);
     m_cancel->setVisible(more);
     // The first chart before any fix chooses the frame; one read for another frame is read again.
-    if (!m_map.Frame().IsSet())
-        m_map.EnsureFrame(chart->centreLatitude, chart->centreLongitude);
+    if (!m_map.Frame().IsSet() && !m_map.EnsureFrame(chart->centreLatitude, chart->centreLongitude))
+    {
+        OnFailed(chart->path, QStringLiteral("The map's frame cannot be made there"));
+        return;
+    }
     if (m_map.Frame().Zone() != chart->zone || m_map.Frame().North() != chart->north)
     {
         AddChart(chart->path);
         return;
     }
-    const bool reloaded = m_reloading.removeAll(chart->path) > 0;
     m_view->AddChart(chart);
     if (!m_chartPaths.contains(chart->path))
         m_chartPaths << chart->path;
-    if (!reloaded && !m_restoring)
+    if (!m_restoring)
         Save();
     if (!more)
         m_restoring = false;
@@ -316,7 +318,6 @@ void CSurveyMapWindow::OnFailed(const QString& path, const QString& why)
     m_cancel->setVisible(more);
     if (!more)
         m_restoring = false;
-    m_reloading.removeAll(path);
     ShowMessage(QStringLiteral("Chart not added: %1: %2").arg(QFileInfo(path).fileName(), why), true);
 }
 
@@ -327,20 +328,8 @@ void CSurveyMapWindow::OnProgress(const QString&, double fraction)
 
 void CSurveyMapWindow::OnFrameChosen()
 {
+    // A chart only joins the view in the map's frame (OnLoaded), so only the read-out changes.
     OnPointer(false, 0, 0);
-    // Charts read before the frame in a zone of their own are read again in the map's.
-    QStringList again;
-    for (const auto& c : m_view->Charts())
-        if (c->zone != m_map.Frame().Zone() || c->north != m_map.Frame().North())
-            again << c->path;
-    if (again.isEmpty())
-        return;
-    m_view->RemoveCharts();
-    for (const QString& p : again)
-    {
-        m_reloading << p;
-        AddChart(p);
-    }
 }
 
 void CSurveyMapWindow::OnPointer(bool valid, double e, double n)

@@ -107,7 +107,6 @@ private:
     QProgressBar* m_progress = nullptr;
     CShadeButton* m_cancel = nullptr;
     QStringList m_chartPaths; // the charts kept for the next start, in the order added
-    QStringList m_reloading;  // charts read again for a frame chosen since
     bool m_restoring = false;
     size_t m_shownLeftOut = 0;
     std::thread m_exporter;
