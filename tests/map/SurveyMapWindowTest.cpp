@@ -4,6 +4,7 @@
 #include "contacts/NavigationTrack.h"
 #include "controls/ShadeButton.h"
 #include "map/ChartLoader.h"
+#include "map/MapLayer.h"
 #include "map/MapView.h"
 #include "map/SurveyMap.h"
 #include "platform/Dialogs.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <cmath>
@@ -48,6 +50,14 @@ QImage Picture(CMapView& view)
     QPainter p(&img);
     view.Draw(p);
     return img;
+}
+
+// The pointer over a place of the view, without a button: sent, not moved, so that where the real
+// cursor was left does not matter.
+void Hover(QWidget& view, const QPointF& at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, {}, {});
+    QApplication::sendEvent(&view, &move);
 }
 
 bool Near(QRgb a, const QColor& b, int tolerance = 12)
@@ -331,16 +341,15 @@ TEST(SurveyMapWindowTest, ThePointersPositionInTheLogsFormatAndTheExports)
     view.SetViewport(v.e, v.n, 0.5);
     const QPoint centre(view.width() / 2, view.height() / 2);
     f.format = 0;
-    QTest::mouseMove(&view, centre);
+    Hover(view, centre);
     EXPECT_TRUE(f.window->PointerText().contains(" : ")) << f.window->PointerText().toStdString();
     EXPECT_TRUE(f.window->PointerText().contains(QString("E %1 m").arg(v.e, 0, 'f', 1)))
         << f.window->PointerText().toStdString();
     f.format = 1;
-    QTest::mouseMove(&view, centre + QPoint(1, 0));
-    QTest::mouseMove(&view, centre);
+    Hover(view, centre);
     EXPECT_TRUE(f.window->PointerText().startsWith("56.4")) << f.window->PointerText().toStdString();
     // Over the seabed to starboard the pointer tells how often it was seen.
-    QTest::mouseMove(&view, centre + QPoint(60, 10));
+    Hover(view, centre + QPoint(60, 10));
     EXPECT_TRUE(f.window->PointerText().contains("seen: HF 1x, LF 0x"))
         << f.window->PointerText().toStdString();
 
@@ -402,4 +411,68 @@ TEST(SurveyMapWindowTest, ABurstOfRecordsAndViewChangesIsPaintedOnceAFrame)
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, 1) << "a frame with nothing new paints nothing";
     view.removeEventFilter(&counter);
+}
+
+TEST(SurveyMapWindowTest, ALayerOfAnotherWindowIsDrawnBetweenTheChartsAndTheCoverage)
+{
+    // What the mosaic does: paint its picture, tell the map where it changed, say what lies under the
+    // pointer and show a legend.
+    struct CFakeLayer : IMapLayer
+    {
+        int paints = 0;
+        MapViewport seen;
+        QString LayerName() const override { return QStringLiteral("Mosaic"); }
+        void PaintLayer(QPainter& p, const MapViewport& view) override
+        {
+            ++paints;
+            seen = view;
+            p.fillRect(QRect(0, 0, view.width, view.height), QColor(255, 0, 255));
+        }
+        QString ReadoutAt(double e, double n) const override
+        {
+            return QStringLiteral("Backscatter at %1, %2").arg(e, 0, 'f', 0).arg(n, 0, 'f', 0);
+        }
+        QSize LegendSize() const override { return {40, 20}; }
+        void PaintLegend(QPainter& p, const QRect& r) const override { p.fillRect(r, QColor(0, 255, 255)); }
+    } layer;
+    Fixture f;
+    f.Run(10.0);
+    CMapView& view = f.window->View();
+    view.SetFollow(false);
+    view.SetTicking(false);
+    IMapLayerHost& host = view;
+    host.AddLayer(&layer);
+    EXPECT_EQ(&host.Frame(), &f.map.Frame());
+    const auto& v = f.map.CurrentVehicle();
+    view.SetViewport(v.e, v.n, 0.25);
+    QImage img = Picture(view);
+    ASSERT_GT(layer.paints, 0);
+    EXPECT_EQ(layer.seen.metresPerPixel, 0.25);
+    const QPointF at = view.Viewport().ToPixel(v.e, v.n);
+    const auto px = [&](double dx, double dy) { return img.pixel(int(at.x() + dx), int(at.y() + dy)); };
+    EXPECT_TRUE(Near(px(0, 100), QColor(255, 0, 255), 0)) << "the layer where nothing lies over it";
+    const QRgb covered = px(30 / 0.25, 20);
+    EXPECT_FALSE(Near(covered, QColor(255, 0, 255), 10)) << "the coverage over it";
+    EXPECT_GT(qGreen(covered), 40) << "HF green over magenta";
+    // The legend, bottom right, above the coverage's own.
+    const QRgb legend = img.pixel(view.width() - 8 - 20, view.height() - 8 - 10);
+    EXPECT_TRUE(Near(legend, QColor(0, 255, 255), 0));
+
+    // A change in a small area draws only that part again.
+    const int full = view.FullRenders(), part = view.PartRenders(), paints = layer.paints;
+    FrameArea small;
+    small.Add(v.e - 2, v.n - 2);
+    small.Add(v.e + 2, v.n + 2);
+    host.LayerChanged(&layer, small);
+    img = Picture(view);
+    EXPECT_EQ(view.FullRenders(), full);
+    EXPECT_EQ(view.PartRenders(), part + 1);
+    EXPECT_EQ(layer.paints, paints + 1);
+
+    // Its words under the pointer.
+    Hover(view, at);
+    EXPECT_TRUE(view.toolTip().startsWith("Backscatter at ")) << view.toolTip().toStdString();
+    host.RemoveLayer(&layer);
+    img = Picture(view);
+    EXPECT_FALSE(Near(px(0, 100), QColor(255, 0, 255), 30)) << "gone";
 }
