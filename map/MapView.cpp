@@ -99,7 +99,16 @@ CMapView::CMapView(CSurveyMap& map, QWidget* parent) : QWidget(parent), m_map(ma
     connect(&m_tick, &QTimer::timeout, this, &CMapView::Tick);
     m_tick.start();
     connect(&m_map, &CSurveyMap::FrameChosen, this, &CMapView::MarkAll);
-    connect(&m_map, &CSurveyMap::ContactsChanged, this, [this] { m_wantPaint = true; });
+    connect(&m_map, &CSurveyMap::ContactsChanged, this,
+            [this]
+            {
+                // Contacts from the file before any fix: the view goes where they are.
+                FrameArea contacts;
+                for (const MapContact& c : m_map.Contacts())
+                    contacts.Add(c.e, c.n);
+                PlaceOnce(contacts);
+                m_wantPaint = true;
+            });
 }
 
 void CMapView::SetTicking(bool on)
@@ -156,6 +165,15 @@ void CMapView::ShowAll()
         emit FollowStopped();
     }
     SetViewport((all.minE + all.maxE) / 2.0, (all.minN + all.maxN) / 2.0, mpp);
+}
+
+void CMapView::PlaceOnce(const FrameArea& area)
+{
+    if (m_placed || area.empty || width() <= 0 || height() <= 0)
+        return;
+    const double mpp = std::max({(area.maxE - area.minE) / (width() * 0.9),
+                                 (area.maxN - area.minN) / (height() * 0.9), MinMetresPerPixel});
+    SetViewport((area.minE + area.maxE) / 2.0, (area.minN + area.maxN) / 2.0, mpp);
 }
 
 void CMapView::SetFollow(bool on)

@@ -39,6 +39,9 @@ public:
     void ZoomAbout(const QPointF& pixel, double factor);
     // The whole of the survey, charts included, in view.
     void ShowAll();
+    // Puts the area in view when nothing has placed the view yet (a chart before any fix); following the
+    // vehicle goes on.
+    void PlaceOnce(const FrameArea& area);
 
     // Keep the vehicle in view: the view moves when it leaves the middle half.
     void SetFollow(bool on);

@@ -302,6 +302,10 @@ void CSurveyMapWindow::OnLoaded(std::shared_ptr<const Chart> chart)
         return;
     }
     m_view->AddChart(chart);
+    FrameArea extent;
+    extent.Add(chart->minE, chart->minN);
+    extent.Add(chart->maxE, chart->maxN);
+    m_view->PlaceOnce(extent);
     if (!m_chartPaths.contains(chart->path))
         m_chartPaths << chart->path;
     if (!m_restoring)

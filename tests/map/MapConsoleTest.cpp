@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -106,6 +107,19 @@ TEST_F(MapConsoleTest, TheButtonShowsAndHidesTheMapAndItsStateComesBack)
     EXPECT_EQ(program->MapDisplay()->View().Charts()[0]->path, chart);
     EXPECT_FALSE(program->MapDisplay()->View().CoverageShown(1));
     EXPECT_TRUE(program->Map().Frame().IsSet()) << "the chart chose the frame";
+
+    // The pointer's position in the format the navigation log has chosen.
+    CMapView& view = program->MapDisplay()->View();
+    const QPointF middle(view.width() / 2.0, view.height() / 2.0);
+    for (uint32_t format : {0u, 1u})
+    {
+        settings->Navigation().Change([format](NavigationSettings& n) { n.format = format; });
+        QMouseEvent move(QEvent::MouseMove, middle, view.mapToGlobal(middle), Qt::NoButton, {}, {});
+        QApplication::sendEvent(&view, &move);
+        const QString text = program->MapDisplay()->PointerText();
+        EXPECT_EQ(text.contains(" : "), format == 0) << text.toStdString();
+        EXPECT_EQ(text.startsWith("56.41"), format == 1) << text.toStdString();
+    }
 
     // Its close box hides it, the button shows it hidden, and it stays hidden at the next start.
     program->MapDisplay()->close();
