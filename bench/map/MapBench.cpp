@@ -4,10 +4,10 @@
 // whole (after a zoom). The redraw should not grow with the survey's length. Runs on Qt's offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
 #include "map/Chart.h"
-#include "map/GdalSupport.h"
 #include "map/MapExport.h"
 #include "map/MapView.h"
 #include "map/SurveyMap.h"
+#include "tests/map/ChartFixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,11 +17,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <gdal_priv.h>
 #include <map>
 #include <memory>
 #include <numbers>
-#include <ogrsf_frmts.h>
 #include <vector>
 
 namespace
@@ -228,23 +226,7 @@ void BM_MapRedrawMillionPointChart(benchmark::State& state)
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("million.gpkg");
-        gdalsupport::Init();
-        GDALDataset* ds = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(
-            QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr);
-        OGRSpatialReference srs;
-        srs.SetWellKnownGeogCS("WGS84");
-        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        OGRLayer* layer = ds->CreateLayer("soundings", &srs, wkbPoint, nullptr);
-        bool written = layer->StartTransaction() == OGRERR_NONE;
-        for (int k = 0; k < 1000000 && written; ++k)
-        {
-            OGRFeature f(layer->GetLayerDefn());
-            OGRPoint p(Lon0 + (k % 1000) * 1e-5, Lat0 + (k / 1000) * 1e-5);
-            f.SetGeometry(&p);
-            written = layer->CreateFeature(&f) == OGRERR_NONE;
-        }
-        written = written && layer->CommitTransaction() == OGRERR_NONE;
-        GDALClose(ds);
+        const bool written = chartfixtures::Points(path, 1000000, Lon0, Lat0);
         auto c = std::make_shared<Chart>();
         QString error;
         if (!written || !chartreader::Read(path, 30, true, *c, error, [](double) { return true; }))
