@@ -26,7 +26,7 @@ CConsoleProgram::CConsoleProgram(CSettings& settings, std::unique_ptr<CMarlRemot
       m_clock(clock ? *clock : platform::Clock()), m_intake(m_boxes, m_clock),
       m_session(settings.Connection(), settings.Monitoring(), m_boxes, m_clock, std::move(client)),
       m_state(settings.Console(), settings.Connection(), m_session, m_intake, m_boxes, m_clock),
-      m_players(m_state, m_intake, m_displays, m_boxes),
+      m_players(m_state, m_intake, m_sinks, m_boxes),
       m_contacts(m_track, m_boxes, CContactBook::DefaultPath()),
       m_console(std::make_unique<CConsoleDlg>(settings, m_state, m_alert, m_displays))
 {
@@ -36,6 +36,7 @@ CConsoleProgram::CConsoleProgram(CSettings& settings, std::unique_ptr<CMarlRemot
 CConsoleProgram::~CConsoleProgram()
 {
     // The windows and pages hold on to the parts below; they go first.
+    Unsubscribe();
     m_displays.DestroyDisplays();
     m_contactsDisplay.reset();
     DropAlarmDisplay();
@@ -83,7 +84,7 @@ void CConsoleProgram::Wire()
     CConsoleTabCtrl* pages = m_console->TabCtrl();
 
     CRecordIntake::Receivers road;
-    road.displays = &m_displays;
+    road.sinks = &m_sinks;
     road.description = &m_description;
     road.sonarSettings = m_qvPage;
     road.report = &m_report;
@@ -91,7 +92,6 @@ void CConsoleProgram::Wire()
     road.link = &m_session;
     road.pages = pages;
     road.loss = &m_console->LossView();
-    road.track = &m_track;
     m_intake.SetReceivers(road);
 
     CControllerSession::Receivers link;
@@ -125,6 +125,28 @@ void CConsoleProgram::Wire()
                                           {&m_contacts, [this] { ShowContacts(); }});
             });
     m_console->SetReport(&m_report);
+}
+
+// A new consumer of a kind the road delivers subscribes here.
+void CConsoleProgram::Subscribe()
+{
+    SubscribeDisplays(m_sinks, m_displays);
+    m_sinks.Subscribe(static_cast<INavigationSink*>(&m_track));
+    m_sinks.SubscribeAll(&m_map);
+    // The EdgeTech pages show beside what they will send what the sonars' own pings say holds.
+    for (CEdgeTechPage* page : {static_cast<CEdgeTechPage*>(m_hfPage), static_cast<CEdgeTechPage*>(m_lfPage),
+                                static_cast<CEdgeTechPage*>(m_sbpPage)})
+        m_sinks.SubscribeAll(page);
+}
+
+void CConsoleProgram::Unsubscribe()
+{
+    m_sinks.UnsubscribeAll(&m_track);
+    m_sinks.UnsubscribeAll(&m_map);
+    for (CEdgeTechPage* page : {static_cast<CEdgeTechPage*>(m_hfPage), static_cast<CEdgeTechPage*>(m_lfPage),
+                                static_cast<CEdgeTechPage*>(m_sbpPage)})
+        m_sinks.UnsubscribeAll(page);
+    UnsubscribeDisplays(m_sinks, m_displays);
 }
 
 // Made hidden, without a parent, after the display windows; from then on the road's alarm messages go
@@ -234,6 +256,7 @@ void CConsoleProgram::Initialise()
     // Before the windows that show them; a file that cannot be read is reported and set aside.
     m_contacts.Load();
     m_displays.CreateDisplays();
+    Subscribe();
     MakeAlarmDisplay();
     console.ApplySettings();
     MakeMapDisplay();
@@ -247,6 +270,7 @@ void CConsoleProgram::Close()
     m_state.Close();
     DropAlarmDisplay();
     m_settings.SaveAtQuit();
+    Unsubscribe();
     m_displays.DestroyDisplays();
     m_contactsDisplay.reset();
     if (m_mapDisplay)

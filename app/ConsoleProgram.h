@@ -62,6 +62,8 @@ public:
     CRecordIntake& Intake() { return m_intake; }
     CControllerSession& Session() { return m_session; }
     CDisplayManager& Displays() { return m_displays; }
+    // Where every source delivers its decoded records and every consumer subscribes.
+    CRecordSinks& Sinks() { return m_sinks; }
     CSystemReport& Report() { return m_report; }
     CPlaybackControl& Players() { return m_players; }
     CConsoleState& State() { return m_state; }
@@ -87,6 +89,9 @@ signals:
 private:
     void MakePages();
     void Wire();
+    // The consumers of the road's records take their kinds; the windows before the track.
+    void Subscribe();
+    void Unsubscribe();
     void MakeAlarmDisplay();
     void DropAlarmDisplay();
     void MakeMapDisplay();
@@ -94,6 +99,7 @@ private:
     CSettings& m_settings;
     IMessageBoxService& m_boxes;
     IClock& m_clock;
+    CRecordSinks m_sinks;
     CRecordIntake m_intake;
     CControllerSession m_session;
     CDisplayManager m_displays;

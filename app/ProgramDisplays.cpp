@@ -1,7 +1,10 @@
 #include "app/ProgramDisplays.h"
 
+#include "displays/DisplayManager.h"
+#include "displays/DisplayWindow.h"
 #include "gl/BathyDisplayDlg.h"
 #include "gl/ImageryDisplayDlg.h"
+#include "intake/RecordSinks.h"
 #include "settings/Settings.h"
 #include "vehicle/AttitudeTimeSeries.h"
 #include "vehicle/DepthTimeSeries.h"
@@ -46,4 +49,27 @@ CDisplayWindow* MakeProgramDisplay(int index, CSettings& settings, const Attitud
     default:
         return nullptr;
     }
+}
+
+void SubscribeDisplays(CRecordSinks& sinks, const CDisplayManager& displays)
+{
+    const auto slot = [&](int index) { return displays.Display(index); };
+    for (int index : {0, 1})
+        sinks.Subscribe(dynamic_cast<ISideScanSink*>(slot(index)));
+    sinks.Subscribe(dynamic_cast<ISubBottomSink*>(slot(2)));
+    for (int index : {3, 4, 6, 5, 7})
+        sinks.Subscribe(dynamic_cast<INavigationSink*>(slot(index)));
+    for (int index : {8, 9})
+    {
+        sinks.Subscribe(dynamic_cast<IMultibeamSettingsSink*>(slot(index)));
+        sinks.Subscribe(dynamic_cast<IBeamGeometrySink*>(slot(index)));
+        sinks.Subscribe(dynamic_cast<IBathymetrySink*>(slot(index)));
+        sinks.Subscribe(dynamic_cast<IWaterColumnSink*>(slot(index)));
+    }
+}
+
+void UnsubscribeDisplays(CRecordSinks& sinks, const CDisplayManager& displays)
+{
+    for (int index = 0; index < CDisplayManager::DisplayCount; ++index)
+        sinks.UnsubscribeAll(displays.Display(index));
 }

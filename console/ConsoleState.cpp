@@ -63,16 +63,9 @@ void CConsoleState::Record()
     }
     m_playbackStart = m_clock.Now();
     m_playing = true;
-    if (m_playback->ChosenKind() == IConsolePlayback::Xtf)
-    {
-        StartTimer(TimerXtf, std::max(1, m_playback->Period()));
-        SetTitle(QString::fromLatin1(PlayingXtfTitle));
-    }
-    else
-    {
-        m_playback->StartQv(m_playback->Period());
-        SetTitle(QString::fromLatin1(PlayingQvTitle));
-    }
+    m_playback->Start(m_playback->Period());
+    SetTitle(QString::fromLatin1(m_playback->ChosenKind() == IConsolePlayback::Xtf ? PlayingXtfTitle
+                                                                                   : PlayingQvTitle));
 }
 
 void CConsoleState::Stop()
@@ -97,16 +90,9 @@ void CConsoleState::Stop()
 void CConsoleState::StopPlayback()
 {
     m_playing = false;
-    StopTimer(TimerXtf);
     if (m_playback)
         m_playback->Stop();
     SetTitle(QString::fromLatin1(IdleTitle));
-}
-
-void CConsoleState::RestartPlaybackTimer(int periodMs)
-{
-    if (TimerRunning(TimerXtf))
-        StartTimer(TimerXtf, std::max(1, periodMs));
 }
 
 void CConsoleState::Close()
@@ -246,7 +232,7 @@ void CConsoleState::StartTimer(Timer t, int periodMs)
 {
     StopTimer(t);
     TimerId(t) = startTimer(periodMs);
-    (t == TimerXtf ? m_xtfPeriod : m_reportPeriod) = periodMs;
+    m_reportPeriod = periodMs;
 }
 
 void CConsoleState::StopTimer(Timer t)
@@ -257,26 +243,20 @@ void CConsoleState::StopTimer(Timer t)
     id = 0;
 }
 
-bool CConsoleState::TimerRunning(Timer t) const
+bool CConsoleState::TimerRunning(Timer) const
 {
-    return (t == TimerXtf ? m_xtfTimer : m_reportTimer) != 0;
+    return m_reportTimer != 0;
 }
 
 int CConsoleState::TimerPeriod(Timer t) const
 {
     if (!TimerRunning(t))
         return 0;
-    return t == TimerXtf ? m_xtfPeriod : m_reportPeriod;
+    return m_reportPeriod;
 }
 
 void CConsoleState::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() == m_xtfTimer && m_xtfTimer)
-    {
-        if (m_playing && m_playback)
-            m_playback->XtfStep();
-        return;
-    }
     if (e->timerId() == m_reportTimer && m_reportTimer)
     {
         RefreshReport();

@@ -28,12 +28,11 @@ public:
     virtual FileKind ChosenKind() const = 0;
     // The period of one playback step in ms.
     virtual int Period() const = 0;
-    // Starts a QV file on the player's own timer; XTF steps come from the console's timer 2.
-    virtual void StartQv(int periodMs) = 0;
-    virtual void XtfStep() = 0;
+    // Starts the chosen file on its player's own timer.
+    virtual void Start(int periodMs) = 0;
     // The end of the file has been reached (message 0x8000); a later stop rewinds.
     virtual void MarkEnd() = 0;
-    // Stops a running playback of the chosen kind; the console keeps its flags, timer and title.
+    // Stops a running playback of the chosen kind; the console keeps its flags and title.
     virtual void Stop() = 0;
     virtual void CloseFiles() = 0;
 };
@@ -52,8 +51,9 @@ public:
 };
 
 // The console's logging and playback state and what its buttons mean: the mode, recording, playing,
-// the end of a file and of a list of files, the titles, and timers 2 (XTF steps) and 4 (report
-// refresh). The window shows the state and sends its buttons' intent; nothing here needs a display.
+// the end of a file and of a list of files, the titles, and timer 4 (report refresh); the players run
+// on timers of their own. The window shows the state and sends its buttons' intent; nothing here needs
+// a display.
 class CConsoleState : public QObject, public IConnectionConsole, public ISessionWatcher
 {
 public:
@@ -66,7 +66,6 @@ public:
     // The timers by the system's numbers.
     enum Timer
     {
-        TimerXtf = 2,
         TimerReport = 4
     };
 
@@ -110,10 +109,8 @@ public:
     bool MultiFile() const { return m_multiFile; }
     bool AllFilesDone() const { return m_allFilesDone; }
     void ClearAllFilesDone() { m_allFilesDone = false; }
-    // Ends a running playback: timer, flags and title (the "Stop" action in mode Playback).
+    // Ends a running playback: player, flags and title (the "Stop" action in mode Playback).
     void StopPlayback();
-    // Timer 2 at a new period, when it runs.
-    void RestartPlaybackTimer(int periodMs);
     // Closing: a running playback stops and both files close.
     void Close();
 
@@ -139,7 +136,7 @@ private:
     void OnLoggingReport(bool on);
     void StartTimer(Timer t, int periodMs);
     void StopTimer(Timer t);
-    int& TimerId(Timer t) { return t == TimerXtf ? m_xtfTimer : m_reportTimer; }
+    int& TimerId(Timer) { return m_reportTimer; }
 
     TSettingsSection<ConsoleSettings>& m_console;
     const TSettingsSection<ConnectionSettings>& m_connection;
@@ -160,8 +157,6 @@ private:
     bool m_timeSync = false;
     std::time_t m_playbackStart = 0;
     QString m_title;
-    int m_xtfTimer = 0;
     int m_reportTimer = 0;
-    int m_xtfPeriod = 0;
     int m_reportPeriod = 0;
 };

@@ -297,9 +297,7 @@ contactgeo::Refusal CContactBook::Mark(const ContactMark& mark, uint32_t* id)
     if (!QvTimeToSeconds(p.time, time))
         return Refusal::NoNavigation;
     contactgeo::Pose pose;
-    if (p.hasPose)
-        pose = {p.latitude, p.longitude, p.heading, p.altitude};
-    else if (!m_track.PoseAt(time, pose))
+    if (!m_track.PoseAt(time, pose))
         return Refusal::NoNavigation;
 
     contactgeo::Place place;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contacts/ContactGeometry.h"
-#include "intake/RecordTargets.h"
+#include "intake/RecordSinks.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contacts/ContactGeometry.h"
-#include "intake/RecordTargets.h"
+#include "intake/RecordSinks.h"
 
 #include <cstddef>
 #include <vector>
@@ -13,8 +13,9 @@ bool QvTimeToSeconds(const QvTime& time, double& seconds);
 
 // The vehicle's recent track from its navigation records, to tell where it was at a ping's time.
 // Keeps the last Capacity fixes in time order; a fix older than the newest (a replay started again,
-// another file) starts the track anew. GUI thread only.
-class CNavigationTrack : public INavigationFixes
+// another file) starts the track anew. It takes every navigation fix of the record road, live or replayed.
+// GUI thread only.
+class CNavigationTrack : public INavigationSink
 {
 public:
     static constexpr size_t Capacity = 8192;
@@ -34,7 +35,8 @@ public:
 
     // A fix whose time, position, heading or altitude is not a number, or whose latitude is beyond
     // a pole, is dropped.
-    void AddFix(const QvNavigation& nav) override;
+    void AddFix(const QvNavigation& nav);
+    void OnNavigation(const QvNavigation& nav) override { AddFix(nav); }
     void Clear();
 
     // The pose at time: interpolated between the two fixes around it (the heading the short way

@@ -95,122 +95,26 @@ void CDisplayManager::BringDisplaysToTop()
             w->raise();
 }
 
-int CDisplayManager::AddLine(int index, const unsigned char* samples, int count)
+QString CDisplayManager::SonarStatusCaption(int index, const SonarStatusValues& v)
 {
-    if (index >= 0 && index <= 2 && samples && count > 0)
-        if (CDisplayWindow* w = m_windows[index])
-            w->AddLine(samples, count);
-    return 1;
-}
-
-void CDisplayManager::AddSonarLine(int index, const unsigned char* samples, int count)
-{
-    AddLine(index, samples, count);
-}
-
-void CDisplayManager::AddSonarPing(int index, const unsigned char* samples, int count, const SonarPing& ping)
-{
-    if (index >= 0 && index <= 1 && samples && count > 0)
-        if (CDisplayWindow* w = m_windows[index])
-            w->AddPing(samples, count, ping);
-}
-
-void CDisplayManager::ShowSonarRange(int index, int metres)
-{
-    SonarStatusValues v{};
-    v.range = metres;
-    ShowSonarStatus(index, v);
-}
-void CDisplayManager::ShowSonarStatus(int index, const SonarStatusValues& v)
-{
-    CDisplayWindow* w = Display(index);
-    if (!w)
-        return;
     switch (index)
     {
     case 0:
-        w->setWindowTitle(QString::asprintf("SSS HF    Range = %dm", int(v.range)));
-        break;
+        return QString::asprintf("SSS HF    Range = %dm", int(v.range));
     case 1:
-        w->setWindowTitle(QString::asprintf("SSS LF    Range = %dm", int(v.range)));
-        break;
+        return QString::asprintf("SSS LF    Range = %dm", int(v.range));
     case 2:
-        w->setWindowTitle(
-            QString::asprintf("Sub Bottom Profiler      Power = %d, Gain = %d, Ping Period = %.0f ms",
-                              int(v.power), int(v.gain), double(v.pingPeriod)));
-        break;
+        return QString::asprintf("Sub Bottom Profiler      Power = %d, Gain = %d, Ping Period = %.0f ms",
+                                 int(v.power), int(v.gain), double(v.pingPeriod));
     default:
-        break;
+        return {};
     }
 }
 
-void CDisplayManager::OnNavigation(const QvNavigation& nav)
+void CDisplayManager::ShowSonarStatus(int index, const SonarStatusValues& v)
 {
-    // Attitude, depth, navigation info, heading, text display: the system's order.
-    for (int i : {3, 4, 6, 5, 7})
-        if (m_windows[i])
-            m_windows[i]->OnNavigation(nav);
-}
-
-double CDisplayManager::SoundSpeed() const
-{
-    return double(m_settings.soundSpeed);
-}
-
-void CDisplayManager::OnSonarSettings(const QvSonarSettings& settings)
-{
-    m_settings = settings;
-    if (m_windows[8])
-        m_windows[8]->SetSoundSpeed(SoundSpeed());
-    if (m_windows[9])
-        m_windows[9]->SetDisplayRange(double(m_settings.displayRange));
-}
-
-void CDisplayManager::SetBeamSpacing(double degrees)
-{
-    if (m_windows[8])
-        m_windows[8]->SetBeamSpacing(degrees);
-}
-
-void CDisplayManager::OnBeamAngles(const float* angles, uint32_t n)
-{
-    CDisplayWindow* wedge = m_windows[9];
-    if (!wedge || !angles || n == 0)
-        return;
-    if (angles[0] != 0.0f)
-    {
-        wedge->SetBeamAngles(n, angles[0], angles[n - 1], angles, 0);
-        return;
-    }
-    uint32_t first = 0;
-    while (first < n && angles[first] == 0.0f)
-        ++first;
-    if (first == n)
-        return; // no beam in use
-    uint32_t last = n - 1;
-    for (uint32_t i = first + 1; i < n; ++i)
-    {
-        if (angles[i] == 0.0f && i > n / 2 + 2)
-        {
-            last = i - 1;
-            break;
-        }
-    }
-    wedge->SetBeamAngles(n, angles[first], angles[last], angles, last - first + 1);
-}
-
-void CDisplayManager::OnBeamRanges(const float* times, uint32_t count)
-{
-    if (!times && count)
-        return;
-    if (m_windows[8])
-        m_windows[8]->OnBeamRanges(times, count);
-    if (m_windows[9])
-        m_windows[9]->OnBeamTimes(times, count, SoundSpeed());
-}
-
-void CDisplayManager::OnImageData(const unsigned char* data, uint32_t beams, uint32_t samples)
-{
-    if (m_windows[9] && data)
-        m_windows[9]->OnImageData(data, beams, samples);
+    CDisplayWindow* w = Display(index);
+    const QString caption = SonarStatusCaption(index, v);
+    if (w && !caption.isEmpty())
+        w->setWindowTitle(caption);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "intake/RecordTargets.h"
-
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -24,10 +22,11 @@ struct SonarStatusValues
 static_assert(sizeof(SonarStatusValues) == 20);
 
 // Owns the ten display windows, by display index (0 HF side-scan, 1 LF side-scan, 2 sub-bottom,
-// 3 attitude, 4 depth, 5 heading, 6 navigation info, 7 text display, 8 2D bathymetry, 9 imagery).
-// A slot without a window is empty: whatever is sent to it is dropped. The records come decoded and
-// checked by the record road.
-class CDisplayManager : public IDisplayRecords
+// 3 attitude, 4 depth, 5 heading, 6 navigation info, 7 text display, 8 2D bathymetry, 9 imagery): their
+// lifetime, showing, hiding and the waterfalls' status captions. A slot without a window is empty:
+// whatever is sent to it is dropped. The records reach the windows from the record road's sinks, not
+// through here.
+class CDisplayManager
 {
 public:
     static constexpr int DisplayCount = 10;
@@ -36,7 +35,7 @@ public:
     using WindowFactory = std::function<CDisplayWindow*(int index)>;
 
     CDisplayManager();
-    ~CDisplayManager() override;
+    ~CDisplayManager();
 
     CDisplayManager(const CDisplayManager&) = delete;
     CDisplayManager& operator=(const CDisplayManager&) = delete;
@@ -55,31 +54,16 @@ public:
     void BringDisplaysToTop();
     CDisplayWindow* Display(int index) const;
 
-    // Returns 1, as the system's operation does.
-    int AddLine(int index, const unsigned char* samples, int count);
+    // The caption of waterfall window 0, 1 or 2.
     void ShowSonarStatus(int index, const SonarStatusValues& values);
-
-    // The record road.
-    void AddSonarLine(int index, const unsigned char* samples, int count) override;
-    void AddSonarPing(int index, const unsigned char* samples, int count, const SonarPing& ping) override;
-    void ShowSonarRange(int index, int metres) override;
-    void OnNavigation(const QvNavigation& nav) override;
-    void OnSonarSettings(const QvSonarSettings& settings) override;
-    void SetBeamSpacing(double degrees) override;
-    void OnBeamAngles(const float* across, uint32_t count) override;
-    void OnBeamRanges(const float* times, uint32_t count) override;
-    void OnImageData(const unsigned char* data, uint32_t beams, uint32_t samples) override;
-
-    // The sound speed of the last multibeam settings record, 0 before the first.
-    double SoundSpeed() const;
+    // What ShowSonarStatus writes; empty for a slot without a status caption.
+    static QString SonarStatusCaption(int index, const SonarStatusValues& values);
 
     // The title a slot's window gets at creation; empty where the window keeps its own.
     static QString DisplayTitle(int index);
 
 private:
     std::array<CDisplayWindow*, DisplayCount> m_windows{};
-    // The last multibeam settings, zero until the first arrives.
-    QvSonarSettings m_settings;
     uint32_t m_ready = 0;
     WindowFactory m_factory;
     IDisplayOwner* m_owner = nullptr;

@@ -12,19 +12,6 @@ CDisplayWindow::CDisplayWindow(int index, QWidget* parent) : QDialog(parent), m_
 
 CDisplayWindow::~CDisplayWindow() = default;
 
-void CDisplayWindow::AddLine(const unsigned char*, int) {}
-void CDisplayWindow::AddPing(const unsigned char* samples, int count, const SonarPing&)
-{
-    AddLine(samples, count);
-}
-void CDisplayWindow::OnNavigation(const QvNavigation&) {}
-void CDisplayWindow::SetSoundSpeed(double) {}
-void CDisplayWindow::SetBeamSpacing(double) {}
-void CDisplayWindow::OnBeamRanges(const float*, unsigned) {}
-void CDisplayWindow::SetDisplayRange(double) {}
-void CDisplayWindow::SetBeamAngles(unsigned, double, double, const float*, unsigned) {}
-void CDisplayWindow::OnBeamTimes(const float*, unsigned, double) {}
-void CDisplayWindow::OnImageData(const unsigned char*, unsigned, unsigned) {}
 void CDisplayWindow::ReleaseImages() {}
 
 void CDisplayWindow::closeEvent(QCloseEvent* event)

@@ -24,7 +24,7 @@ inline CRecordIntake& FuzzIntake()
     {
         auto* made = new CRecordIntake(boxes, clock);
         CRecordIntake::Receivers to;
-        to.displays = &targets;
+        to.sinks = &targets.sinks;
         to.description = &targets;
         to.report = &targets;
         made->SetReceivers(to);

@@ -3,31 +3,48 @@
 // record shows as a read past the input.
 #pragma once
 
+#include "intake/RecordSinks.h"
 #include "intake/RecordTargets.h"
 #include "netutils/QvPayloads.h"
 
 #include <cstdint>
 #include <string_view>
 
-class CCountingTargets : public IDisplayRecords, public ISonarDescriptionTarget, public IReportTexts
+class CCountingTargets : public ISideScanSink,
+                         public ISubBottomSink,
+                         public INavigationSink,
+                         public IMultibeamSettingsSink,
+                         public IBeamGeometrySink,
+                         public IBathymetrySink,
+                         public IWaterColumnSink,
+                         public ISonarDescriptionTarget,
+                         public IReportTexts
 {
 public:
+    CCountingTargets() { sinks.SubscribeAll(this); }
+    CRecordSinks sinks; // this object takes every kind
     uint64_t sum = 0;
-    void AddSonarLine(int, const unsigned char* samples, int count) override
+    void OnSideScan(const SideScanLine& line) override
     {
-        for (int i = 0; i < count; ++i)
-            sum += samples[i];
+        Read(line.samples, line.count);
+        sum += uint64_t(line.ping.rangeMetres);
     }
-    void ShowSonarRange(int, int metres) override { sum += uint64_t(metres); }
+    void OnSubBottom(const SubBottomLine& line) override { Read(line.samples, line.count); }
     void OnNavigation(const QvNavigation& nav) override { sum += uint64_t(nav.depth > 0); }
-    void OnSonarSettings(const QvSonarSettings& s) override { sum += uint64_t(s.soundSpeed > 0); }
-    void SetBeamSpacing(double d) override { sum += uint64_t(d > 0); }
-    void OnBeamAngles(const float* a, uint32_t n) override { sum += n ? uint64_t(a[n - 1] > 0) : 0; }
-    void OnBeamRanges(const float* t, uint32_t n) override { sum += n ? uint64_t(t[n - 1] > 0) : 0; }
-    void OnImageData(const unsigned char* d, uint32_t beams, uint32_t samples) override
+    void OnMultibeamSettings(const QvSonarSettings& s) override { sum += uint64_t(s.soundSpeed > 0); }
+    void OnBeamSpacing(double d) override { sum += uint64_t(d > 0); }
+    void OnBeamGeometry(const BeamGeometry& g) override
     {
-        const size_t n = size_t(beams) * samples;
-        sum += n ? d[n - 1] : 0;
+        sum += g.count ? uint64_t(g.along[g.count - 1] > 0) + uint64_t(g.across[g.count - 1] > 0) : 0;
+    }
+    void OnBathymetry(const MultibeamPing& p) override
+    {
+        sum += p.count ? uint64_t(p.times[p.count - 1] > 0) : 0;
+    }
+    void OnWaterColumn(const WaterColumn& w) override
+    {
+        const size_t n = size_t(w.beams) * w.samples;
+        sum += n ? w.data[n - 1] : 0;
     }
     void LoadText(const char* text, size_t length) override
     {
@@ -41,4 +58,11 @@ public:
     }
     void AddReportText(int, std::string_view text) override { sum += text.size(); }
     void AddPulseFileList(int, std::string_view text) override { sum += text.size(); }
+
+private:
+    void Read(const unsigned char* samples, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            sum += samples[i];
+    }
 };

@@ -33,45 +33,32 @@ private:
     size_t m_pos = 0;
 };
 
-class CCheckingSurface : public CWaterfallSurface
+// Reads every pixel the picture claims to have, as a paint would, so a wrong size shows as a bad read.
+unsigned Paint(const CWaterfallImage& image)
 {
-public:
-    ImageRect area;
-    bool Area(ImageRect& out) const override
-    {
-        out = area;
-        return true;
-    }
-    // Reads every pixel the picture claims to have, so a wrong size shows as a bad read.
-    bool Present(const CDibBuffer& picture, int, const ImageRect&) override
-    {
-        unsigned sum = 0;
-        const size_t n = size_t(picture.Stride()) * picture.Rows();
-        for (size_t i = 0; i < n; ++i)
-            sum += picture.Bits()[i];
-        const uint8_t* table = picture.ColourTable();
-        for (int i = 0; table && i < 1024; ++i)
-            sum += table[i];
-        m_sink += sum;
-        return true;
-    }
-
-private:
-    unsigned m_sink = 0;
-};
+    const CDibBuffer& picture = image.ShownImage();
+    unsigned sum = 0;
+    const size_t n = size_t(picture.Stride()) * picture.Rows();
+    for (size_t i = 0; i < n; ++i)
+        sum += picture.Bits()[i];
+    const uint8_t* table = picture.ColourTable();
+    for (int i = 0; table && i < 1024; ++i)
+        sum += table[i];
+    return sum;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CReader in(data, size);
-    CCheckingSurface surface;
-    surface.area = ImageRect{0, 0, in.U8() % 200, in.U8() % 200};
+    ImageRect area{0, 0, in.U8() % 200, in.U8() % 200};
     const uint32_t maxLine = 1 + in.U8();
     const uint32_t history = 1 + in.U8() % 20;
     const uint32_t interval = in.U8() % 4;
     const int orientation = in.U8() % 5; // 4 is out of range on purpose
     CWaterfallImage image;
-    image.Init(&surface, maxLine, history, interval, orientation);
+    image.Init(area, maxLine, history, interval, orientation);
+    unsigned painted = 0;
     std::vector<uint8_t> line;
     while (!in.Empty())
     {
@@ -88,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         case 3:
-            surface.area = ImageRect{int32_t(in.U8()) - 20, int32_t(in.U8()) - 20, in.U8(), in.U8()};
-            image.Resize();
+            area = ImageRect{int32_t(in.U8()) - 20, int32_t(in.U8()) - 20, in.U8(), in.U8()};
+            image.Resize(area);
             break;
         case 4:
             image.SetPalette(in.I32());
@@ -104,8 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             image.SetContrast(in.I32());
             break;
         }
+        if (image.TakePaint())
+            painted += Paint(image);
     }
-    image.Draw();
+    painted += Paint(image);
     image.Release();
+    (void)painted;
     return 0;
 }

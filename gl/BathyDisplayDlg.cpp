@@ -53,6 +53,22 @@ void CBathyDisplayDlg::resizeEvent(QResizeEvent* event)
     CDisplayWindow::resizeEvent(event);
 }
 
+void CBathyDisplayDlg::OnMultibeamSettings(const QvSonarSettings& settings)
+{
+    SetSoundSpeed(double(settings.soundSpeed));
+}
+
+void CBathyDisplayDlg::OnBeamSpacing(double degrees)
+{
+    SetBeamSpacing(degrees);
+}
+
+void CBathyDisplayDlg::OnBathymetry(const MultibeamPing& ping)
+{
+    if (ping.times || ping.count == 0)
+        OnBeamRanges(ping.times, ping.count);
+}
+
 void CBathyDisplayDlg::SetSoundSpeed(double metresPerSecond)
 {
     m_profile->Profile().SetSoundSpeed(metresPerSecond);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "settings/RecordSections.h"
 
 class CBathyDisplay;
@@ -10,8 +11,9 @@ class QMenuBar;
 
 // Display 8, "2D Bathymetry": the latest multibeam ping as a swath profile. Its whole client area
 // below the menu is the profile window; "Settings" > "Point Color" picks the point colour. It keeps its
-// place and the colour in the settings record.
-class CBathyDisplayDlg : public CDisplayWindow
+// place and the colour in the settings record. It takes the sound speed and the beam spacing of the
+// multibeam's settings and each ping's bottom detections from the record road.
+class CBathyDisplayDlg : public CDisplayWindow, public IMultibeamSettingsSink, public IBathymetrySink
 {
     Q_OBJECT
 public:
@@ -23,9 +25,14 @@ public:
     explicit CBathyDisplayDlg(TSettingsSection<BathySettings>& settings, QWidget* parent = nullptr);
     ~CBathyDisplayDlg() override;
 
-    void SetSoundSpeed(double metresPerSecond) override;
-    void SetBeamSpacing(double degrees) override;
-    void OnBeamRanges(const float* times, unsigned count) override;
+    void OnMultibeamSettings(const QvSonarSettings& settings) override;
+    void OnBeamSpacing(double degrees) override;
+    void OnBathymetry(const MultibeamPing& ping) override;
+
+    void SetSoundSpeed(double metresPerSecond);
+    void SetBeamSpacing(double degrees);
+    // One ping: the two-way travel time of each of count beams, seconds.
+    void OnBeamRanges(const float* times, unsigned count);
 
     CBathyDisplay* ProfileWindow() const { return m_profile; }
     QMenuBar* MenuBar() const { return m_menuBar; }

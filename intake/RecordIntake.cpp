@@ -25,6 +25,11 @@ unsigned char Reduce(uint16_t v)
 {
     return (unsigned char)((v >> 4) & 0xFF);
 }
+
+QvTime TimeOf(const tagRECORDHEADERQVVERSION4& header)
+{
+    return {header.time.year, header.time.day, header.time.seconds, header.time.hours, header.time.minutes};
+}
 } // namespace
 
 CRecordIntake::CRecordIntake(IMessageBoxService& boxes, IClock& clock, QObject* parent)
@@ -174,22 +179,36 @@ void CRecordIntake::OnDataReady()
 {
     const bool taken = Take(m_dataQueue);
     ReportLoss();
-    if (!taken)
-        return;
+    if (taken)
+        Dispatch();
+}
+
+bool CRecordIntake::DeliverRecord(const unsigned char* bytes, size_t length)
+{
+    if (!m_ready || !bytes || length == 0 || length > SlotSize)
+        return false;
+    std::memcpy(m_work.get(), bytes, length);
+    m_workLength = uint32_t(length);
+    m_workFlags = 0;
+    return Dispatch();
+}
+
+bool CRecordIntake::Dispatch()
+{
     tagRECORDHEADERQVVERSION4* header = nullptr;
     unsigned char* p = nullptr;
     unsigned long n = 0;
     const unsigned long length = m_workLength;
     // A record from the link has had its CRC checked by the library's framer and has only been copied
-    // since; once is enough. Every other record (the file player's, a test's) is checked here.
+    // since; once is enough. Every other record (the file player's, a tool's, a test's) is checked here.
     const bool decoded = (m_workFlags & CrcChecked)
                              ? m_decoder.DecodeChecked(m_work.get(), length, header, p, n)
                              : m_decoder.DecodeRecord(m_work.get(), length, false, header, p, n);
     if (!decoded || !header || !p)
-        return;
+        return false;
     // The decoder promises the payload lies inside the record; hold it to that.
     if (p < m_work.get() || n > m_workLength || size_t(p - m_work.get()) > m_workLength - n)
-        return;
+        return false;
 
     if (m_timeSync)
         SyncClock(*header);
@@ -200,34 +219,26 @@ void CRecordIntake::OnDataReady()
         SideScan(*header, p, n);
         break;
     case QvType::SubBottom:
-        SubBottom(p, n);
+        SubBottom(*header, p, n);
         break;
     case QvType::Navigation:
         Navigation(p, n);
         break;
     case QvType::SonarSettings:
-    {
-        QvSonarSettings settings;
-        if (m_to.displays && QvSonarSettings::Parse(p, n, settings))
-            m_to.displays->OnSonarSettings(settings);
+        SonarSettings(p, n);
         break;
-    }
     case QvType::SonarConfig:
         SonarConfig(p, n);
         break;
     case QvType::BeamGeometry:
-        BeamGeometry(p, n);
+        Geometry(*header, p, n);
         break;
     case QvType::Bathymetry:
-        Bathymetry(p, n);
+        Bathymetry(*header, p, n);
         break;
     case QvType::Imagery:
-    {
-        QvImageryView image;
-        if (m_to.displays && QvImageryView::Parse(p, n, image))
-            m_to.displays->OnImageData(image.data, image.beams, image.samples);
+        WaterColumn(*header, p, n);
         break;
-    }
     case QvType::RemoteControl:
         RemoteControl(p, n);
         break;
@@ -237,6 +248,7 @@ void CRecordIntake::OnDataReady()
     default:
         break;
     }
+    return true;
 }
 
 void CRecordIntake::SyncClock(const tagRECORDHEADERQVVERSION4& header)
@@ -252,6 +264,16 @@ void CRecordIntake::SyncClock(const tagRECORDHEADERQVVERSION4& header)
     t.minute = uint16_t(minutes);
     t.second = uint16_t(std::floor(seconds));
     m_clock.SetUtc(t);
+}
+
+int32_t CRecordIntake::ReadOutRange(uint32_t portIntervalNs, uint32_t starboardIntervalNs, uint64_t np,
+                                    uint64_t ns)
+{
+    const uint32_t interval = std::max(portIntervalNs, starboardIntervalNs);
+    const uint64_t samples = std::max(np, ns);
+    const double r = std::trunc(double(interval) * 1e-9 * double(samples) * 750.0);
+    // A lying interval must not overflow the read-out.
+    return int32_t(std::min(std::floor(r - 0.5), double(std::numeric_limits<int32_t>::max())));
 }
 
 void CRecordIntake::SideScan(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n)
@@ -272,23 +294,20 @@ void CRecordIntake::SideScan(const tagRECORDHEADERQVVERSION4& header, const unsi
         line[i] = ping.Port(uint32_t(np - 1 - i));
     std::memcpy(line + np, ping.starboard, size_t(ns) * 2);
 
-    int index;
-    int* pings;
+    int sonar;
     if (device == QvDevice::SssLf)
     {
         m_scalers[LfPort].Scale(ping.portExponent, reinterpret_cast<int16_t*>(line), uint32_t(np));
         m_scalers[LfStarboard].Scale(ping.starboardExponent, reinterpret_cast<int16_t*>(line + np),
                                      uint32_t(ns));
-        index = 1;
-        pings = &m_lfPings;
+        sonar = 1;
     }
     else if (device == QvDevice::SssHf)
     {
         m_scalers[HfPort].Scale(ping.portExponent, reinterpret_cast<int16_t*>(line), uint32_t(np));
         m_scalers[HfStarboard].Scale(ping.starboardExponent, reinterpret_cast<int16_t*>(line + np),
                                      uint32_t(ns));
-        index = 0;
-        pings = &m_hfPings;
+        sonar = 0;
     }
     else
         return;
@@ -297,34 +316,23 @@ void CRecordIntake::SideScan(const tagRECORDHEADERQVVERSION4& header, const unsi
     unsigned char* line8 = m_line8.get();
     for (uint64_t i = 0; i < count; ++i)
         line8[i] = Reduce(line[i]);
-    if (m_to.displays)
-    {
-        SonarPing made;
-        made.time = {header.time.year, header.time.day, header.time.seconds, header.time.hours,
-                     header.time.minutes};
-        made.number = header.sequence;
-        made.portSamples = uint32_t(np);
-        made.starboardSamples = uint32_t(ns);
-        made.portIntervalNs = ping.portIntervalNs;
-        made.starboardIntervalNs = ping.starboardIntervalNs;
-        m_to.displays->AddSonarPing(index, line8, int(count), made);
-    }
-
-    if (++*pings == 5)
-    {
-        *pings = 0;
-        const uint32_t interval = std::max(ping.portIntervalNs, ping.starboardIntervalNs);
-        const uint64_t samples = std::max(np, ns);
-        const double r = std::trunc(double(interval) * 1e-9 * double(samples) * 750.0);
-        double v = std::floor(r - 0.5);
-        // A lying interval must not overflow the read-out.
-        v = std::min(v, double(std::numeric_limits<int>::max()));
-        if (m_to.displays)
-            m_to.displays->ShowSonarRange(index, int(v));
-    }
+    if (!m_to.sinks)
+        return;
+    SideScanLine out;
+    out.sonar = sonar;
+    out.samples = line8;
+    out.count = int(count);
+    out.ping.time = TimeOf(header);
+    out.ping.number = header.sequence;
+    out.ping.portSamples = uint32_t(np);
+    out.ping.starboardSamples = uint32_t(ns);
+    out.ping.portIntervalNs = ping.portIntervalNs;
+    out.ping.starboardIntervalNs = ping.starboardIntervalNs;
+    out.ping.rangeMetres = ReadOutRange(ping.portIntervalNs, ping.starboardIntervalNs, np, ns);
+    m_to.sinks->SideScan(out);
 }
 
-void CRecordIntake::SubBottom(const unsigned char* p, size_t n)
+void CRecordIntake::SubBottom(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n)
 {
     QvSubBottomView ping;
     if (!QvSubBottomView::Parse(p, n, ping) || ping.count > LineValues)
@@ -340,19 +348,22 @@ void CRecordIntake::SubBottom(const unsigned char* p, size_t n)
         const double im = int16_t(values[2 * size_t(k) + 1]);
         line8[k] = Reduce(uint16_t(std::floor(std::sqrt(re * re + im * im))));
     }
-    if (m_to.displays)
-        m_to.displays->AddSonarLine(2, line8, int(count));
+    if (m_to.sinks)
+        m_to.sinks->SubBottom({TimeOf(header), line8, int(count), ping.intervalNs});
 }
 
 void CRecordIntake::Navigation(const unsigned char* p, size_t n)
 {
     QvNavigation nav;
-    if ((!m_to.displays && !m_to.track) || !QvNavigation::Parse(p, n, nav) || nav.subtype != 0)
-        return;
-    if (m_to.displays)
-        m_to.displays->OnNavigation(nav);
-    if (m_to.track)
-        m_to.track->AddFix(nav);
+    if (m_to.sinks && QvNavigation::Parse(p, n, nav) && nav.subtype == 0)
+        m_to.sinks->Navigation(nav);
+}
+
+void CRecordIntake::SonarSettings(const unsigned char* p, size_t n)
+{
+    QvSonarSettings settings;
+    if (m_to.sinks && QvSonarSettings::Parse(p, n, settings))
+        m_to.sinks->MultibeamSettings(settings);
 }
 
 void CRecordIntake::SonarConfig(const unsigned char* p, size_t n)
@@ -366,34 +377,42 @@ void CRecordIntake::SonarConfig(const unsigned char* p, size_t n)
         // A description without a spacing leaves the display's spacing as it was rather than set it to
         // a guess.
         double spacing = 0.0;
-        if (m_to.description->RxBeamSpacing(spacing) && m_to.displays)
-            m_to.displays->SetBeamSpacing(spacing * 180.0 * 0.3183098861837907);
+        if (m_to.description->RxBeamSpacing(spacing) && m_to.sinks)
+            m_to.sinks->BeamSpacing(spacing * 180.0 * 0.3183098861837907);
     }
     PostToPage(SonarPage, AppMsg::SonarDescriptionLoaded);
 }
 
-void CRecordIntake::BeamGeometry(const unsigned char* p, size_t n)
+void CRecordIntake::Geometry(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n)
 {
     QvBeamGeometryView geometry;
-    if (!QvBeamGeometryView::Parse(p, n, geometry))
+    if (!m_to.sinks || !QvBeamGeometryView::Parse(p, n, geometry))
         return;
-    // The across angles become angles from the horizontal, 3pi/2 - a, kept as 32-bit floats.
-    float* across = m_floats.get();
-    for (uint32_t i = 0; i < geometry.count; ++i)
-        across[i] = float(4.71238898038469 - double(geometry.Across(i)));
-    if (m_to.displays)
-        m_to.displays->OnBeamAngles(across, geometry.count);
+    // Both arrays sit at byte 12 of the payload, never float-aligned; their copies fit the float
+    // buffer, as the record fits a slot.
+    float* along = m_floats.get();
+    float* across = along + geometry.count;
+    std::memcpy(along, geometry.along, 4 * size_t(geometry.count));
+    std::memcpy(across, geometry.across, 4 * size_t(geometry.count));
+    m_to.sinks->Geometry({TimeOf(header), along, across, geometry.count});
 }
 
-void CRecordIntake::Bathymetry(const unsigned char* p, size_t n)
+void CRecordIntake::Bathymetry(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n)
 {
     QvBathymetryView ping;
-    if (!QvBathymetryView::Parse(p, n, ping) || !m_to.displays)
+    if (!m_to.sinks || !QvBathymetryView::Parse(p, n, ping))
         return;
     // The times sit at byte 18 of the payload, never float-aligned.
     float* times = m_floats.get();
     std::memcpy(times, ping.times, 4 * size_t(ping.count));
-    m_to.displays->OnBeamRanges(times, ping.count);
+    m_to.sinks->Bathymetry({TimeOf(header), header.sequence, times, ping.count});
+}
+
+void CRecordIntake::WaterColumn(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n)
+{
+    QvImageryView image;
+    if (m_to.sinks && QvImageryView::Parse(p, n, image))
+        m_to.sinks->WaterColumnImage({TimeOf(header), image.data, image.beams, image.samples});
 }
 
 void CRecordIntake::RemoteControl(const unsigned char* p, size_t n)

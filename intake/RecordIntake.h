@@ -2,6 +2,7 @@
 
 #include "intake/DataScaler.h"
 #include "intake/RecordQueue.h"
+#include "intake/RecordSinks.h"
 #include "intake/RecordTargets.h"
 #include "netutils/QvAcknowlege.h"
 #include "netutils/QvProtocol.h"
@@ -21,9 +22,10 @@ class IPageMessages;
 
 // The road of every record into the system: two record queues under one lock, fed by the client
 // library's callbacks (and the file player), and the dispatch of one record per posted message on the
-// GUI thread, to the receivers the program gave it. Every count and offset a record carries is checked
-// (by the payload views) against the bytes it really has; a record that does not fit its own layout is
-// dropped. A record the queues could not keep is counted, shown to the operator and logged.
+// GUI thread: the decoded records into the sinks of their kind, the rest to the receivers the program
+// gave it. Every count and offset a record carries is checked (by the payload views) against the bytes
+// it really has; a record that does not fit its own layout is dropped. A record the queues could not
+// keep is counted, shown to the operator and logged.
 class CRecordIntake : public QObject
 {
 public:
@@ -44,7 +46,8 @@ public:
     // Where the road delivers; any of them may be absent.
     struct Receivers
     {
-        IDisplayRecords* displays = nullptr;
+        // The subscribers of the decoded record kinds (side-scan, sub-bottom, navigation, multibeam).
+        CRecordSinks* sinks = nullptr;
         ISonarDescriptionTarget* description = nullptr;
         ISonarSettingsValues* sonarSettings = nullptr;
         IReportTexts* report = nullptr;
@@ -53,7 +56,6 @@ public:
         ILinkState* link = nullptr;
         IPageMessages* pages = nullptr;
         IRecordLossView* loss = nullptr;
-        INavigationFixes* track = nullptr;
     };
 
     // boxes tells the operator of a lost link; clock is set while time sync is on and waits.
@@ -79,9 +81,20 @@ public:
     void OnDataReady();
     void OnStatusReady();
 
+    // For a program without an event loop (a tool reading a recording): one whole data record decoded,
+    // CRC checked, and delivered at once, as OnDataReady would; false when it does not decode or is
+    // longer than a queue slot. Never on another thread than the one dispatching the queues.
+    bool DeliverRecord(const unsigned char* bytes, size_t length);
+
     // Every data record sets the workstation clock from its header while on.
     void SetTimeSync(bool on) { m_timeSync = on; }
     bool TimeSync() const { return m_timeSync; }
+
+    // The range a side-scan ping's caption reads: the recording window's far end, r = I x N x 750 m/s
+    // truncated (I the larger sample interval, N the larger channel), less a metre, as r - 1: the
+    // window runs a little past the range set.
+    static int32_t ReadOutRange(uint32_t portIntervalNs, uint32_t starboardIntervalNs, uint64_t portSamples,
+                                uint64_t starboardSamples);
 
     CDataScaler& Scaler(int i) { return m_scalers[size_t(i)]; }
     uint32_t DataWaiting();
@@ -104,13 +117,17 @@ private:
     void LogLoss();
     void PostToPage(int page, unsigned msg);
 
+    // Decodes the work buffer's record and delivers it; false when it does not decode.
+    bool Dispatch();
     void SyncClock(const tagRECORDHEADERQVVERSION4& header);
     void SideScan(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n);
-    void SubBottom(const unsigned char* p, size_t n);
+    void SubBottom(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n);
     void Navigation(const unsigned char* p, size_t n);
+    void SonarSettings(const unsigned char* p, size_t n);
     void SonarConfig(const unsigned char* p, size_t n);
-    void BeamGeometry(const unsigned char* p, size_t n);
-    void Bathymetry(const unsigned char* p, size_t n);
+    void Geometry(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n);
+    void Bathymetry(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n);
+    void WaterColumn(const tagRECORDHEADERQVVERSION4& header, const unsigned char* p, size_t n);
     void RemoteControl(const unsigned char* p, size_t n);
     void RemoteSettings(const unsigned char* p, size_t n);
     void Acknowledge();
@@ -139,8 +156,6 @@ private:
     std::unique_ptr<float[]> m_floats;
 
     std::array<CDataScaler, ScalerCount> m_scalers;
-    int m_hfPings = 0;
-    int m_lfPings = 0;
     bool m_timeSync = false;
 
     CQvProtocol m_decoder;

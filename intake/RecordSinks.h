@@ -7,24 +7,23 @@
 #include <vector>
 
 // The decoded records, by kind, and who takes each kind. Every source (the live link, the ".sqv" player,
-// the XTF reader) delivers into one CRecordSinks; every consumer (a display window, the contacts'
-// track, the survey map, the mosaic) subscribes to the kinds it shows. Nothing downstream knows where a
-// record came from. Arrays are aligned copies, valid for the call only. GUI thread only.
+// the XTF player, a tool's DeliverRecord) delivers into one CRecordSinks; every consumer (a display window,
+// the contacts' track, the survey map, the mosaic) subscribes to the kinds it shows. Nothing downstream knows
+// where a record came from. Arrays are aligned copies, valid for the call only. GUI thread only.
 
 // What a side-scan line was made of, so that a sample of it can be placed on the seabed. The line holds
 // the port channel reversed (its far range first), then the starboard channel in order.
 struct SonarPing
 {
-    QvTime time;         // the record header's
+    QvTime time;         // the record header's, or the recording's ping time
     uint32_t number = 0; // the record's sequence number, or the recording's ping number
     uint32_t portSamples = 0;
     uint32_t starboardSamples = 0;
     uint32_t portIntervalNs = 0; // between two samples; 0 when not known
     uint32_t starboardIntervalNs = 0;
-    // A recording that keeps the navigation in each ping (XTF) brings it along: radians, radians,
-    // radians from north, metres.
-    bool hasPose = false;
-    double latitude = 0.0, longitude = 0.0, heading = 0.0, altitude = 0.0;
+    // The range the ping was made at as its window's caption reads it, metres: the recording window's far
+    // end less a metre for a QV ping, the channels' slant range for an XTF one.
+    int32_t rangeMetres = 0;
 };
 
 // One side-scan ping as the waterfall shows it: 8-bit samples, port reversed then starboard.
@@ -45,7 +44,8 @@ struct SubBottomLine
     uint32_t intervalNs = 0; // 0 when not known
 };
 
-// The multibeam's beam angles (7004), radians, 0 straight down; across positive to starboard.
+// The multibeam's beam angles (7004) as the record holds them, radians, 0 straight down; across positive
+// to starboard.
 struct BeamGeometry
 {
     QvTime time;
@@ -138,6 +138,28 @@ public:
     void Subscribe(IBathymetrySink* s) { Add(m_bathymetry, s); }
     void Subscribe(IWaterColumnSink* s) { Add(m_waterColumn, s); }
 
+    // Every kind the consumer takes (a display window known by its base class, say); null is nothing.
+    template <class T> void SubscribeAll(T* consumer)
+    {
+        Subscribe(dynamic_cast<ISideScanSink*>(consumer));
+        Subscribe(dynamic_cast<ISubBottomSink*>(consumer));
+        Subscribe(dynamic_cast<INavigationSink*>(consumer));
+        Subscribe(dynamic_cast<IMultibeamSettingsSink*>(consumer));
+        Subscribe(dynamic_cast<IBeamGeometrySink*>(consumer));
+        Subscribe(dynamic_cast<IBathymetrySink*>(consumer));
+        Subscribe(dynamic_cast<IWaterColumnSink*>(consumer));
+    }
+    template <class T> void UnsubscribeAll(T* consumer)
+    {
+        Unsubscribe(dynamic_cast<ISideScanSink*>(consumer));
+        Unsubscribe(dynamic_cast<ISubBottomSink*>(consumer));
+        Unsubscribe(dynamic_cast<INavigationSink*>(consumer));
+        Unsubscribe(dynamic_cast<IMultibeamSettingsSink*>(consumer));
+        Unsubscribe(dynamic_cast<IBeamGeometrySink*>(consumer));
+        Unsubscribe(dynamic_cast<IBathymetrySink*>(consumer));
+        Unsubscribe(dynamic_cast<IWaterColumnSink*>(consumer));
+    }
+
     void Unsubscribe(ISideScanSink* s) { Remove(m_sideScan, s); }
     void Unsubscribe(ISubBottomSink* s) { Remove(m_subBottom, s); }
     void Unsubscribe(INavigationSink* s) { Remove(m_navigation, s); }
@@ -198,7 +220,8 @@ private:
     }
     template <class T> static void Remove(std::vector<T*>& list, T* s)
     {
-        list.erase(std::remove(list.begin(), list.end(), s), list.end());
+        if (s)
+            list.erase(std::remove(list.begin(), list.end(), s), list.end());
     }
 
     std::vector<ISideScanSink*> m_sideScan;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "intake/RecordSinks.h"
 #include "netutils/QvPayloads.h"
 
 #include <QString>
@@ -8,45 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-// Who receives what the record road has decoded, one interface per receiver. Each receiver implements
-// its own; the program hands the intake one pointer per receiver where it is put together. A receiver
-// that is absent (null) drops what would have gone to it.
-
-// The display windows, through the display manager. Arrays are aligned copies, valid for the call only.
-class IDisplayRecords
-{
-public:
-    virtual ~IDisplayRecords() = default;
-    // One side-scan (index 0 HF, 1 LF) or sub-bottom (2) line of 8-bit samples.
-    virtual void AddSonarLine(int index, const unsigned char* samples, int count) = 0;
-    // A side-scan line with what it was made of; a receiver without use for the ping takes the line.
-    virtual void AddSonarPing(int index, const unsigned char* samples, int count, const SonarPing& ping)
-    {
-        (void)ping;
-        AddSonarLine(index, samples, count);
-    }
-    // The range read-out of side-scan window index (0 HF, 1 LF).
-    virtual void ShowSonarRange(int index, int metres) = 0;
-    // A navigation record of subtype 0.
-    virtual void OnNavigation(const QvNavigation& nav) = 0;
-    virtual void OnSonarSettings(const QvSonarSettings& settings) = 0;
-    virtual void SetBeamSpacing(double degrees) = 0;
-    // The across angles of a beam geometry record, already turned to angles from the horizontal
-    // (3pi/2 - a); count beams.
-    virtual void OnBeamAngles(const float* across, uint32_t count) = 0;
-    // The two-way travel times of a bathymetry record, seconds.
-    virtual void OnBeamRanges(const float* times, uint32_t count) = 0;
-    // samples x beams bytes, row r holding sample r of every beam.
-    virtual void OnImageData(const unsigned char* data, uint32_t beams, uint32_t samples) = 0;
-};
-
-// The vehicle's track, for placing what the sonars saw: every navigation record of subtype 0.
-class INavigationFixes
-{
-public:
-    virtual ~INavigationFixes() = default;
-    virtual void AddFix(const QvNavigation& nav) = 0;
-};
+// Who receives what the record road has decoded besides the subscribers of its record kinds
+// (intake/RecordSinks.h): one interface per receiver. Each receiver implements its own; the program
+// hands the intake one pointer per receiver where it is put together. A receiver that is absent (null)
+// drops what would have gone to it.
 
 // The multibeam's description of itself (the configuration record's text).
 class ISonarDescriptionTarget

@@ -2,6 +2,7 @@
 
 #include "controls/CustomValueDlg.h"
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "settings/RecordSections.h"
 
 #include <QHash>
@@ -25,7 +26,7 @@ class QSplitter;
 // northing and depth rate in m/s. Check boxes with colour swatches switch the lines, the menu sets the
 // colours and the scale of each chart, and "Update Rate" thins the redraws. The charts belong to the
 // application and outlive the window. Every change is kept in its settings.
-class CAttitudeTimeSeries : public CDisplayWindow
+class CAttitudeTimeSeries : public CDisplayWindow, public INavigationSink
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "settings/RecordSections.h"
 #include "vehicle/DepthProfile.h"
 
@@ -12,7 +13,7 @@ class QMenuBar;
 
 // The depth time series (display 4): the vehicle on a vertical depth scale with its recent trail and its
 // depth and altitude figures. Its whole client area is the depth profile; the menu sets its colours.
-class CDepthTimeSeries : public CDisplayWindow
+class CDepthTimeSeries : public CDisplayWindow, public INavigationSink
 {
     Q_OBJECT
 public:

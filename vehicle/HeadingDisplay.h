@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "settings/RecordSections.h"
 
 class CColourStatic;
@@ -10,7 +11,7 @@ class QLabel;
 
 // "Heading Display" (display 5): the compass tape with the current heading in degrees above it and the
 // heading rate in a green readout to its right.
-class CHeadingDisplay : public CDisplayWindow
+class CHeadingDisplay : public CDisplayWindow, public INavigationSink
 {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "settings/RecordSections.h"
 
 class CForwardingListCtrl;
@@ -10,7 +11,7 @@ class QComboBox;
 
 // "Navigation Info" (display 6): a log of the last 25 positions, newest on top, with the record time and
 // the latitude and longitude in the chosen display format. Rows already logged keep their format.
-class CNavigationInfo : public CDisplayWindow
+class CNavigationInfo : public CDisplayWindow, public INavigationSink
 {
     Q_OBJECT
 public:

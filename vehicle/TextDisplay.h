@@ -1,6 +1,7 @@
 #pragma once
 
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "settings/RecordSections.h"
 
 class CForwardingListCtrl;
@@ -9,7 +10,7 @@ class CMoveResizeWatcher;
 // "Text Display" (display 7): a fixed table of the vehicle's attitude, motion and depth figures,
 // rewritten with every navigation record. Values carry icon 209, rates icon 210. A press anywhere in the
 // table moves the window.
-class CTextDisplay : public CDisplayWindow
+class CTextDisplay : public CDisplayWindow, public INavigationSink
 {
     Q_OBJECT
 public:

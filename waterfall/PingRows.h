@@ -1,6 +1,6 @@
 #pragma once
 
-#include "intake/RecordTargets.h"
+#include "intake/RecordSinks.h"
 
 #include <cstdint>
 #include <vector>

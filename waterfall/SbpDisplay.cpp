@@ -26,3 +26,8 @@ CSbpDisplay::CSbpDisplay(TSettingsSection<WaterfallSettings>& settings, QWidget*
     : CWaterfallDisplay(SbpIndex, settings, SbpLayout(), parent)
 {
 }
+
+void CSbpDisplay::OnSubBottom(const SubBottomLine& line)
+{
+    AddLine(line.samples, line.count);
+}

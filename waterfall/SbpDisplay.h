@@ -4,8 +4,9 @@
 
 // The sub-bottom profiler's waterfall (display 2): each ping one column with its first sample at the top,
 // the newest ping at the right edge and older pings moving left. It behaves as the side-scan window except
-// that it offers no reduction rule and records a released slider only on OK.
-class CSbpDisplay : public CWaterfallDisplay
+// that it offers no reduction rule and records a released slider only on OK. It takes the sub-bottom
+// lines of the record road.
+class CSbpDisplay : public CWaterfallDisplay, public ISubBottomSink
 {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
     static constexpr int SbpIndex = 2;
 
     explicit CSbpDisplay(TSettingsSection<WaterfallSettings>& settings, QWidget* parent = nullptr);
+
+    void OnSubBottom(const SubBottomLine& line) override;
 
 private:
     static Layout SbpLayout();

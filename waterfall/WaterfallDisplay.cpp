@@ -1,6 +1,7 @@
 #include "waterfall/WaterfallDisplay.h"
 
 #include "contacts/ContactBook.h"
+#include "displays/DisplayManager.h"
 #include "displays/WindowPlace.h"
 #include "platform/AppMessage.h"
 #include "platform/MoveResizeWatcher.h"
@@ -84,10 +85,9 @@ CWaterfallDisplay::CWaterfallDisplay(int index, TSettingsSection<WaterfallSettin
             painter.fillRect(m_canvas->rect(), Qt::black);
             return;
         }
-        {
-            CWidgetSurface::PaintScope scope(m_surface, painter);
-            m_image.Draw();
-        }
+        const ImageRect a = m_surface.Area();
+        m_surface.Paint(painter, m_image.ShownImage(), m_image.Orientation(),
+                        QRect(a.left, a.top, a.Width(), a.Height()));
         PaintMarkers(painter);
     };
     Open();
@@ -122,11 +122,12 @@ void CWaterfallDisplay::Open()
         }
 
     LayOutChildren();
-    m_image.Init(&m_surface, m_layout.maxLineBytes, m_layout.historyLines, m_layout.drawInterval,
+    m_image.Init(m_surface.Area(), m_layout.maxLineBytes, m_layout.historyLines, m_layout.drawInterval,
                  m_layout.orientation);
     m_image.SetPaletteAndScaling(m_paletteCode, CWaterfallImage::Mean);
     m_image.SetBrightness(m_brightnessPercent);
     m_image.SetContrast(m_contrastPercent);
+    ShowPicture();
 
     const QRect frame = frameGeometry();
     m_properties.SetPosition(frame.x() + frame.width(), frame.y());
@@ -210,16 +211,35 @@ void CWaterfallDisplay::resizeEvent(QResizeEvent* event)
 
 void CWaterfallDisplay::OnMoveResizeEnd()
 {
-    m_canvas->update();
     if (m_sizing)
     {
         // Only the rows the history brought back still show their pings.
-        m_rows.KeepNewest(m_image.Resize());
+        m_rows.KeepNewest(m_image.Resize(m_surface.Area()));
         m_sizing = false;
     }
-    else
-        m_image.Draw();
+    m_image.TakePaint();
+    m_canvas->update();
     SaveSettings();
+}
+
+void CWaterfallDisplay::ShowPicture()
+{
+    if (m_image.TakePaint())
+        m_surface.RequestPaint();
+}
+
+void CWaterfallDisplay::OnSideScan(const SideScanLine& line)
+{
+    if (line.sonar != DisplayIndex())
+        return;
+    AddPing(line.samples, line.count, line.ping);
+    if (++m_captionPings == 5)
+    {
+        m_captionPings = 0;
+        SonarStatusValues values{};
+        values.range = line.ping.rangeMetres;
+        setWindowTitle(CDisplayManager::SonarStatusCaption(DisplayIndex(), values));
+    }
 }
 
 void CWaterfallDisplay::AddLine(const unsigned char* samples, int count)
@@ -234,8 +254,10 @@ void CWaterfallDisplay::AddPing(const unsigned char* samples, int count, const S
 
 void CWaterfallDisplay::AddRow(const unsigned char* samples, int count, const SonarPing* ping)
 {
-    if (m_image.AddLine(samples, count))
-        m_rows.Push(ping, TakenLength(count, m_layout.maxLineBytes));
+    if (!m_image.AddLine(samples, count))
+        return;
+    m_rows.Push(ping, TakenLength(count, m_layout.maxLineBytes));
+    ShowPicture();
 }
 
 void CWaterfallDisplay::SetContacts(CContactBook* book, std::function<void()> showList)
@@ -253,7 +275,7 @@ void CWaterfallDisplay::SetContacts(CContactBook* book, std::function<void()> sh
 
 bool CWaterfallDisplay::PictureAt(QPointF p, uint32_t& row, uint32_t& lineSample) const
 {
-    const ImageRect& area = m_image.Area();
+    const ImageRect area = m_surface.Area();
     const CDibBuffer& picture = m_image.ShownImage();
     const double w = area.Width(), h = area.Height();
     if (picture.Empty() || w <= 0 || h <= 0 || m_image.Orientation() != 0)
@@ -272,7 +294,7 @@ bool CWaterfallDisplay::PictureAt(QPointF p, uint32_t& row, uint32_t& lineSample
 
 QPointF CWaterfallDisplay::CanvasPoint(uint32_t row, double lineSample, uint32_t lineLength) const
 {
-    const ImageRect& area = m_image.Area();
+    const ImageRect area = m_surface.Area();
     const uint32_t rows = std::max<uint32_t>(m_image.ShownImage().Rows(), 1);
     return QPointF(area.left + (lineSample + 0.5) * area.Width() / std::max<uint32_t>(lineLength, 1),
                    area.top + (row + 0.5) * area.Height() / rows);
@@ -460,6 +482,7 @@ void CWaterfallDisplay::OnPalette(int code)
 {
     m_paletteCode = code;
     m_image.SetPalette(code);
+    ShowPicture();
     SaveSettings();
 }
 
@@ -518,6 +541,7 @@ void CWaterfallDisplay::OnPropertiesMessage(unsigned msg, int value)
     default:
         break;
     }
+    ShowPicture();
 }
 
 void CWaterfallDisplay::CloseProperties(int brightness, int contrast)

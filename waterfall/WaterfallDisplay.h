@@ -2,6 +2,7 @@
 
 #include "contacts/ContactGeometry.h"
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "settings/RecordSections.h"
 #include "waterfall/DisplayPropertiesDlg.h"
 #include "waterfall/PingRows.h"
@@ -27,10 +28,14 @@ struct Contact;
 // palette and the reduction rule; the properties dialog sets brightness and contrast. It keeps its place,
 // palette, brightness and contrast in its section of the settings (the one of its display index).
 //
+// A side-scan window takes its sonar's lines from the record road and writes the range of every fifth
+// ping in its caption. A line asks for a paint when the picture is due one; the paint event draws what the
+// picture holds.
+//
 // Given a contact book, a side-scan window marks a contact where the operator clicks (a press and a
 // release without moving; a press that moves still moves the window), shows a marker on each contact
 // whose ping is on screen, and its "Contacts" menu opens the contact list.
-class CWaterfallDisplay : public CDisplayWindow
+class CWaterfallDisplay : public CDisplayWindow, public ISideScanSink
 {
     Q_OBJECT
 public:
@@ -56,8 +61,11 @@ public:
     CWaterfallDisplay(int index, TSettingsSection<WaterfallSettings>& settings, QWidget* parent = nullptr);
     ~CWaterfallDisplay() override;
 
-    void AddLine(const unsigned char* samples, int count) override;
-    void AddPing(const unsigned char* samples, int count, const SonarPing& ping) override;
+    // The lines of this window's sonar (0 HF, 1 LF); every fifth of them writes the caption.
+    void OnSideScan(const SideScanLine& line) override;
+    // One ping of 8-bit samples, with the ping it was made of or without.
+    void AddLine(const unsigned char* samples, int count);
+    void AddPing(const unsigned char* samples, int count, const SonarPing& ping);
     // Clicks mark contacts in book (not owned, null: none); showList opens the contact list.
     void SetContacts(CContactBook* book, std::function<void()> showList);
     // A click at a place of the canvas: a contact, or why not (also shown at the pointer).
@@ -67,8 +75,8 @@ public:
     // Where a contact's marker is on the canvas, when its ping is on screen.
     std::optional<QPointF> MarkerPosition(const Contact& contact) const;
     const CPingRows& PingRows() const { return m_rows; }
-    // The image's answer for the line.
-    bool TakeLine(const unsigned char* samples, int count) { return m_image.AddLine(samples, count); }
+    // Where the picture is drawn, in the canvas's coordinates.
+    ImageRect PictureArea() const { return m_surface.Area(); }
     void ReleaseImages() override;
 
     QAction* MenuAction(int id) const { return m_actions.value(id, nullptr); }
@@ -127,6 +135,8 @@ private:
     void CloseProperties(int brightness, int contrast);
     void SaveSettings();
     void AddRow(const unsigned char* samples, int count, const SonarPing* ping);
+    // Asks for a paint when the picture is due one.
+    void ShowPicture();
     // The picture's row and the line's sample under a canvas place; false outside the picture.
     bool PictureAt(QPointF canvasPosition, uint32_t& row, uint32_t& lineSample) const;
     QPointF CanvasPoint(uint32_t row, double lineSample, uint32_t lineLength) const;
@@ -154,4 +164,5 @@ private:
     QString m_lastRefusal;
     QPoint m_pressAt;
     bool m_pressed = false;
+    int m_captionPings = 0;
 };

@@ -188,12 +188,12 @@ void CWaterfallImage::FillPalette(CDibBuffer& target, int paletteCode)
     }
 }
 
-void CWaterfallImage::Init(CWaterfallSurface* window, uint32_t maxLineBytes, uint32_t historyLines,
+void CWaterfallImage::Init(const ImageRect& area, uint32_t maxLineBytes, uint32_t historyLines,
                            uint32_t drawInterval, int orientation)
 {
-    if (!window)
-        return;
-    m_window = window;
+    m_initialised = true;
+    m_paintDue = false;
+    m_area = area;
     m_maxLineBytes = maxLineBytes;
     m_drawInterval = drawInterval;
     m_linesSinceDraw = 0;
@@ -201,18 +201,10 @@ void CWaterfallImage::Init(CWaterfallSurface* window, uint32_t maxLineBytes, uin
     m_orientation = (orientation >= 0 && orientation <= 3) ? orientation : 0;
     m_raw.SetGreyRamp();
     m_shown.SetGreyRamp();
-    ReadArea();
     SizeBuffers();
     // Without its history the image still scrolls and draws; only a resize then starts from blank.
     m_history.Allocate(maxLineBytes, historyLines);
     BuildLevels();
-}
-
-void CWaterfallImage::ReadArea()
-{
-    ImageRect area;
-    if (m_window && m_window->Area(area))
-        m_area = area;
 }
 
 void CWaterfallImage::SizeBuffers()
@@ -236,7 +228,7 @@ void CWaterfallImage::SizeBuffers()
 
 bool CWaterfallImage::AddLine(const unsigned char* samples, int count)
 {
-    if (!samples || count <= 0 || !m_window)
+    if (!samples || count <= 0 || !m_initialised)
         return false;
     const CLineHistory::Slot* slot = m_history.Store(samples, uint32_t(count));
     const uint8_t* line = slot ? slot->bytes : samples;
@@ -250,7 +242,7 @@ bool CWaterfallImage::AddLine(const unsigned char* samples, int count)
     ++m_linesAdded;
     if (m_linesSinceDraw == m_drawInterval)
     {
-        Draw();
+        m_paintDue = true;
         m_linesSinceDraw = 0;
     }
     ++m_linesSinceDraw;
@@ -355,7 +347,7 @@ void CWaterfallImage::SetPalette(int paletteCode)
 {
     m_paletteCode = paletteCode;
     FillPalette(m_shown, paletteCode);
-    Draw();
+    m_paintDue = true;
 }
 
 void CWaterfallImage::SetScaling(int mode)
@@ -368,7 +360,7 @@ void CWaterfallImage::SetBrightness(int percent)
     m_brightness = BrightnessFromPercent(percent);
     BuildLevels();
     MapAll();
-    Draw();
+    m_paintDue = true;
 }
 
 void CWaterfallImage::SetContrast(int percent)
@@ -376,14 +368,14 @@ void CWaterfallImage::SetContrast(int percent)
     m_contrast = ContrastFromPercent(percent);
     BuildLevels();
     MapAll();
-    Draw();
+    m_paintDue = true;
 }
 
-uint32_t CWaterfallImage::Resize()
+uint32_t CWaterfallImage::Resize(const ImageRect& area)
 {
-    if (!m_window)
+    if (!m_initialised)
         return 0;
-    ReadArea();
+    m_area = area;
     SizeBuffers();
     // The oldest stored line is not brought back, so at most count - 1 lines reappear.
     const uint32_t count = m_history.Count();
@@ -395,16 +387,15 @@ uint32_t CWaterfallImage::Resize()
             ResampleInto(slot->bytes, slot->length, m_raw.Row(i), nullptr);
     }
     MapAll();
-    Draw();
+    m_paintDue = true;
     return lines;
 }
 
-void CWaterfallImage::Draw()
+bool CWaterfallImage::TakePaint()
 {
-    if (!m_window)
-        return;
-    ReadArea();
-    m_window->Present(m_shown, m_orientation, m_area);
+    const bool due = m_paintDue && m_initialised;
+    m_paintDue = false;
+    return due;
 }
 
 void CWaterfallImage::Release()
@@ -414,5 +405,6 @@ void CWaterfallImage::Release()
     m_history.Free();
     m_bins.reset();
     m_binsWidth = m_binsCount = 0;
-    m_window = nullptr;
+    m_initialised = false;
+    m_paintDue = false;
 }

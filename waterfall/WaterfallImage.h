@@ -2,14 +2,27 @@
 
 #include "waterfall/DibBuffer.h"
 #include "waterfall/LineHistory.h"
-#include "waterfall/WaterfallSurface.h"
 
 #include <cstdint>
 #include <memory>
 
+// A drawing area in a window's client coordinates; right and bottom are exclusive.
+struct ImageRect
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+};
+
 // The scrolling, palettised waterfall picture: keeps the last lines, resamples each new one to the picture
-// row, applies brightness and contrast, maps it through one of the palettes and draws it every
-// drawInterval lines. GUI thread only.
+// row, applies brightness and contrast and maps it through one of the palettes. It knows no window: the
+// window sizes it to its drawing area, asks it after each change whether the screen is due a paint
+// (every drawInterval lines, and at once for a new palette, brightness, contrast or size), and its paint
+// event draws ShownImage(). GUI thread only.
 class CWaterfallImage
 {
 public:
@@ -34,7 +47,9 @@ public:
     CWaterfallImage(const CWaterfallImage&) = delete;
     CWaterfallImage& operator=(const CWaterfallImage&) = delete;
 
-    void Init(CWaterfallSurface* window, uint32_t maxLineBytes, uint32_t historyLines, uint32_t drawInterval,
+    // Sizes the picture to the area (orientation 0 and 1: stride across it, rows down it; 2 and 3 the
+    // other way) and allocates the history.
+    void Init(const ImageRect& area, uint32_t maxLineBytes, uint32_t historyLines, uint32_t drawInterval,
               int orientation);
     // Takes count 8-bit samples, sample 0 first; false for a missing or empty line (nothing changes).
     bool AddLine(const unsigned char* samples, int count);
@@ -43,14 +58,17 @@ public:
     void SetScaling(int mode);
     void SetBrightness(int percent);
     void SetContrast(int percent);
-    // Rebuilds the picture for the window's area from the history; returns the rows that show a line again.
-    uint32_t Resize();
-    void Draw();
+    // Rebuilds the picture for a new area from the history; returns the rows that show a line again.
+    uint32_t Resize(const ImageRect& area);
+    // True once after the picture has changed as the screen should show: on line drawInterval + 1 and
+    // then every drawInterval-th line, and after a new palette, brightness, contrast or size.
+    bool TakePaint();
     void Release();
 
     const CDibBuffer& RawImage() const { return m_raw; }
     const CDibBuffer& ShownImage() const { return m_shown; }
     const CLineHistory& History() const { return m_history; }
+    // The area the picture was last sized for.
     const ImageRect& Area() const { return m_area; }
     int PaletteCode() const { return m_paletteCode; }
     int ScalingMode() const { return m_scaling; }
@@ -68,7 +86,6 @@ public:
     static void FillPalette(CDibBuffer& target, int paletteCode);
 
 private:
-    void ReadArea();
     void SizeBuffers();
     // Resamples a line into a raw row of the picture's stride and, when shown is given, maps it into
     // the shown row as well.
@@ -78,7 +95,8 @@ private:
     void BuildLevels();
     void MapAll();
 
-    CWaterfallSurface* m_window = nullptr;
+    bool m_initialised = false;
+    bool m_paintDue = false;
     ImageRect m_area;
     uint32_t m_maxLineBytes = 0;
     uint32_t m_drawInterval = 0;
@@ -88,7 +106,9 @@ private:
     int m_orientation = 0;
     int m_brightness = 0;
     int m_contrast = 0;
-    uint8_t m_levels[256] = {}; // raw value to shown value for the current brightness and contrast
+    // Raw value to shown value for the current brightness and contrast. Held to cache lines: where the
+    // window object happened to place it, the sub-bottom road once ran 13 % slower (docs/benchmarks.md).
+    alignas(64) uint8_t m_levels[256] = {};
     // Per output pixel: the first sample of its bin (a line longer than the row, with one more entry
     // for the end) or the sample it repeats (shorter).
     std::unique_ptr<uint32_t[]> m_bins;

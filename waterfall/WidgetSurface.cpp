@@ -46,28 +46,27 @@ bool CWidgetSurface::Area(ImageRect& area) const
     return true;
 }
 
-bool CWidgetSurface::Present(const CDibBuffer& picture, int orientation, const ImageRect& area)
+ImageRect CWidgetSurface::Area() const
 {
-    if (!m_window)
-        return false;
+    ImageRect area;
+    Area(area);
+    return area;
+}
+
+void CWidgetSurface::RequestPaint()
+{
+    ImageRect area;
+    if (!Area(area) || !m_window->isVisible())
+        return;
     const QRect target(area.left, area.top, area.Width(), area.Height());
-    if (m_painter)
-    {
-        Paint(*m_painter, picture, orientation, target);
-        return true;
-    }
-    // A hidden window has nothing on screen to update. A new line only asks for a paint: the picture is
-    // put on screen in the paint event, at most once a frame however fast lines come.
-    if (!m_window->isVisible())
-        return false;
+    // However fast lines come, the picture is put on screen at most once a frame.
     if (m_frame.isActive())
     {
         m_waiting = m_waiting.united(target);
-        return true;
+        return;
     }
     m_window->update(target);
     m_frame.start(FrameInterval());
-    return true;
 }
 
 void CWidgetSurface::Paint(QPainter& painter, const CDibBuffer& picture, int orientation, const QRect& area)
@@ -128,17 +127,6 @@ void CWidgetSurface::Paint(QPainter& painter, const CDibBuffer& picture, int ori
     painter.setTransform(t, true);
     painter.drawImage(QPointF(0, 0), *image);
     painter.restore();
-}
-
-CWidgetSurface::PaintScope::PaintScope(CWidgetSurface& surface, QPainter& painter)
-    : m_surface(surface), m_previous(surface.m_painter)
-{
-    surface.m_painter = &painter;
-}
-
-CWidgetSurface::PaintScope::~PaintScope()
-{
-    m_surface.m_painter = m_previous;
 }
 
 CWaterfallCanvas::CWaterfallCanvas(QWidget* parent) : QWidget(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "waterfall/WaterfallSurface.h"
+#include "waterfall/WaterfallImage.h"
 
 #include <QImage>
 #include <QList>
@@ -12,33 +12,22 @@
 
 class QPainter;
 
-// A waterfall image's window on Qt: the drawing area is the widget's rectangle (or an area control's
-// rectangle in the widget's coordinates). Qt paints only inside a paint event, so a draw outside one
-// asks for a paint of the area, and the widget's paint handler draws again with its painter. It asks at
-// most once a display frame: a draw within a frame of the last request is kept for the frame's end.
-class CWidgetSurface : public CWaterfallSurface
+// Where a waterfall window puts its picture on screen: the drawing area is the widget's rectangle (or an
+// area control's rectangle in the widget's coordinates). A new picture only asks for a paint of the area,
+// at most once a display frame (a request within a frame of the last one is kept for the frame's end);
+// the widget's paint event then draws the picture with Paint.
+class CWidgetSurface
 {
 public:
     explicit CWidgetSurface(QWidget* window, QWidget* areaControl = nullptr);
     CWidgetSurface(const CWidgetSurface&) = delete;
     CWidgetSurface& operator=(const CWidgetSurface&) = delete;
 
-    bool Area(ImageRect& area) const override;
-    bool Present(const CDibBuffer& picture, int orientation, const ImageRect& area) override;
-
-    // Set by the widget's paint handler around its draw.
-    class PaintScope
-    {
-    public:
-        PaintScope(CWidgetSurface& surface, QPainter& painter);
-        ~PaintScope();
-        PaintScope(const PaintScope&) = delete;
-        PaintScope& operator=(const PaintScope&) = delete;
-
-    private:
-        CWidgetSurface& m_surface;
-        QPainter* m_previous;
-    };
+    // The area to draw into; false when the window is gone.
+    bool Area(ImageRect& area) const;
+    ImageRect Area() const;
+    // Asks for a paint of the area; nothing for a hidden window, which has nothing on screen.
+    void RequestPaint();
 
     // The time between two paint requests, ms: one frame of the window's screen.
     int FrameInterval() const;
@@ -50,7 +39,6 @@ public:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_areaControl;
-    QPainter* m_painter = nullptr;
     QList<QRgb> m_colours;
     QImage m_inOrder; // the picture's rows in order, for a ring that has turned
     QTimer m_frame;   // runs for a frame after each paint request

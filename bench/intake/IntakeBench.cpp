@@ -2,7 +2,6 @@
 // of the same record plus one event post, alone and in a burst; and the dispatch of one record of each type,
 // with no targets at all and with a display manager whose ten slots are empty. The ratios are printed at the
 // end of the run.
-#include "displays/DisplayManager.h"
 #include "intake/RecordIntake.h"
 #include "netutils/QvProtocol.h"
 #include "netutils/QvRecord.h"
@@ -161,18 +160,11 @@ void BM_MemcpyPostBurst(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * state.range(0) * Burst);
 }
 
-// A display manager whose slots hold no window.
-CDisplayManager& EmptyDisplays()
+// The sinks of a program whose display slots hold no window: nobody subscribed.
+CRecordSinks& EmptyDisplays()
 {
-    static CDisplayManager manager;
-    static bool made = false;
-    if (!made)
-    {
-        manager.SetWindowFactory([](int) { return nullptr; });
-        manager.CreateDisplays();
-        made = true;
-    }
-    return manager;
+    static CRecordSinks sinks;
+    return sinks;
 }
 
 struct Sample
@@ -217,7 +209,7 @@ void BM_Dispatch(benchmark::State& state)
     const Sample& sample = Samples()[size_t(state.range(0))];
     static CRecordIntake intake(g_boxes, g_clock);
     CRecordIntake::Receivers to;
-    to.displays = state.range(1) ? &EmptyDisplays() : nullptr;
+    to.sinks = state.range(1) ? &EmptyDisplays() : nullptr;
     intake.SetReceivers(to);
     auto record = sample.record;
     int64_t i = 0;
@@ -246,7 +238,7 @@ void BM_DispatchFromTheLink(benchmark::State& state)
     const Sample& sample = Samples()[size_t(state.range(0))];
     CRecordIntake& intake = Intake();
     CRecordIntake::Receivers to;
-    to.displays = &EmptyDisplays();
+    to.sinks = &EmptyDisplays();
     intake.SetReceivers(to);
     auto record = sample.record;
     int64_t i = 0;

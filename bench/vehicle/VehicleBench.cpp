@@ -63,6 +63,7 @@ struct Windows
     CSettings config;
     CTimeSeriesPlot series1, series2;
     CDisplayManager manager;
+    CRecordSinks sinks;
 
     explicit Windows(unsigned updatePosition = 0)
     {
@@ -77,6 +78,7 @@ struct Windows
                 return i >= 3 && i <= 7 ? MakeProgramDisplay(i, config, {&series1, &series2}) : nullptr;
             });
         manager.CreateDisplays();
+        SubscribeDisplays(sinks, manager);
         for (int i = 3; i <= 7; ++i)
         {
             manager.ShowDisplay(i);
@@ -85,10 +87,14 @@ struct Windows
         }
         // A full history, as after a few minutes of a survey.
         for (long n = 0; n < 2000; ++n)
-            manager.OnNavigation(Record(n));
+            sinks.Navigation(Record(n));
         QApplication::processEvents();
     }
-    ~Windows() { manager.DestroyDisplays(); }
+    ~Windows()
+    {
+        UnsubscribeDisplays(sinks, manager);
+        manager.DestroyDisplays();
+    }
 };
 
 void BM_RecordThroughFiveWindows(benchmark::State& state)
@@ -98,7 +104,7 @@ void BM_RecordThroughFiveWindows(benchmark::State& state)
     const long paintsBefore = g_paints.paints;
     for (auto _ : state)
     {
-        w.manager.OnNavigation(Record(n++));
+        w.sinks.Navigation(Record(n++));
         // The paints the record asked for happen here.
         QApplication::processEvents();
     }
@@ -111,7 +117,7 @@ BENCHMARK(BM_RecordThroughFiveWindows)->Arg(0)->Arg(5)->Unit(benchmark::kMicrose
 void BM_RecordThroughOneWindow(benchmark::State& state)
 {
     Windows w;
-    CDisplayWindow* window = w.manager.Display(int(state.range(0)));
+    auto* window = dynamic_cast<INavigationSink*>(w.manager.Display(int(state.range(0))));
     long n = 2000;
     for (auto _ : state)
     {

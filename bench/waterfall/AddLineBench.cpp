@@ -27,21 +27,6 @@ struct Window
 constexpr Window Windows[] = {{453, 396, "default"}, {453, 1100, "tall"}, {1900, 1100, "maximised"}};
 constexpr int WindowCount = 3;
 
-class CNullSurface : public CWaterfallSurface
-{
-public:
-    explicit CNullSurface(const Window& w) : m_w(w) {}
-    bool Area(ImageRect& area) const override
-    {
-        area = ImageRect{0, 0, m_w.width, m_w.height};
-        return true;
-    }
-    bool Present(const CDibBuffer&, int, const ImageRect&) override { return true; }
-
-private:
-    Window m_w;
-};
-
 std::vector<uint8_t> Line(int n)
 {
     std::mt19937 rng(7);
@@ -55,13 +40,16 @@ void BM_AddLine(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const Window& win = Windows[state.range(1)];
-    CNullSurface surface(win);
     CWaterfallImage image;
-    image.Init(&surface, 65536, 100, 2, 0);
+    image.Init(ImageRect{0, 0, win.width, win.height}, 65536, 100, 2, 0);
     image.SetContrast(20); // a mapping that is not the identity
     const std::vector<uint8_t> line = Line(n);
     for (auto _ : state)
+    {
         benchmark::DoNotOptimize(image.AddLine(line.data(), n));
+        // What the window asks after each line: is a paint due.
+        benchmark::DoNotOptimize(image.TakePaint());
+    }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(win.name);
 }

@@ -1,6 +1,7 @@
 // The whole road of a sonar ping on screen: the library's data callback queues the record and posts
-// 0x8004, the event loop delivers it, the intake decodes, scales and builds the line, and the waterfall
-// window adds it and draws every 2nd (side-scan) or 5th (sub-bottom) line. Needs an X display (Xvfb).
+// 0x8004, the event loop delivers it, the intake decodes, scales and builds the line into the sinks, and
+// the waterfall window adds it and asks for a paint every 2nd (side-scan) or 5th (sub-bottom) line. Needs an
+// X display (Xvfb).
 #include "app/ProgramDisplays.h"
 #include "displays/DisplayManager.h"
 #include "intake/RecordIntake.h"
@@ -41,8 +42,9 @@ struct Road
                    waited.elapsed() < 5000)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
         }
+        SubscribeDisplays(sinks, manager);
         CRecordIntake::Receivers to;
-        to.displays = &manager;
+        to.sinks = &sinks;
         intake.SetReceivers(to);
         QApplication::processEvents();
     }
@@ -50,6 +52,7 @@ struct Road
     CScriptedMessageBox boxes;
     CFakeClock clock;
     CDisplayManager manager;
+    CRecordSinks sinks;
     CRecordIntake intake{boxes, clock};
 };
 
@@ -128,6 +131,7 @@ int main(int argc, char** argv)
             std::printf("display %d: %u lines kept, %d paints\n", i, w->Image().History().Count(),
                         w->Canvas()->PaintCount());
         }
+        UnsubscribeDisplays(road.sinks, road.manager);
         road.manager.DestroyDisplays();
     }
     QDir(folder).removeRecursively();

@@ -1,8 +1,10 @@
 // Any bytes as the payloads of the multibeam, navigation and sonar records, through the payload views
-// of the record road to the display manager and its windows. Every window here reads all that it is
+// of the record road and its sinks to the display windows. Every window here reads all that it is
 // handed (the counts it is told), so a count that outgrows the record shows as a read past the input.
+#include "app/ProgramDisplays.h"
 #include "displays/DisplayManager.h"
 #include "displays/DisplayWindow.h"
+#include "gl/ImageryDisplayDlg.h"
 #include "intake/RecordIntake.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
@@ -16,28 +18,38 @@
 
 namespace
 {
-class CReadingWindow : public CDisplayWindow
+class CReadingWindow : public CDisplayWindow,
+                       public ISideScanSink,
+                       public ISubBottomSink,
+                       public INavigationSink,
+                       public IBeamGeometrySink,
+                       public IBathymetrySink,
+                       public IWaterColumnSink
 {
 public:
     uint64_t sum = 0;
-    void AddLine(const unsigned char* samples, int count) override { Read(samples, size_t(count)); }
+    void OnSideScan(const SideScanLine& line) override { Read(line.samples, size_t(line.count)); }
+    void OnSubBottom(const SubBottomLine& line) override { Read(line.samples, size_t(line.count)); }
     void OnNavigation(const QvNavigation& nav) override { sum += uint64_t(nav.depth > 0); }
-    void OnBeamRanges(const float* times, unsigned count) override { Read(times, count); }
-    void SetBeamAngles(unsigned n, double first, double last, const float* angles, unsigned count) override
+    void OnBathymetry(const MultibeamPing& ping) override { Read(ping.times, ping.count); }
+    // As the imagery window takes them: turned from the horizontal, and the beams in use found.
+    void OnBeamGeometry(const BeamGeometry& g) override
     {
-        if (count > n)
-            std::abort();
-        Read(angles, n);
-        sum += uint64_t(first + last != 0);
+        Read(g.along, g.count);
+        std::vector<float> angles(g.count);
+        for (uint32_t i = 0; i < g.count; ++i)
+            angles[i] = float(4.71238898038469 - double(g.across[i]));
+        unsigned first = 0, last = 0, count = 0;
+        if (CImageryDisplayDlg::BeamsInUse(angles.data(), g.count, first, last, count))
+        {
+            if (first > last || last >= g.count || count > g.count)
+                std::abort();
+            sum += uint64_t(angles[first] + angles[last] != 0);
+        }
     }
-    void OnBeamTimes(const float* times, unsigned count, double soundSpeed) override
+    void OnWaterColumn(const WaterColumn& image) override
     {
-        Read(times, count);
-        sum += uint64_t(soundSpeed != 0);
-    }
-    void OnImageData(const unsigned char* data, unsigned beams, unsigned samples) override
-    {
-        Read(data, size_t(beams) * samples);
+        Read(image.data, size_t(image.beams) * image.samples);
     }
 
 private:
@@ -70,13 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CFakeClock clock;
     static CRecordIntake intake(boxes, clock);
     static CDisplayManager manager;
+    static CRecordSinks sinks;
     static bool created = false;
     if (!created)
     {
         manager.SetWindowFactory([](int) -> CDisplayWindow* { return new CReadingWindow; });
         manager.CreateDisplays();
+        SubscribeDisplays(sinks, manager);
         CRecordIntake::Receivers to;
-        to.displays = &manager;
+        to.sinks = &sinks;
         intake.SetReceivers(to);
         created = true;
     }

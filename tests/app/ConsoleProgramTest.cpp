@@ -15,6 +15,7 @@
 #include "controls/LampStatic.h"
 #include "displays/DisplayWindow.h"
 #include "displays/WindowPlace.h"
+#include "intake/RecordSinks.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -36,14 +37,15 @@
 
 namespace
 {
-class CLineWindow : public CDisplayWindow
+class CLineWindow : public CDisplayWindow, public ISideScanSink
 {
 public:
     using CDisplayWindow::CDisplayWindow;
     std::vector<std::vector<unsigned char>> lines;
-    void AddLine(const unsigned char* samples, int count) override
+    void OnSideScan(const SideScanLine& line) override
     {
-        lines.emplace_back(samples, samples + count);
+        if (line.sonar == DisplayIndex())
+            lines.emplace_back(line.samples, line.samples + line.count);
     }
 };
 
@@ -388,7 +390,7 @@ TEST_F(ConsoleProgramTest, ContactsComeFromTheRoadAndADamagedFileIsSetAsideAtThe
     EXPECT_EQ(row->ping.starboardSamples, 400u);
 
     // Starboard, three quarters of the way out: sample 199 of 400.
-    const ImageRect& a = hf->Image().Area();
+    const ImageRect a = hf->PictureArea();
     const QPoint click(a.left + a.Width() * 7 / 8, a.top);
     uint32_t id = 0;
     ASSERT_EQ(hf->MarkAt(click, &id), contactgeo::Refusal::None) << hf->LastRefusal().toStdString();

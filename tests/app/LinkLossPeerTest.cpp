@@ -7,6 +7,7 @@
 #include "control/DisplaySetupPage.h"
 #include "controls/LampStatic.h"
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "netutils/QvCommand.h"
 #include "netutils/QvRecord.h"
 #include "platform/Clock.h"
@@ -21,12 +22,12 @@
 
 namespace
 {
-class CLineWindow : public CDisplayWindow
+class CLineWindow : public CDisplayWindow, public ISideScanSink
 {
 public:
     using CDisplayWindow::CDisplayWindow;
     int lines = 0;
-    void AddLine(const unsigned char*, int count) override { lines += count > 0; }
+    void OnSideScan(const SideScanLine& line) override { lines += line.count > 0 && line.sonar == 0; }
 };
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000)

@@ -48,8 +48,7 @@ public:
 
     FileKind ChosenKind() const override { return kind; }
     int Period() const override { return 40; }
-    void StartQv(int period) override { calls.push_back("StartQv " + std::to_string(period)); }
-    void XtfStep() override { calls.push_back("XtfStep"); }
+    void Start(int period) override { calls.push_back("Start " + std::to_string(period)); }
     void MarkEnd() override { calls.push_back("MarkEnd"); }
     void Stop() override { calls.push_back("Stop"); }
     void CloseFiles() override { calls.push_back("CloseFiles"); }
@@ -585,7 +584,7 @@ TEST_F(ConsoleDlgTest, PlaybackTimeCountsWhilePlaying)
 
     Click(ConsoleId::Stop);
     EXPECT_FALSE(program->State().Playing());
-    EXPECT_EQ(playback.calls, (std::vector<std::string>{"StartQv 40", "Stop"}));
+    EXPECT_EQ(playback.calls, (std::vector<std::string>{"Start 40", "Stop"}));
     EXPECT_EQ(console->windowTitle(), "Marl Tav - SYSTEM IDLE");
 }
 

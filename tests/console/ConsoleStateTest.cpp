@@ -24,8 +24,7 @@ public:
 
     FileKind ChosenKind() const override { return kind; }
     int Period() const override { return 40; }
-    void StartQv(int period) override { calls << QStringLiteral("StartQv %1").arg(period); }
-    void XtfStep() override { calls << "XtfStep"; }
+    void Start(int period) override { calls << QStringLiteral("Start %1").arg(period); }
     void MarkEnd() override { calls << "MarkEnd"; }
     void Stop() override { calls << "Stop"; }
     void CloseFiles() override { calls << "CloseFiles"; }
@@ -215,7 +214,7 @@ TEST_F(ConsoleStateTest, PlaybackRunsAndEnds)
     state.Record();
     EXPECT_TRUE(state.Playing());
     EXPECT_EQ(state.PlaybackStart(), 36000);
-    EXPECT_EQ(playback.calls, QStringList{"StartQv 40"});
+    EXPECT_EQ(playback.calls, QStringList{"Start 40"});
     state.Record(); // already playing
     EXPECT_EQ(playback.calls.size(), 1);
 
@@ -235,23 +234,18 @@ TEST_F(ConsoleStateTest, PlaybackRunsAndEnds)
     EXPECT_EQ(sides.log.last(), "PostToPage(6,0x8000)");
 }
 
-TEST_F(ConsoleStateTest, XtfPlaybackStepsOnTimerTwoAtThePeriodOfTheSpeed)
+TEST_F(ConsoleStateTest, XtfPlaybackStartsItsPlayerAndStopsIt)
 {
     playback.kind = IConsolePlayback::Xtf;
     ToPlayback();
     state.Record();
+    EXPECT_TRUE(state.Playing());
     EXPECT_EQ(sides.title, "Playing XTF File...");
-    EXPECT_EQ(state.TimerPeriod(CConsoleState::TimerXtf), 40);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !playback.calls.isEmpty(); }, 10000));
-    EXPECT_EQ(playback.calls.front(), "XtfStep");
-    state.RestartPlaybackTimer(10);
-    EXPECT_EQ(state.TimerPeriod(CConsoleState::TimerXtf), 10);
-
+    EXPECT_EQ(playback.calls, QStringList{"Start 40"});
     state.Stop();
     EXPECT_FALSE(state.Playing());
-    EXPECT_FALSE(state.TimerRunning(CConsoleState::TimerXtf));
-    state.RestartPlaybackTimer(25); // a stopped timer stays stopped
-    EXPECT_FALSE(state.TimerRunning(CConsoleState::TimerXtf));
+    EXPECT_EQ(playback.calls, (QStringList{"Start 40", "Stop"}));
+    EXPECT_EQ(sides.title, "Marl Tav - SYSTEM IDLE");
 }
 
 TEST_F(ConsoleStateTest, AllFilesDoneRestartsTheListOnPlay)
@@ -294,5 +288,5 @@ TEST_F(ConsoleStateTest, CloseStopsThePlaybackAndClosesTheFiles)
     state.Record();
     state.Close();
     EXPECT_FALSE(state.Playing());
-    EXPECT_EQ(playback.calls, (QStringList{"StartQv 40", "Stop", "CloseFiles"}));
+    EXPECT_EQ(playback.calls, (QStringList{"Start 40", "Stop", "CloseFiles"}));
 }

@@ -213,27 +213,6 @@ TEST_F(ContactBookTest, MarkPlacesTheEchoFromTheTrackAtThePingsTime)
     EXPECT_EQ(FileContacts(m_path).size(), 2u);
 }
 
-TEST_F(ContactBookTest, APingWithItsOwnPoseNeedsNoTrack)
-{
-    m_track.Clear();
-    auto book = Book();
-    SonarPing p = Ping(3000, 9);
-    p.hasPose = true;
-    p.latitude = Rad(-33.9);
-    p.longitude = Rad(18.4);
-    p.heading = Rad(-90.0);
-    p.altitude = 8.0;
-    ASSERT_EQ(book->Mark(MarkOn(p, -1, 300)), Refusal::None);
-    const Contact& c = book->Contacts().at(0);
-    contactgeo::Place place;
-    ASSERT_EQ(contactgeo::Locate({p.latitude, p.longitude, p.heading, p.altitude}, -1, c.slantRange, place),
-              Refusal::None);
-    EXPECT_NEAR(c.latitude, place.latitude, 1e-9);
-    EXPECT_NEAR(c.longitude, place.longitude, 1e-9);
-    EXPECT_NEAR(c.heading, 270.0, 1e-9);
-    EXPECT_DOUBLE_EQ(c.altitude, 8.0);
-}
-
 TEST_F(ContactBookTest, RefusedClicksLeaveTheListAndTheFileAlone)
 {
     struct Case
@@ -262,15 +241,6 @@ TEST_F(ContactBookTest, RefusedClicksLeaveTheListAndTheFileAlone)
         {"no side", MarkOn(Ping(100.5, 1), 0, 10), Refusal::OutsidePicture},
         {"the sub-bottom", MarkOn(Ping(100.5, 1), 1, 800, 2), Refusal::OutsidePicture},
         {"in the water column", MarkOn(Ping(100.5, 1), 1, 350), Refusal::NadirGap}, // 10.5 m, altitude 12
-        {"the ping's altitude unknown",
-         MarkOn(ping(
-                    [](SonarPing& p)
-                    {
-                        p.hasPose = true;
-                        p.altitude = std::numeric_limits<double>::quiet_NaN();
-                    }),
-                1, 800),
-         Refusal::BadAltitude},
     };
     auto book = Book();
     for (const Case& c : cases)
@@ -283,6 +253,11 @@ TEST_F(ContactBookTest, RefusedClicksLeaveTheListAndTheFileAlone)
     EXPECT_EQ(m_changes, 0);
     EXPECT_FALSE(QFileInfo::exists(m_path));
     EXPECT_TRUE(m_boxes.shown.empty());
+
+    // A recorder's -1 for an altitude it does not know.
+    m_track.Clear();
+    m_track.AddFix(Nav(100, 50.0, -4.0, 30.0, -1.0));
+    EXPECT_EQ(book->Mark(MarkOn(Ping(100.5, 1), 1, 800)), Refusal::BadAltitude);
 
     // No navigation at all yet.
     m_track.Clear();
@@ -348,6 +323,7 @@ TEST_F(ContactBookTest, ARestartLosesNothing)
     {
         ContactMark mark;
         QString name, note;
+        const QvNavigation* fix = nullptr; // the track's fix at the ping, for one far from the others
     };
     // 40.0625 s and 10.0625 s are floats exactly half a millisecond off the file's millisecond; after 2038
     // the double nearest that millisecond lies a little more than half of one from the ping.
@@ -356,18 +332,21 @@ TEST_F(ContactBookTest, ARestartLosesNothing)
     far.time.day = 61;
     far.time.hours = 12;
     far.time.seconds = 10.0625f;
-    far.hasPose = true;
-    far.latitude = Rad(10.0);
-    far.altitude = 5.0;
+    QvNavigation farFix;
+    farFix.stamp = far.time;
+    farFix.latitude = Rad(10.0);
+    farFix.altitude = 5.0;
     const Marked marks[] = {
         {MarkOn(Ping(100.5, 11), 1, 800, 0, Chip(5000, 1)), QStringLiteral("Épave \u00f8 \u6c34 \U0001F41F"),
          QStringLiteral("two\r\nlines, \"quoted\"")},
         {MarkOn(Ping(100.25, 12), -1, 450, 1), QStringLiteral("Contact 2"), QString()},
         {MarkOn(Ping(100.0625, 13), 1, 999, 1, Chip(9, 2)), QStringLiteral(" spaces "), QStringLiteral("\t")},
-        {MarkOn(far, -1, 499), QStringLiteral("far"), QString()},
+        {MarkOn(far, -1, 499), QStringLiteral("far"), QString(), &farFix},
     };
     for (const Marked& m : marks)
     {
+        if (m.fix)
+            m_track.AddFix(*m.fix);
         uint32_t id = 0;
         ASSERT_EQ(book->Mark(m.mark, &id), Refusal::None);
         ASSERT_TRUE(book->Rename(id, m.name));

@@ -64,6 +64,7 @@ protected:
     CFakeClock clock;
     CRecordIntake intake{boxes, clock};
     CDisplayManager displays;
+    CRecordSinks sinks;
     CNavigationTrack track;
     CContactBook book{track, boxes, testenv::Folder() + "contacts.json"};
     QString file;
@@ -80,13 +81,15 @@ protected:
                 return index <= 1 ? MakeProgramDisplay(index, config, {}, {&book, {}}) : nullptr;
             });
         displays.CreateDisplays();
+        SubscribeDisplays(sinks, displays);
+        sinks.Subscribe(static_cast<INavigationSink*>(&track));
         CRecordIntake::Receivers road;
-        road.displays = &displays;
-        road.track = &track;
+        road.sinks = &sinks;
         intake.SetReceivers(road);
     }
     void TearDown() override
     {
+        UnsubscribeDisplays(sinks, displays);
         displays.DestroyDisplays();
         QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
     }
@@ -181,7 +184,7 @@ QPoint EchoCentre(CWaterfallDisplay& w)
     }
     if (!best)
         return {};
-    const ImageRect& area = w.Image().Area();
+    const ImageRect area = w.PictureArea();
     return QPoint(int(area.left + (bestC + 0.5) * area.Width() / stride),
                   int(area.top + (bestR + 0.5) * area.Height() / rows));
 }

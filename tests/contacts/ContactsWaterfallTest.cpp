@@ -1,11 +1,14 @@
 // Contacts as the operator makes them: clicks on a side-scan waterfall fed pings of a known geometry, the
 // markers while the ping is on screen, and the contact list's editing, deleting and export.
 #include "contacts/ContactBook.h"
+#include "contacts/ContactExport.h"
 #include "contacts/ContactsWindow.h"
 #include "contacts/NavigationTrack.h"
 #include "platform/Dialogs.h"
 #include "platform/MessageBoxService.h"
 #include "platform/MoveResizeWatcher.h"
+#include "playback/XtfPlayer.h"
+#include "settings/DryEndConfig.h"
 #include "settings/Settings.h"
 #include "support/TestEnvironment.h"
 #include "waterfall/WaterfallDisplay.h"
@@ -60,7 +63,7 @@ protected:
         hf->SetContacts(&book, [this] { ++listsShown; });
         hf->resize(500, 418);
         hf->show();
-        hf->Image().Resize();
+        hf->Image().Resize(hf->PictureArea());
     }
     void TearDown() override
     {
@@ -98,7 +101,7 @@ protected:
     // The canvas place of a sample of a side on picture row r.
     QPoint At(int side, uint32_t sample, uint32_t row) const
     {
-        const ImageRect& a = hf->Image().Area();
+        const ImageRect a = hf->PictureArea();
         const double lineSample = side < 0 ? Samples - 1.0 - sample : double(Samples) + sample;
         return QPoint(int(a.left + (lineSample + 0.5) * a.Width() / (2.0 * Samples)),
                       int(a.top + (row + 0.5) * a.Height() / hf->Image().ShownImage().Rows()));
@@ -300,6 +303,42 @@ TEST_F(ContactsOnTheWaterfall, TheContactsMenuOpensTheList)
     EXPECT_EQ(listsShown, 1);
     CWaterfallDisplay without(1, config.Waterfall(1));
     EXPECT_FALSE(without.MenuAction(CWaterfallDisplay::IdContacts)->isEnabled());
+}
+
+// The real recording's pings say 10 September 2013 in their date and 252 (9 September) in their day of the
+// year: a contact marked on it carries the ping's date, in the list and in both exports.
+TEST_F(ContactsOnTheWaterfall, AContactOnTheRealXtfRecordingCarriesItsPingsDate)
+{
+    const QString data = testenv::SharedData();
+    if (data.isEmpty())
+        GTEST_SKIP() << "the shared test data (../shared/data) is absent: scotsman-iver2.xtf not played";
+    CRecordSinks sinks;
+    sinks.Subscribe(static_cast<ISideScanSink*>(hf.get()));
+    sinks.Subscribe(static_cast<INavigationSink*>(&track));
+    CXtfPlayer player;
+    player.SetSinks(&sinks);
+    ASSERT_TRUE(player.Open(QFile::encodeName(data + "/scotsman-iver2.xtf").toStdString()));
+    while (player.StepPing())
+    {
+    }
+    sinks.UnsubscribeAll(hf.get());
+
+    // Half way down the picture, half way out on the starboard side: beyond the water column.
+    const ImageRect a = hf->PictureArea();
+    uint32_t id = 0;
+    ASSERT_EQ(hf->MarkAt(QPoint(a.left + a.Width() * 3 / 4, a.top + a.Height() / 2), &id),
+              contactgeo::Refusal::None)
+        << hf->LastRefusal().toStdString();
+    const Contact* c = book.Find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->TimeText().startsWith("2013-09-10T21:1")) << c->TimeText().toStdString();
+    EXPECT_NEAR(c->latitude, 48.445, 0.01);
+    EXPECT_NEAR(c->longitude, -68.828, 0.01);
+    for (const QByteArray& file : {contactexport::Csv({*c}, {}), contactexport::GeoJson({*c}, {})})
+    {
+        EXPECT_TRUE(file.contains("2013-09-10T21:1")) << file.toStdString();
+        EXPECT_FALSE(file.contains("2013-09-09")) << file.toStdString();
+    }
 }
 
 class ContactList : public ContactsOnTheWaterfall

@@ -28,7 +28,7 @@
 
 namespace
 {
-// What reaches the display manager's slots, by entry point.
+// What reaches the display windows' slots from the record road, by kind.
 struct Counts
 {
     std::map<int, int> lines; // by display index
@@ -39,13 +39,25 @@ struct Counts
     int image = 0;      // 7011
 };
 
-class CCountingWindow : public CDisplayWindow
+class CCountingWindow : public CDisplayWindow,
+                        public ISideScanSink,
+                        public ISubBottomSink,
+                        public INavigationSink,
+                        public IMultibeamSettingsSink,
+                        public IBeamGeometrySink,
+                        public IBathymetrySink,
+                        public IWaterColumnSink
 {
 public:
     CCountingWindow(int index, Counts& counts) : CDisplayWindow(index), m_counts(counts) {}
-    void AddLine(const unsigned char*, int count) override
+    void OnSideScan(const SideScanLine& line) override
     {
-        if (count > 0)
+        if (line.count > 0 && line.sonar == DisplayIndex())
+            ++m_counts.lines[DisplayIndex()];
+    }
+    void OnSubBottom(const SubBottomLine& line) override
+    {
+        if (line.count > 0)
             ++m_counts.lines[DisplayIndex()];
     }
     void OnNavigation(const QvNavigation&) override
@@ -53,10 +65,26 @@ public:
         if (DisplayIndex() == 3)
             ++m_counts.navigation;
     }
-    void SetSoundSpeed(double) override { ++m_counts.soundSpeed; }
-    void OnBeamRanges(const float*, unsigned) override { ++m_counts.beamRanges; }
-    void SetBeamAngles(unsigned, double, double, const float*, unsigned) override { ++m_counts.beamAngles; }
-    void OnImageData(const unsigned char*, unsigned, unsigned) override { ++m_counts.image; }
+    void OnMultibeamSettings(const QvSonarSettings&) override
+    {
+        if (DisplayIndex() == 8)
+            ++m_counts.soundSpeed;
+    }
+    void OnBeamGeometry(const BeamGeometry&) override
+    {
+        if (DisplayIndex() == 9)
+            ++m_counts.beamAngles;
+    }
+    void OnBathymetry(const MultibeamPing&) override
+    {
+        if (DisplayIndex() == 8)
+            ++m_counts.beamRanges;
+    }
+    void OnWaterColumn(const WaterColumn&) override
+    {
+        if (DisplayIndex() == 9)
+            ++m_counts.image;
+    }
 
 private:
     Counts& m_counts;

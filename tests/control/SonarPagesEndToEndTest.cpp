@@ -1,6 +1,7 @@
 // The sonar pages on a real link: plcsim on a free loopback port, the console's own session, report,
 // pages and display manager. Every wait is for something the link delivers, bounded by a deadline.
 #include "app/ConsoleProgram.h"
+#include "app/ProgramDisplays.h"
 #include "console/ConsoleDlg.h"
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
@@ -10,11 +11,13 @@
 #include "control/TransceiverPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "displays/DisplayWindow.h"
+#include "intake/RecordSinks.h"
 #include "platform/MessageBox.h"
 #include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
 #include "support/Snapshot.h"
 #include "support/TestEnvironment.h"
+#include "waterfall/WaterfallDisplay.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -32,20 +35,16 @@ namespace
 {
 constexpr int Deadline = 15000; // ms; the waits end as soon as what they wait for has arrived
 
-// A display slot that counts its lines and keeps what the manager gives the multibeam windows; its
-// title is the caption the manager writes.
-class CSlotWindow : public CDisplayWindow
+// A display slot that keeps the multibeam's display range of the road's settings records.
+class CSlotWindow : public CDisplayWindow, public IMultibeamSettingsSink
 {
 public:
     using CDisplayWindow::CDisplayWindow;
-    int lines = 0;
     double displayRange = 0;
-    void AddLine(const unsigned char*, int count) override
+    void OnMultibeamSettings(const QvSonarSettings& settings) override
     {
-        if (count > 0)
-            ++lines;
+        displayRange = double(settings.displayRange);
     }
-    void SetDisplayRange(double range) override { displayRange = range; }
 };
 
 bool WaitFor(const std::function<bool()>& done, int ms = Deadline)
@@ -75,10 +74,23 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
 
     CScriptedMessageBox boxes;
     platform::SetMessageBoxes(&boxes);
-    std::array<CSlotWindow*, 10> windows{};
+    // The program's own waterfalls, whose captions tell the range; the others stand in.
+    std::array<CDisplayWindow*, 10> windows{};
+    CSlotWindow* multibeam = nullptr;
+    const auto lines = [&](int i)
+    { return static_cast<CWaterfallDisplay*>(windows[size_t(i)])->Image().LinesAdded(); };
     {
         CConsoleProgram program(config);
-        program.SetWindowFactory([&](int i) { return windows[size_t(i)] = new CSlotWindow(i); });
+        program.SetWindowFactory(
+            [&](int i) -> CDisplayWindow*
+            {
+                if (i <= 2)
+                    return windows[size_t(i)] = MakeProgramDisplay(i, config);
+                auto* w = new CSlotWindow(i);
+                if (i == 9)
+                    multibeam = w;
+                return windows[size_t(i)] = w;
+            });
         program.Initialise();
         CConsoleDlg& console = program.Console();
         console.show();
@@ -124,8 +136,16 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
         ASSERT_TRUE(WaitFor([&] { return sensors->count() == 6; }));
         sensors->setCurrentIndex(0); // "Select All"
         QTest::mouseClick(displays->Control(DisplaySetupId::Add), Qt::LeftButton);
-        ASSERT_TRUE(
-            WaitFor([&] { return windows[0]->lines > 0 && windows[1]->lines > 0 && windows[2]->lines > 0; }));
+        ASSERT_TRUE(WaitFor([&] { return lines(0) > 0 && lines(1) > 0 && lines(2) > 0; }));
+        // Beside what UPDATE would send, what the sonars' own pings say holds: the simulator's 50 and 75 m.
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                return LabelText(hf->Control(EdgeTechId::InForceFirst)) == "50 m" &&
+                       LabelText(lf->Control(EdgeTechId::InForceFirst)) == "75 m";
+            }))
+            << LabelText(hf->Control(EdgeTechId::InForceFirst)).toStdString() << " "
+            << LabelText(lf->Control(EdgeTechId::InForceFirst)).toStdString();
 
         // The pages as the operator finds them after connecting.
         CConsoleTabCtrl& tabs = *console.TabCtrl();
@@ -174,16 +194,16 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
         QTest::mouseClick(hf->Control(1113), Qt::LeftButton);
         // Pings already on their way when the command went out still come; after ten LF pings the
         // PLC has long taken it.
-        int lfMark = windows[1]->lines;
-        ASSERT_TRUE(WaitFor([&] { return windows[1]->lines >= lfMark + 10; }));
-        const int hfStopped = windows[0]->lines;
-        lfMark = windows[1]->lines;
-        ASSERT_TRUE(WaitFor([&] { return windows[1]->lines >= lfMark + 20; }));
-        EXPECT_EQ(windows[0]->lines, hfStopped) << "HF pinged on after DISABLED";
+        uint64_t lfMark = lines(1);
+        ASSERT_TRUE(WaitFor([&] { return lines(1) >= lfMark + 10; }));
+        const uint64_t hfStopped = lines(0);
+        lfMark = lines(1);
+        ASSERT_TRUE(WaitFor([&] { return lines(1) >= lfMark + 20; }));
+        EXPECT_EQ(lines(0), hfStopped) << "HF pinged on after DISABLED";
         // "ENABLED" again: HF comes back.
         QTest::mouseClick(hf->Control(1096), Qt::LeftButton);
         QTest::mouseClick(hf->Control(1113), Qt::LeftButton);
-        EXPECT_TRUE(WaitFor([&] { return windows[0]->lines > hfStopped + 5; }));
+        EXPECT_TRUE(WaitFor([&] { return lines(0) > hfStopped + 5; }));
 
         // QV System: the range bar to 200 m and "UPDATE": the multibeam's swath (its display range) follows.
         tabs.SelectTab(ConsolePage::QvSystem);
@@ -191,7 +211,7 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
         range->setSliderPosition(15); // 200 m
         EXPECT_EQ(LabelText(transceiver.Control(TransceiverId::RangeText)), "200 m");
         QTest::mouseClick(transceiver.Control(TransceiverId::Update), Qt::LeftButton);
-        EXPECT_TRUE(WaitFor([&] { return windows[9]->displayRange == 200.0; })) << windows[9]->displayRange;
+        EXPECT_TRUE(WaitFor([&] { return multibeam->displayRange == 200.0; })) << multibeam->displayRange;
 
         // A range beyond the description's maximum (the bar cannot reach it; a command can) is held at
         // the sonar's limit, and the answer brings the read-out and the bar there.
@@ -200,7 +220,7 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
             WaitFor([&] { return LabelText(transceiver.Control(TransceiverId::RangeText)) == "500 m"; }))
             << LabelText(transceiver.Control(TransceiverId::RangeText)).toStdString();
         EXPECT_EQ(range->value(), 20);
-        EXPECT_TRUE(WaitFor([&] { return windows[9]->displayRange == 500.0; }));
+        EXPECT_TRUE(WaitFor([&] { return multibeam->displayRange == 500.0; }));
 
         // The filters: checked against the description's maximum, then sent; the settings come back.
         qv->Tabs().setCurrentIndex(1);

@@ -31,7 +31,7 @@ namespace
 using namespace gltest;
 
 // The navigation slot: keeps the latest record.
-class CNavigationWindow : public CDisplayWindow
+class CNavigationWindow : public CDisplayWindow, public INavigationSink
 {
 public:
     QvNavigation last;
@@ -68,6 +68,7 @@ protected:
     CFakeClock clock;
     CRecordIntake intake{boxes, clock};
     CDisplayManager displays;
+    CRecordSinks sinks;
     CSonarDescription description;
     CNavigationWindow* navigation = nullptr;
     QString file;
@@ -86,13 +87,15 @@ protected:
                 return MakeProgramDisplay(index, config);
             });
         displays.CreateDisplays();
+        SubscribeDisplays(sinks, displays);
         CRecordIntake::Receivers road;
-        road.displays = &displays;
+        road.sinks = &sinks;
         road.description = &description;
         intake.SetReceivers(road);
     }
     void TearDown() override
     {
+        UnsubscribeDisplays(sinks, displays);
         displays.DestroyDisplays();
         QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
     }

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -201,7 +202,7 @@ TEST_F(MultibeamWindows, APressOnEitherPictureStaysInThePicture)
     }
 }
 
-// The record road: intake, display manager and the program's own windows in slots 8 and 9.
+// The record road: intake, sinks and the program's own windows in slots 8 and 9.
 class MultibeamRoad : public MultibeamWindows
 {
 protected:
@@ -209,6 +210,7 @@ protected:
     CFakeClock clock;
     CRecordIntake intake{boxes, clock};
     CDisplayManager displays;
+    CRecordSinks sinks;
     CSonarDescription description;
 
     void SetUp() override
@@ -216,13 +218,15 @@ protected:
         MultibeamWindows::SetUp();
         displays.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, config); });
         displays.CreateDisplays();
+        SubscribeDisplays(sinks, displays);
         CRecordIntake::Receivers road;
-        road.displays = &displays;
+        road.sinks = &sinks;
         road.description = &description;
         intake.SetReceivers(road);
     }
     void TearDown() override
     {
+        UnsubscribeDisplays(sinks, displays);
         displays.DestroyDisplays();
         MultibeamWindows::TearDown();
     }
@@ -240,6 +244,37 @@ protected:
         return static_cast<CImageryDisplayDlg*>(displays.Display(9))->WedgeWindow()->Model();
     }
 };
+
+TEST(ImageryBeams, TheBeamsInUse)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> angles;
+        bool any;
+        unsigned first, last, count;
+    } cases[] = {
+        {"first angle set: all beams", {1, 2, 3, 4}, true, 0, 3, 0},
+        {"leading zeros skipped", {0, 0, 3, 4, 5, 6}, true, 2, 5, 4},
+        // n = 10: zeros up to index 7 are passed over, the zero at index 8 ends the beams in use.
+        {"zero past the middle ends", {0, 2, 3, 0, 5, 6, 0, 8, 0, 10}, true, 1, 7, 7},
+        {"all zero", {0, 0, 0}, false, 0, 0, 0},
+        {"none", {}, false, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        unsigned first = 99, last = 99, count = 99;
+        ASSERT_EQ(
+            CImageryDisplayDlg::BeamsInUse(c.angles.data(), unsigned(c.angles.size()), first, last, count),
+            c.any)
+            << c.name;
+        if (c.any)
+        {
+            EXPECT_EQ(std::make_tuple(first, last, count), std::make_tuple(c.first, c.last, c.count))
+                << c.name;
+        }
+    }
+}
 
 TEST_F(MultibeamRoad, EveryMultibeamRecordReachesItsWindow)
 {

@@ -15,8 +15,15 @@
 #include <ostream>
 #include <vector>
 
-// Records every call the dispatcher makes to any receiver, in order, as text; keeps the last sonar line.
-class CRecordingTargets : public IDisplayRecords,
+// Records every call the dispatcher makes to any receiver or sink, in order, as text; keeps the last
+// sonar line.
+class CRecordingTargets : public ISideScanSink,
+                          public ISubBottomSink,
+                          public INavigationSink,
+                          public IMultibeamSettingsSink,
+                          public IBeamGeometrySink,
+                          public IBathymetrySink,
+                          public IWaterColumnSink,
                           public ISonarDescriptionTarget,
                           public ISonarSettingsValues,
                           public IReportTexts,
@@ -26,13 +33,22 @@ class CRecordingTargets : public IDisplayRecords,
                           public IPageMessages
 {
 public:
+    CRecordingTargets() { sinks.SubscribeAll(this); }
+    CRecordingTargets(const CRecordingTargets&) = delete;
+    CRecordingTargets& operator=(const CRecordingTargets&) = delete;
+
+    CRecordSinks sinks; // this object takes every kind
     QStringList calls;
     std::vector<unsigned char> lastLine;
-    int lastLineIndex = -1;
+    int lastLineIndex = -1; // the side-scan's sonar, 2 for the sub-bottom
+    SonarPing lastPing;
+    SubBottomLine lastSubBottom; // its samples are not kept
     std::string lastDescription;
     double spacing = 0.0;
+    std::vector<float> lastAlong;
     std::vector<float> lastAcross;
     std::vector<float> lastTimes;
+    MultibeamPing lastBathymetry; // its times are in lastTimes
     QvNavigation lastNavigation;
     tagQVTIME lastStamp{};
 
@@ -40,7 +56,7 @@ public:
     CRecordIntake::Receivers All()
     {
         CRecordIntake::Receivers r;
-        r.displays = this;
+        r.sinks = &sinks;
         r.description = this;
         r.sonarSettings = this;
         r.report = this;
@@ -51,42 +67,50 @@ public:
         return r;
     }
 
-    void AddSonarLine(int index, const unsigned char* samples, int count) override
+    void OnSideScan(const SideScanLine& line) override
     {
-        calls << QStringLiteral("AddSonarLine(%1,%2)").arg(index).arg(count);
-        lastLineIndex = index;
-        lastLine.assign(samples, samples + count);
+        calls << QStringLiteral("SideScan(%1,%2)").arg(line.sonar).arg(line.count);
+        lastLineIndex = line.sonar;
+        lastLine.assign(line.samples, line.samples + line.count);
+        lastPing = line.ping;
     }
-    void ShowSonarRange(int index, int metres) override
+    void OnSubBottom(const SubBottomLine& line) override
     {
-        calls << QStringLiteral("ShowSonarRange(%1,%2)").arg(index).arg(metres);
+        calls << QStringLiteral("SubBottom(%1)").arg(line.count);
+        lastLineIndex = 2;
+        lastLine.assign(line.samples, line.samples + line.count);
+        lastSubBottom = line;
+        lastSubBottom.samples = nullptr;
     }
     void OnNavigation(const QvNavigation& nav) override
     {
         lastNavigation = nav;
-        calls << QStringLiteral("OnNavigation(%1)").arg(nav.depth);
+        calls << QStringLiteral("Navigation(%1)").arg(nav.depth);
     }
-    void OnSonarSettings(const QvSonarSettings& s) override
+    void OnMultibeamSettings(const QvSonarSettings& s) override
     {
-        calls << QStringLiteral("OnSonarSettings(%1,%2)").arg(s.displayRange).arg(s.soundSpeed);
+        calls << QStringLiteral("MultibeamSettings(%1,%2)").arg(s.displayRange).arg(s.soundSpeed);
     }
-    void SetBeamSpacing(double degrees) override
+    void OnBeamSpacing(double degrees) override
     {
-        calls << QStringLiteral("SetBeamSpacing(%1)").arg(degrees, 0, 'f', 3);
+        calls << QStringLiteral("BeamSpacing(%1)").arg(degrees, 0, 'f', 3);
     }
-    void OnBeamAngles(const float* across, uint32_t n) override
+    void OnBeamGeometry(const BeamGeometry& g) override
     {
-        calls << QStringLiteral("OnBeamAngles(%1)").arg(n);
-        lastAcross.assign(across, across + n);
+        calls << QStringLiteral("Geometry(%1)").arg(g.count);
+        lastAlong.assign(g.along, g.along + g.count);
+        lastAcross.assign(g.across, g.across + g.count);
     }
-    void OnBeamRanges(const float* times, uint32_t n) override
+    void OnBathymetry(const MultibeamPing& ping) override
     {
-        calls << QStringLiteral("OnBeamRanges(%1)").arg(n);
-        lastTimes.assign(times, times + n);
+        calls << QStringLiteral("Bathymetry(%1)").arg(ping.count);
+        lastTimes.assign(ping.times, ping.times + ping.count);
+        lastBathymetry = ping;
+        lastBathymetry.times = nullptr;
     }
-    void OnImageData(const unsigned char*, uint32_t beams, uint32_t samples) override
+    void OnWaterColumn(const WaterColumn& image) override
     {
-        calls << QStringLiteral("OnImageData(%1,%2)").arg(beams).arg(samples);
+        calls << QStringLiteral("WaterColumn(%1,%2)").arg(image.beams).arg(image.samples);
     }
     void LoadText(const char* text, size_t length) override
     {

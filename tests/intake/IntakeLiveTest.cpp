@@ -27,35 +27,40 @@ public:
     std::map<QString, int> seen;
     bool lost = false;
     void Count(const QString& call) { ++seen[call.section('(', 0, 0)]; }
-    void AddSonarLine(int index, const unsigned char* s, int n) override
+    void OnSideScan(const SideScanLine& line) override
     {
-        CRecordingTargets::AddSonarLine(index, s, n);
+        CRecordingTargets::OnSideScan(line);
         calls.removeLast();
-        ++seen[QStringLiteral("AddSonarLine%1").arg(index)];
+        ++seen[QStringLiteral("SideScan%1").arg(line.sonar)];
+    }
+    void OnSubBottom(const SubBottomLine& line) override
+    {
+        CRecordingTargets::OnSubBottom(line);
+        Count(calls.takeLast());
     }
     void OnNavigation(const QvNavigation& nav) override
     {
         CRecordingTargets::OnNavigation(nav);
         Count(calls.takeLast());
     }
-    void OnSonarSettings(const QvSonarSettings& s) override
+    void OnMultibeamSettings(const QvSonarSettings& s) override
     {
-        CRecordingTargets::OnSonarSettings(s);
+        CRecordingTargets::OnMultibeamSettings(s);
         Count(calls.takeLast());
     }
-    void OnBeamAngles(const float* a, uint32_t n) override
+    void OnBeamGeometry(const BeamGeometry& g) override
     {
-        CRecordingTargets::OnBeamAngles(a, n);
+        CRecordingTargets::OnBeamGeometry(g);
         Count(calls.takeLast());
     }
-    void OnBeamRanges(const float* t, uint32_t n) override
+    void OnBathymetry(const MultibeamPing& ping) override
     {
-        CRecordingTargets::OnBeamRanges(t, n);
+        CRecordingTargets::OnBathymetry(ping);
         Count(calls.takeLast());
     }
-    void OnImageData(const unsigned char* d, uint32_t beams, uint32_t samples) override
+    void OnWaterColumn(const WaterColumn& image) override
     {
-        CRecordingTargets::OnImageData(d, beams, samples);
+        CRecordingTargets::OnWaterColumn(image);
         Count(calls.takeLast());
     }
     void AddReportText(int category, std::string_view text) override
@@ -148,9 +153,8 @@ TEST_P(IntakeLiveTest, EveryStreamReachesItsTargetAndALostLinkIsReported)
     for (const auto& [device, type] : streams)
         EXPECT_TRUE(session.Subscribe(device, type)) << device << "/" << type;
 
-    const QStringList wanted{"AddSonarLine0",   "AddSonarLine1", "AddSonarLine2", "OnNavigation",
-                             "OnSonarSettings", "OnBeamAngles",  "OnBeamRanges",  "OnImageData",
-                             "AddReportText4",  "AddReportText1"};
+    const QStringList wanted{"SideScan0", "SideScan1",  "SubBottom",   "Navigation",     "MultibeamSettings",
+                             "Geometry",  "Bathymetry", "WaterColumn", "AddReportText4", "AddReportText1"};
     auto missing = [&]
     {
         QStringList m;

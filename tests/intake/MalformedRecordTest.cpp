@@ -70,7 +70,7 @@ std::vector<Case> Cases()
 
     return {
         // Side-scan: the sound record first, so the table shows the mutations are what drops them.
-        {"3000 sound", 3000, HF, ss, none, {"AddSonarLine(0,8)"}},
+        {"3000 sound", 3000, HF, ss, none, {"SideScan(0,8)"}},
         {"3000 empty", 3000, HF, ss, CutTo(0), {}},
         {"3000 no port header", 3000, HF, ss, CutTo(95), {}},
         {"3000 trailer one byte short", 3000, HF, ss, CutBy(1), {}},
@@ -82,7 +82,7 @@ std::vector<Case> Cases()
         {"3000 Bp 4", 3000, HF, ss, SetU8(36, 4), {}},
         {"3000 Bs 1", 3000, HF, ss, SetU8(108, 1), {}},
         // Starboard samples may run into the trailers (they are placed by the port size), not past the end.
-        {"3000 Ns up to the payload end", 3000, HF, ss, SetU32(112, 84), {"AddSonarLine(0,88)"}},
+        {"3000 Ns up to the payload end", 3000, HF, ss, SetU32(112, 84), {"SideScan(0,88)"}},
         {"3000 Ns one past the payload end", 3000, HF, ss, SetU32(112, 85), {}},
         {"3000 Ns huge", 3000, HF, ss, SetU32(112, 0xFFFFFFFF), {}},
         {"3000 zero samples",
@@ -96,9 +96,9 @@ std::vector<Case> Cases()
              p[96 + 4] = 2;
              p.resize(160 + 160);
          },
-         {"AddSonarLine(0,0)"}},
+         {"SideScan(0,0)"}},
         // Sub-bottom.
-        {"3001 sound", 3001, SBP, sb, none, {"AddSonarLine(2,2)"}},
+        {"3001 sound", 3001, SBP, sb, none, {"SubBottom(2)"}},
         {"3001 no channel header", 3001, SBP, sb, CutTo(95), {}},
         {"3001 exponent one byte short", 3001, SBP, sb, CutBy(1), {}},
         {"3001 N one too many", 3001, SBP, sb, SetU32(40, 3), {}},
@@ -108,22 +108,22 @@ std::vector<Case> Cases()
         {"3001 B 0", 3001, SBP, sb, SetU8(36, 0), {}},
         // Fixed layouts one byte short.
         {"3100 short", 3100, 7, nav, CutBy(1), {}},
-        {"7000 sound", 7000, 7, settings, none, {"OnSonarSettings(50,1500)"}},
+        {"7000 sound", 7000, 7, settings, none, {"MultibeamSettings(50,1500)"}},
         {"7000 short", 7000, 7, settings, CutBy(1), {}},
         {"7001 short", 7001, 7, config, CutTo(91), {}},
         {"7500 short", 7500, 7, control, CutBy(1), {}},
         {"7503 short", 7503, 7, remote, CutBy(1), {}},
         // Counted arrays.
-        {"7004 sound", 7004, 7, geometry, none, {"OnBeamAngles(2)"}},
+        {"7004 sound", 7004, 7, geometry, none, {"Geometry(2)"}},
         {"7004 no count", 7004, 7, geometry, CutTo(11), {}},
         {"7004 n one too many", 7004, 7, geometry, SetU32(8, 3), {}},
         {"7004 8n wraps 32 bits", 7004, 7, geometry, SetU32(8, 0x20000000), {}},
         {"7004 n huge", 7004, 7, geometry, SetU32(8, 0xFFFFFFFF), {}},
-        {"7006 sound", 7006, 7, bathy, none, {"OnBeamRanges(2)"}},
+        {"7006 sound", 7006, 7, bathy, none, {"Bathymetry(2)"}},
         {"7006 no count", 7006, 7, bathy, CutTo(17), {}},
         {"7006 n one too many", 7006, 7, bathy, SetU32(14, 3), {}},
         {"7006 4n wraps 32 bits", 7006, 7, bathy, SetU32(14, 0x40000000), {}},
-        {"7011 sound", 7011, 7, image, none, {"OnImageData(2,3)"}},
+        {"7011 sound", 7011, 7, image, none, {"WaterColumn(2,3)"}},
         {"7011 no counts", 7011, 7, image, CutTo(19), {}},
         {"7011 one sample too many", 7011, 7, image, SetU32(10, 4), {}},
         {"7011 beams x samples wraps 32 bits",
@@ -203,7 +203,7 @@ TEST_F(MalformedRecordTest, DamagedRecordsAreDropped)
     }
     EXPECT_TRUE(targets.calls.isEmpty());
     Feed(good);
-    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(0)"});
+    EXPECT_EQ(targets.calls, QStringList{"Navigation(0)"});
 }
 
 TEST_F(MalformedRecordTest, StatusRecordsThatLieAreDropped)

@@ -58,7 +58,7 @@ protected:
     }
     static std::vector<unsigned char> Ping(uint32_t device, std::vector<uint16_t> port,
                                            std::vector<uint16_t> stbd, uint32_t interval = 0,
-                                           int16_t portExp = 0, int16_t stbdExp = 0)
+                                           int16_t portExp = 0, int16_t stbdExp = 0, const QvTime& time = {})
     {
         QvSideScanPing p;
         p.port = std::move(port);
@@ -66,7 +66,7 @@ protected:
         p.portIntervalNs = p.starboardIntervalNs = interval;
         p.portExponent = portExp;
         p.starboardExponent = stbdExp;
-        return QvBuildSideScan(device, {}, p);
+        return QvBuildSideScan(device, time, p);
     }
     static std::vector<unsigned char> SbpPing(std::vector<int16_t> re, std::vector<int16_t> im,
                                               int16_t exp = 0)
@@ -114,7 +114,7 @@ TEST_F(RecordIntakeTest, LinkRecordsAreNotCheckedForTheirCrcTwiceOthersAre)
     EXPECT_TRUE(targets.calls.isEmpty()) << "checked here, and dropped";
     CRecordIntake::LinkDataCallback(&intake, record.data(), (unsigned long)record.size());
     intake.OnDataReady();
-    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(61.5)"});
+    EXPECT_EQ(targets.calls, QStringList{"Navigation(61.5)"});
 
     targets.calls.clear();
     auto badMagic = QvBuildNavigation(7, {}, nav);
@@ -139,7 +139,7 @@ TEST_F(RecordIntakeTest, EmptyQueuesDispatchNothing)
 TEST_F(RecordIntakeTest, SideScanLineIsPortReversedThenStarboard)
 {
     Feed(Ping(HF, {0x10, 0x20, 0x30}, {0x40, 0x50, 0x60}));
-    EXPECT_EQ(targets.calls, QStringList{"AddSonarLine(0,6)"});
+    EXPECT_EQ(targets.calls, QStringList{"SideScan(0,6)"});
     EXPECT_EQ(targets.lastLine, (std::vector<unsigned char>{3, 2, 1, 4, 5, 6}));
 
     Feed(Ping(LF, {0x1234, 0x0FFF, 0x1000}, {0xFFFF, 0x000F}));
@@ -181,27 +181,54 @@ TEST_F(RecordIntakeTest, ExtremeExponentsScaleWithoutHarm)
     EXPECT_EQ(targets.lastLine, (std::vector<unsigned char>{0x00, 0xFF}));
 }
 
-TEST_F(RecordIntakeTest, RangeReadOutOnEveryFifthPingOfEachSonar)
+// What each side-scan line was made of comes with it: the header's time and sequence, the channels'
+// counts and intervals, and the range its caption reads (the recording window's far end less a metre).
+TEST_F(RecordIntakeTest, EachSideScanLineCarriesItsPing)
 {
     std::vector<uint16_t> samples(1000, 0);
-    for (int i = 1; i <= 10; ++i)
+    QvTime time;
+    time.year = 2026;
+    time.day = 40;
+    time.hours = 7;
+    time.minutes = 8;
+    time.seconds = 9.5f;
+    const struct
     {
-        Feed(Ping(HF, samples, samples, 66666));
-        if (i <= 4)
-            Feed(Ping(LF, {0}, {0}, 66666));
+        uint32_t device;
+        std::vector<uint16_t> port, starboard;
+        uint32_t interval;
+        int sonar;
+        int32_t range;
+    } cases[] = {
+        {HF, samples, samples, 66666, 0, 48}, // r = 49
+        {LF, {0}, {0}, 66666, 1, -1},         // r = 0
+    };
+    for (const auto& c : cases)
+    {
+        targets.calls.clear();
+        Feed(Ping(c.device, c.port, c.starboard, c.interval, 0, 0, time));
+        ASSERT_EQ(
+            targets.calls,
+            QStringList{
+                QStringLiteral("SideScan(%1,%2)").arg(c.sonar).arg(c.port.size() + c.starboard.size())});
+        const SonarPing& p = targets.lastPing;
+        EXPECT_EQ(p.time.year, 2026);
+        EXPECT_EQ(p.time.day, 40);
+        EXPECT_EQ(p.time.hours, 7);
+        EXPECT_EQ(p.time.minutes, 8);
+        EXPECT_FLOAT_EQ(p.time.seconds, 9.5f);
+        EXPECT_EQ(p.portSamples, c.port.size());
+        EXPECT_EQ(p.starboardSamples, c.starboard.size());
+        EXPECT_EQ(p.portIntervalNs, c.interval);
+        EXPECT_EQ(p.starboardIntervalNs, c.interval);
+        EXPECT_EQ(p.rangeMetres, c.range);
     }
-    QStringList readOuts = targets.calls.filter("ShowSonarRange");
-    EXPECT_EQ(readOuts, (QStringList{"ShowSonarRange(0,48)", "ShowSonarRange(0,48)"}));
-    EXPECT_EQ(targets.calls.indexOf("ShowSonarRange(0,48)"), 4 + 4 + 1); // after the 5th HF line
-    Feed(Ping(LF, {0}, {0}, 66666));
-    // 1 sample: r = 0, shown as -1.
-    EXPECT_EQ(targets.calls.last(), "ShowSonarRange(1,-1)");
 }
 
 TEST_F(RecordIntakeTest, SubBottomLineIsTheReducedMagnitude)
 {
     Feed(SbpPing({3, 0x300, -0x300, 0x7FFF}, {4, 0x400, -0x400, 0x7FFF}));
-    EXPECT_EQ(targets.calls, QStringList{"AddSonarLine(2,4)"});
+    EXPECT_EQ(targets.calls, QStringList{"SubBottom(4)"});
     // 0x7FFF * sqrt(2) = 46339 = 0xB503.
     EXPECT_EQ(targets.lastLine, (std::vector<unsigned char>{0x00, 0x50, 0x50, 0x50}));
 }
@@ -224,7 +251,7 @@ TEST_F(RecordIntakeTest, NavigationOnlySubtypeZero)
     Feed(QvBuildNavigation(7, {}, nav));
     nav.subtype = 1;
     Feed(QvBuildNavigation(7, {}, nav));
-    EXPECT_EQ(targets.calls, QStringList{"OnNavigation(12.5)"});
+    EXPECT_EQ(targets.calls, QStringList{"Navigation(12.5)"});
     EXPECT_EQ(targets.lastNavigation.stamp.year, 2026);
     EXPECT_EQ(targets.lastNavigation.stamp.minutes, 7);
     EXPECT_FLOAT_EQ(targets.lastNavigation.yawRate, -0.25f);
@@ -262,7 +289,7 @@ TEST_F(RecordIntakeTest, ClockSyncKeepsDateAndMilliseconds)
         Feed(QvBuildNavigation(7, t, QvNavigation{}));
     }
     EXPECT_EQ(clock.setCount, 1);
-    EXPECT_EQ(targets.calls.count("OnNavigation(0)"), 5);
+    EXPECT_EQ(targets.calls.count("Navigation(0)"), 5);
 }
 
 TEST_F(RecordIntakeTest, MultibeamRecordsReachTheirTargets)
@@ -276,14 +303,14 @@ TEST_F(RecordIntakeTest, MultibeamRecordsReachTheirTargets)
     Feed(QvBuildBeamGeometry(7, {}, {0.1f, 0.2f}, {0.0f, 1.0f}));
     Feed(QvBuildBathymetry(7, {}, {0.1f, 0.2f, 0.3f}));
     Feed(QvBuildImagery(7, {}, 2, 3, std::vector<uint8_t>(6, 9)));
-    EXPECT_EQ(targets.calls, (QStringList{"OnSonarSettings(75,1500)", "LoadText(8)", "SetBeamSpacing(0.573)",
-                                          "PostToPage(5,0x800e)", "OnBeamAngles(2)", "OnBeamRanges(3)",
-                                          "OnImageData(2,3)"}));
+    EXPECT_EQ(targets.calls,
+              (QStringList{"MultibeamSettings(75,1500)", "LoadText(8)", "BeamSpacing(0.573)",
+                           "PostToPage(5,0x800e)", "Geometry(2)", "Bathymetry(3)", "WaterColumn(2,3)"}));
     EXPECT_EQ(targets.lastTimes, (std::vector<float>{0.1f, 0.2f, 0.3f}));
     EXPECT_EQ(targets.lastDescription, "<Sonar/>");
-    ASSERT_EQ(targets.lastAcross.size(), 2u);
-    EXPECT_FLOAT_EQ(targets.lastAcross[0], 4.71238898f);
-    EXPECT_FLOAT_EQ(targets.lastAcross[1], 3.71238898f);
+    // The angles as the record holds them; the wedge turns them itself.
+    EXPECT_EQ(targets.lastAlong, (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_EQ(targets.lastAcross, (std::vector<float>{0.0f, 1.0f}));
 }
 
 TEST_F(RecordIntakeTest, DescriptionWithoutSpacingStillTellsTheSonarPage)
@@ -522,7 +549,7 @@ TEST_F(RecordLoss, ABurstLargerThanTheOldQueueLosesNothing)
         Data(record);
     EXPECT_EQ(intake.DataWaiting(), uint32_t(Burst));
     QCoreApplication::sendPostedEvents(&intake);
-    EXPECT_EQ(targets.calls.count(QStringLiteral("AddSonarLine(0,8000)")), Burst);
+    EXPECT_EQ(targets.calls.count(QStringLiteral("SideScan(0,8000)")), Burst);
     EXPECT_EQ(intake.DataLost(), 0u);
     EXPECT_TRUE(targets.shown.empty());
     EXPECT_TRUE(g_logged.isEmpty()) << g_logged.join('|').toStdString();

@@ -50,3 +50,23 @@ TEST(RecordSinksTest, EachKindReachesItsSubscribersInTheOrderTheySubscribed)
     sinks.SideScan(line);
     EXPECT_EQ(log, "a:nav7 a:sss1 ");
 }
+
+TEST(RecordSinksTest, AConsumerTakesAndLeavesEveryKindItImplementsAtOnce)
+{
+    std::string log;
+    Consumer a("a", log);
+    CRecordSinks sinks;
+    sinks.SubscribeAll(&a);
+    sinks.SubscribeAll(static_cast<Consumer*>(nullptr));
+    sinks.Navigation(QvNavigation{});
+    sinks.SideScan(SideScanLine{});
+    sinks.SubBottom(SubBottomLine{}); // a kind it does not take
+    EXPECT_EQ(log, "a:nav0 a:sss0 ");
+
+    log.clear();
+    sinks.UnsubscribeAll(&a);
+    sinks.Navigation(QvNavigation{});
+    sinks.SideScan(SideScanLine{});
+    EXPECT_EQ(log, "");
+    EXPECT_FALSE(sinks.WantsNavigation());
+}

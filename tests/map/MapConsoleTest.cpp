@@ -6,6 +6,7 @@
 #include "console/ConsoleIds.h"
 #include "map/MapView.h"
 #include "map/SurveyMapWindow.h"
+#include "netutils/QvRecord.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "settings/Settings.h"
@@ -17,6 +18,7 @@
 #include "tests/map/Waiting.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -127,4 +129,38 @@ TEST_F(MapConsoleTest, TheButtonShowsAndHidesTheMapAndItsStateComesBack)
     EXPECT_FALSE(settings->Map().Get().shown);
     Restart();
     EXPECT_FALSE(program->MapDisplay()->isVisible());
+}
+
+TEST_F(MapConsoleTest, TheRecordRoadOfTheProgramFillsTheMap)
+{
+    Start();
+    // Navigation (3100) and an HF ping (3000 from 11002) as the link's data callback gets them.
+    const auto post = [&](const std::vector<unsigned char>& record)
+    {
+        CRecordIntake::DataCallback(&program->Intake(), const_cast<unsigned char*>(record.data()),
+                                    (unsigned long)record.size());
+        QCoreApplication::sendPostedEvents(&program->Intake());
+    };
+    for (int k = 0; k < 10; ++k)
+    {
+        QvNavigation nav;
+        nav.latitude = (56.412 + k * 2e-6) * 3.14159265358979 / 180.0;
+        nav.longitude = -5.486 * 3.14159265358979 / 180.0;
+        nav.altitude = 12.0;
+        const QvTime t{2026, 100, float(10.0 + 0.1 * k), 3, 4};
+        nav.stamp = t;
+        post(QvBuildNavigation(11004, t, nav));
+        QvSideScanPing ping;
+        ping.port.assign(2500, 1000);
+        ping.starboard.assign(2500, 1000);
+        ping.portIntervalNs = ping.starboardIntervalNs = 26667; // 50 m
+        post(QvBuildSideScan(11002, t, ping));
+    }
+    const auto tally = program->Map().Tally();
+    EXPECT_EQ(tally.fixes, 10u);
+    EXPECT_EQ(tally.pings, 10u);
+    // The first fixes wait to be confirmed by the ones after them: the pings before have no navigation.
+    EXPECT_EQ(tally.noNavigation, CFixFilter::Confirm - 1);
+    EXPECT_EQ(tally.footprints, 2 * (10 - (CFixFilter::Confirm - 1)));
+    EXPECT_EQ(program->Map().Frame().Zone(), 30);
 }

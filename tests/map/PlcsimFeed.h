@@ -1,9 +1,9 @@
 // plcsim's survey made in the test's process, every navigation and side-scan record through the record
-// road (the intake, as a player feeds it), and the road's receivers that the map needs.
+// road (the intake, as a player feeds it) into the sinks its receivers subscribe to.
 #pragma once
 
 #include "intake/RecordIntake.h"
-#include "map/SurveyMap.h"
+#include "intake/RecordSinks.h"
 #include "plcsim/Simulator.h"
 
 #include <functional>
@@ -11,44 +11,16 @@
 
 namespace plcsimfeed
 {
-// The road's receivers that the map needs: the navigation fixes and the side-scan pings.
-class CMapFeed : public IDisplayRecords, public INavigationFixes
+// Who else sees each side-scan line.
+class CSideScanTap : public ISideScanSink
 {
 public:
-    explicit CMapFeed(CSurveyMap& map) : m_map(map) {}
-    void AddFix(const QvNavigation& nav) override
+    std::function<void(const SideScanLine&)> take;
+    void OnSideScan(const SideScanLine& line) override
     {
-        m_map.OnNavigation(nav);
-        if (alsoFixes)
-            alsoFixes->AddFix(nav);
+        if (take)
+            take(line);
     }
-    void AddSonarPing(int index, const unsigned char* samples, int count, const SonarPing& ping) override
-    {
-        if (index > 1)
-            return;
-        SideScanLine line;
-        line.sonar = index;
-        line.samples = samples;
-        line.count = count;
-        line.ping = ping;
-        m_map.OnSideScan(line);
-        if (onPing)
-            onPing(line);
-    }
-    // Where else the fixes go (the contacts' track), and who else sees each side-scan line.
-    INavigationFixes* alsoFixes = nullptr;
-    std::function<void(const SideScanLine&)> onPing;
-    void AddSonarLine(int, const unsigned char*, int) override {}
-    void ShowSonarRange(int, int) override {}
-    void OnNavigation(const QvNavigation&) override {}
-    void OnSonarSettings(const QvSonarSettings&) override {}
-    void SetBeamSpacing(double) override {}
-    void OnBeamAngles(const float*, uint32_t) override {}
-    void OnBeamRanges(const float*, uint32_t) override {}
-    void OnImageData(const unsigned char*, uint32_t, uint32_t) override {}
-
-private:
-    CSurveyMap& m_map;
 };
 
 // seconds of plcsim's survey (seed 1, no alarms); after each record, after(type) says whether to go on.

@@ -40,7 +40,7 @@ protected:
     CFakeClock clock;
     CRecordIntake intake{boxes, clock};
     CSurveyMap map;
-    plcsimfeed::CMapFeed feed{map};
+    CRecordSinks sinks;
 
     // Counts under and beside the middle of each line, when the vehicle starts and ends its run on it.
     struct LineCounts
@@ -58,11 +58,12 @@ protected:
 
     void SetUp() override
     {
+        sinks.SubscribeAll(&map);
         CRecordIntake::Receivers road;
-        road.displays = &feed;
-        road.track = &feed;
+        road.sinks = &sinks;
         intake.SetReceivers(road);
     }
+    void TearDown() override { sinks.UnsubscribeAll(&map); }
 
     // plcsim's survey for seconds, record by record into the intake.
     void Play(double seconds)

@@ -47,18 +47,20 @@ TEST(SurveyMapScreenshots, LiveDuringPlcsimsThirdLineWithTheWreckMarked)
     CContactBook book{track, boxes, contacts};
     CSurveyMap map;
     map.SetContactBook(&book);
-    plcsimfeed::CMapFeed feed{map};
-    feed.alsoFixes = &track;
+    CRecordSinks sinks;
+    plcsimfeed::CSideScanTap tap;
+    sinks.SubscribeAll(&map);
+    sinks.Subscribe(static_cast<INavigationSink*>(&track));
+    sinks.Subscribe(&tap);
     CRecordIntake::Receivers road;
-    road.displays = &feed;
-    road.track = &feed;
+    road.sinks = &sinks;
     intake.SetReceivers(road);
 
     // The wreck is marked on the HF ping that passes its middle on line 0, at its slant range.
     SonarPing wreckPing;
     bool marked = false;
     double along = 0, across = 0;
-    feed.onPing = [&](const SideScanLine& line)
+    tap.take = [&](const SideScanLine& line)
     {
         if (marked || line.sonar != 0 || line.ping.starboardIntervalNs == 0)
             return;
@@ -112,13 +114,15 @@ TEST(SurveyMapScreenshots, TheRealRecordingOverAChartOfItsOwnExtent)
     CScriptedMessageBox boxes;
     CSurveyMap map;
     std::vector<GeoFix> fixes;
-    ASSERT_GT(xtffeed::Feed(data + "/scotsman-iver2.xtf", map, &fixes), 400);
+    ASSERT_EQ(xtffeed::Feed(data + "/scotsman-iver2.xtf", map, &fixes), 461);
 
     // A chart of the recording's own extent, made with GDAL in geographic degrees: depth areas in the
     // blues of a nautical chart, a contour every 2 m.
     double lat0 = 90, lat1 = -90, lon0 = 180, lon1 = -180;
     for (const GeoFix& f : fixes)
     {
+        if (!CFixFilter::Valid(f))
+            continue; // a ping without a position yet
         lat0 = std::min(lat0, f.latitude), lat1 = std::max(lat1, f.latitude);
         lon0 = std::min(lon0, f.longitude), lon1 = std::max(lon1, f.longitude);
     }

@@ -12,13 +12,19 @@ TEST(SurveyMapXtfTest, TheTrackIsTheRecordingsOwnNavigation)
     if (data.isEmpty())
         GTEST_SKIP() << "the shared test data (../shared/data) is absent: scotsman-iver2.xtf not read";
     CSurveyMap map;
-    std::vector<GeoFix> fixes;
-    const int fed = xtffeed::Feed(data + "/scotsman-iver2.xtf", map, &fixes);
-    ASSERT_GT(fed, 400) << "of 461 pings, those with a position";
+    std::vector<GeoFix> delivered;
+    ASSERT_EQ(xtffeed::Feed(data + "/scotsman-iver2.xtf", map, &delivered), 461);
     ASSERT_TRUE(map.Frame().IsSet());
     const auto tally = map.Tally();
-    EXPECT_EQ(tally.fixes + tally.invalidFixes + tally.jumps + tally.noFrame, fixes.size());
+    EXPECT_EQ(tally.fixes + tally.invalidFixes + tally.jumps + tally.noFrame, delivered.size());
     EXPECT_EQ(tally.jumps, 0u) << "no fix of the file taken for a jump";
+    // The file's own navigation: its pings' positions, but for those that hold none yet (0, 0).
+    std::vector<GeoFix> fixes;
+    for (const GeoFix& f : delivered)
+        if (CFixFilter::Valid(f))
+            fixes.push_back(f);
+    ASSERT_GT(fixes.size(), 400u);
+    EXPECT_EQ(tally.invalidFixes, delivered.size() - fixes.size());
 
     // Every fix inside the map's extent (a millimetre for the single-precision offsets).
     const FrameArea& extent = map.Extent();

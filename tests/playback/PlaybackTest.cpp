@@ -30,26 +30,35 @@ using namespace xtffixture;
 
 namespace
 {
-// Keeps what the display manager hands to its slot.
-class CRecordingWindow : public CDisplayWindow
+// Keeps what the record road hands to its slot's window.
+class CRecordingWindow : public CDisplayWindow,
+                         public ISideScanSink,
+                         public ISubBottomSink,
+                         public INavigationSink,
+                         public IBathymetrySink,
+                         public IWaterColumnSink
 {
 public:
     using CDisplayWindow::CDisplayWindow;
     std::vector<std::vector<unsigned char>> lines;
     std::vector<std::vector<unsigned char>> other;
-
     std::vector<SonarPing> pings;
-    void AddLine(const unsigned char* samples, int count) override
+    std::vector<QvNavigation> fixes;
+
+    void OnSideScan(const SideScanLine& line) override
     {
-        lines.emplace_back(samples, samples + count);
+        if (line.sonar != DisplayIndex())
+            return;
+        pings.push_back(line.ping);
+        lines.emplace_back(line.samples, line.samples + line.count);
     }
-    void AddPing(const unsigned char* samples, int count, const SonarPing& ping) override
+    void OnSubBottom(const SubBottomLine& line) override
     {
-        pings.push_back(ping);
-        AddLine(samples, count);
+        lines.emplace_back(line.samples, line.samples + line.count);
     }
     void OnNavigation(const QvNavigation& nav) override
     {
+        fixes.push_back(nav);
         std::vector<unsigned char> fields;
         for (double v : {nav.latitude, nav.longitude, nav.depth, nav.altitude, double(nav.yaw),
                          double(nav.stamp.seconds)})
@@ -59,14 +68,14 @@ public:
         }
         other.push_back(fields);
     }
-    void OnBeamRanges(const float* times, unsigned count) override
+    void OnBathymetry(const MultibeamPing& ping) override
     {
-        const auto* b = reinterpret_cast<const unsigned char*>(times);
-        other.emplace_back(b, b + 4 * size_t(count));
+        const auto* b = reinterpret_cast<const unsigned char*>(ping.times);
+        other.emplace_back(b, b + 4 * size_t(ping.count));
     }
-    void OnImageData(const unsigned char* data, unsigned beams, unsigned samples) override
+    void OnWaterColumn(const WaterColumn& image) override
     {
-        other.emplace_back(data, data + size_t(beams) * samples);
+        other.emplace_back(image.data, image.data + size_t(image.beams) * image.samples);
     }
 };
 
@@ -373,10 +382,7 @@ TEST_F(PlaybackTest, ASpeedChangeDuringAPlaybackTakesEffectAtOnce)
         ASSERT_TRUE(program->State().Playing());
         const bool xtf = program->Players().ChosenKind() == IConsolePlayback::Xtf;
         auto period = [&]
-        {
-            return xtf ? program->State().TimerPeriod(CConsoleState::TimerXtf)
-                       : program->Players().Player().Period();
-        };
+        { return xtf ? program->Players().XtfPlayer().Period() : program->Players().Player().Period(); };
         EXPECT_EQ(period(), 40) << path.toStdString();
         Speed(0);
         EXPECT_EQ(period(), 10) << path.toStdString();
@@ -598,10 +604,11 @@ TEST_F(PlaybackTest, AConvertedRecordingPlaysEachSonarInItsOwnWindow)
 
     std::array<size_t, 3> played{};
     std::vector<SonarPing> qvPings;
+    size_t qvFixes = 0;
     for (const QString& path : {sqv, xtf})
     {
         for (CRecordingWindow* w : windows)
-            w->lines.clear(), w->pings.clear();
+            w->lines.clear(), w->pings.clear(), w->fixes.clear();
         OpenFile(path);
         Speed(0);
         Play();
@@ -619,28 +626,36 @@ TEST_F(PlaybackTest, AConvertedRecordingPlaysEachSonarInItsOwnWindow)
             for (size_t i = 0; i < 3; ++i)
                 played[i] = Slot(int(i)).lines.size();
             qvPings = Slot(0).pings;
+            qvFixes = Slot(3).fixes.size();
         }
         else
             for (size_t i = 0; i < 3; ++i)
                 EXPECT_EQ(Slot(int(i)).lines.size(), played[i]) << "slot " << i;
     }
-    // Every side-scan line of both files comes with its ping, so a contact can be placed on it; the
-    // XTF pings bring the navigation of their moment, the QV ones leave it to the navigation records.
+    // Every side-scan line of both files comes with its ping, so a contact can be placed on it; the XTF
+    // file brings the navigation of each ping's moment as a fix of its own, every sonar's ping one.
     const std::vector<SonarPing>& xtfPings = Slot(0).pings;
     ASSERT_EQ(qvPings.size(), played[0]);
     ASSERT_EQ(xtfPings.size(), played[0]);
     for (size_t k = 0; k < xtfPings.size(); ++k)
     {
         const SonarPing &q = qvPings[k], &x = xtfPings[k];
-        EXPECT_FALSE(q.hasPose);
-        ASSERT_TRUE(x.hasPose) << k;
         EXPECT_EQ(x.portSamples, q.portSamples);
         EXPECT_EQ(x.starboardSamples, q.starboardSamples);
         EXPECT_NEAR(double(x.starboardIntervalNs), q.starboardIntervalNs, 1.0);
-        EXPECT_NEAR(x.latitude * 180 / 3.14159265358979, 56.412, 0.01);
-        EXPECT_NEAR(x.longitude * 180 / 3.14159265358979, -5.486, 0.01);
-        EXPECT_NEAR(x.altitude, 12.0, 3.0);
+        EXPECT_EQ(x.time.day, q.time.day);
         EXPECT_EQ(x.time.hours, q.time.hours);
         EXPECT_NEAR(x.time.seconds, q.time.seconds, 0.011);
+        // The file's slant range is the window's far end: the QV read-out's metre more.
+        EXPECT_NEAR(x.rangeMetres, q.rangeMetres + 1, 1) << k;
+    }
+    const std::vector<QvNavigation>& fixes = Slot(3).fixes;
+    EXPECT_GT(qvFixes, 0u);
+    ASSERT_EQ(fixes.size(), played[0] + played[1] + played[2]);
+    for (const QvNavigation& nav : fixes)
+    {
+        EXPECT_NEAR(nav.latitude * 180 / 3.14159265358979, 56.412, 0.01);
+        EXPECT_NEAR(nav.longitude * 180 / 3.14159265358979, -5.486, 0.01);
+        EXPECT_NEAR(nav.altitude, 12.0, 3.0);
     }
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Small XTF files laid out byte by byte: a 1024-byte file header, then packets.
@@ -18,6 +19,21 @@ inline void Put32(std::vector<unsigned char>& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+inline void PutF32(std::vector<unsigned char>& b, size_t at, float v)
+{
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    Put32(b, at, u);
+}
+
+inline void PutF64(std::vector<unsigned char>& b, size_t at, double v)
+{
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    Put32(b, at, uint32_t(u));
+    Put32(b, at + 4, uint32_t(u >> 32));
 }
 
 inline std::vector<unsigned char> FileHeader(uint16_t bytesPerSample, uint32_t samplesPerChannel = 0)
@@ -98,6 +114,53 @@ inline std::vector<unsigned char> PingOf(int width, const std::vector<Channel>& 
     }
     Seal(p);
     return p;
+}
+
+// What a ping header holds of its moment and of the vehicle (degrees, knots, metres).
+struct PingFields
+{
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+    uint16_t dayOfYear = 0;
+    uint32_t pingNumber = 0;
+    double latitude = 0.0, longitude = 0.0;
+    float speed = 0.0f, depth = 0.0f, altitude = 0.0f, pitch = 0.0f, roll = 0.0f, heading = 0.0f;
+};
+
+inline void SetPingFields(std::vector<unsigned char>& ping, const PingFields& f)
+{
+    Put16(ping, 14, f.year);
+    ping[16] = f.month;
+    ping[17] = f.day;
+    ping[18] = f.hour;
+    ping[19] = f.minute;
+    ping[20] = f.second;
+    ping[21] = f.hundredths;
+    Put16(ping, 22, f.dayOfYear);
+    Put32(ping, 28, f.pingNumber);
+    PutF32(ping, 152, f.speed);
+    PutF64(ping, 160, f.latitude);
+    PutF64(ping, 168, f.longitude);
+    PutF32(ping, 192, f.depth);
+    PutF32(ping, 196, f.altitude);
+    PutF32(ping, 204, f.pitch);
+    PutF32(ping, 208, f.roll);
+    PutF32(ping, 212, f.heading);
+}
+
+// The slant range (m) and time span (s) of channel k of a ping whose samples are width bytes wide.
+inline void SetChannelSpan(std::vector<unsigned char>& ping, int k, int width, float slantRange,
+                           float timeDuration)
+{
+    size_t at = 256;
+    for (int i = 0; i < k; ++i)
+    {
+        const uint32_t count = uint32_t(ping[at + 42]) | uint32_t(ping[at + 43]) << 8 |
+                               uint32_t(ping[at + 44]) << 16 | uint32_t(ping[at + 45]) << 24;
+        at += 64 + size_t(count) * size_t(width);
+    }
+    PutF32(ping, at + 4, slantRange);
+    PutF32(ping, at + 16, timeDuration);
 }
 
 // Any other packet (navigation, attitude, ...): type and some body bytes.

@@ -236,20 +236,6 @@ Lines NextLines(CXtfReader& reader)
     return lines;
 }
 
-void PutF32(std::vector<unsigned char>& b, size_t at, float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    Put32(b, at, u);
-}
-
-void PutF64(std::vector<unsigned char>& b, size_t at, double v)
-{
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    Put32(b, at, uint32_t(u));
-    Put32(b, at + 4, uint32_t(u >> 32));
-}
 } // namespace
 
 TEST_F(XtfReaderTest, PingsGoToTheWindowOfTheirChannels)

@@ -31,23 +31,19 @@ constexpr uint32_t HF = QvDevice::SssHf, LF = QvDevice::SssLf, SBP = QvDevice::S
 constexpr double T0 = 1700000000.0; // 2023-11-14 22:13:20 UTC
 
 // What the record road hands to the three sonar windows.
-class CLineCollector : public IDisplayRecords
+class CLineCollector : public ISideScanSink, public ISubBottomSink
 {
 public:
     std::array<std::vector<std::vector<unsigned char>>, 3> lines;
 
-    void AddSonarLine(int index, const unsigned char* samples, int count) override
+    void OnSideScan(const SideScanLine& line) override
     {
-        if (index >= 0 && index < 3)
-            lines[size_t(index)].emplace_back(samples, samples + count);
+        lines[size_t(line.sonar)].emplace_back(line.samples, line.samples + line.count);
     }
-    void ShowSonarRange(int, int) override {}
-    void OnNavigation(const QvNavigation&) override {}
-    void OnSonarSettings(const QvSonarSettings&) override {}
-    void SetBeamSpacing(double) override {}
-    void OnBeamAngles(const float*, uint32_t) override {}
-    void OnBeamRanges(const float*, uint32_t) override {}
-    void OnImageData(const unsigned char*, uint32_t, uint32_t) override {}
+    void OnSubBottom(const SubBottomLine& line) override
+    {
+        lines[2].emplace_back(line.samples, line.samples + line.count);
+    }
 };
 
 using WindowLines = std::array<std::vector<std::vector<unsigned char>>, 3>;
@@ -62,8 +58,10 @@ WindowLines SqvLines(const fs::path& path, bool scaling = false)
     for (int i = 0; i < CRecordIntake::ScalerCount; ++i)
         intake.Scaler(i).SetEnabled(scaling);
     CLineCollector out;
+    CRecordSinks sinks;
+    sinks.SubscribeAll(&out);
     CRecordIntake::Receivers to;
-    to.displays = &out;
+    to.sinks = &sinks;
     intake.SetReceivers(to);
     CQvFile file;
     EXPECT_TRUE(file.Open(path.c_str(), QV_FILE_READ));

@@ -293,7 +293,7 @@ TEST(SonarDescription, ConfigurationRecordLoadsTheDescriptionAndGivesTheSpacingI
         intake.OnDataReady();
     };
     feed(QvBuildSonarConfig(11003, {}, Kestro));
-    EXPECT_EQ(targets.calls, (QStringList{"SetBeamSpacing(0.470)", "PostToPage(5,0x800e)"}));
+    EXPECT_EQ(targets.calls, (QStringList{"BeamSpacing(0.470)", "PostToPage(5,0x800e)"}));
     uint32_t id = 0;
     EXPECT_TRUE(description.GetDeviceId(&id));
     EXPECT_EQ(id, 7125u);

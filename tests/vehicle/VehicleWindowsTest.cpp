@@ -659,8 +659,10 @@ TEST_F(VehicleWindows, BadNavigationRecordsBreakNothing)
     displays.CreateDisplays();
     for (int i = 3; i <= 7; ++i)
         ASSERT_NE(displays.Display(i), nullptr) << i;
+    CRecordSinks sinks;
+    SubscribeDisplays(sinks, displays);
     CRecordIntake::Receivers to;
-    to.displays = &displays;
+    to.sinks = &sinks;
     intake.SetReceivers(to);
     for (int i = 3; i <= 7; ++i)
         displays.ShowDisplay(i);

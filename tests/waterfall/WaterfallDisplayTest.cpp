@@ -553,7 +553,7 @@ TEST_F(WaterfallWindows, EscapeIsSwallowedAndTheCloseBoxHides)
     EXPECT_FALSE(w->isVisible());
 }
 
-TEST_F(WaterfallWindows, DisplayManagerFillsSlotsZeroToTwo)
+TEST_F(WaterfallWindows, TheProgramsWindowsFillSlotsZeroToTwoAndTakeTheirLinesFromTheRoad)
 {
     CDisplayManager manager;
     manager.SetWindowFactory([this](int index) { return MakeProgramDisplay(index, config); });
@@ -568,14 +568,42 @@ TEST_F(WaterfallWindows, DisplayManagerFillsSlotsZeroToTwo)
     EXPECT_EQ(lf->DisplayIndex(), 1);
     EXPECT_FALSE(hf->isVisible());
 
+    CRecordSinks sinks;
+    SubscribeDisplays(sinks, manager);
     const uint8_t line[6] = {1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(manager.AddLine(1, line, 6), 1);
+    SideScanLine ping;
+    ping.sonar = 1;
+    ping.samples = line;
+    ping.count = 6;
+    ping.ping.rangeMetres = 48;
+    sinks.SideScan(ping);
     EXPECT_EQ(lf->Image().History().Count(), 1u);
     EXPECT_EQ(hf->Image().History().Count(), 0u);
-    manager.AddSonarLine(2, line, 6);
+    EXPECT_EQ(sbp->Image().History().Count(), 0u);
+    sinks.SubBottom({{}, line, 6, 0});
     EXPECT_EQ(sbp->Image().History().Count(), 1u);
+    EXPECT_EQ(lf->Image().History().Count(), 1u);
 
+    // Every fifth ping of a window's sonar writes that ping's range in its caption; the other sonar's
+    // pings do not count.
+    for (int n = 1; n <= 4; ++n)
+    {
+        ping.sonar = 0;
+        ping.ping.rangeMetres = 60 + n;
+        sinks.SideScan(ping);
+        EXPECT_EQ(lf->windowTitle(), "Low Frequency Side Scan Display") << n;
+        ping.sonar = 1;
+        ping.ping.rangeMetres = 40 + n;
+        sinks.SideScan(ping);
+    }
+    EXPECT_EQ(lf->windowTitle(), "SSS LF    Range = 44m");
+    EXPECT_EQ(hf->windowTitle(), "High Frequency Side Scan Display");
+    ping.sonar = 0;
+    ping.ping.rangeMetres = 70;
+    sinks.SideScan(ping);
+    EXPECT_EQ(hf->windowTitle(), "SSS HF    Range = 70m");
     lf->MenuAction(CWaterfallDisplay::IdRust)->trigger();
+    UnsubscribeDisplays(sinks, manager);
     manager.DestroyDisplays();
     EXPECT_EQ(manager.Display(0), nullptr);
     EXPECT_EQ(testenv::Copy(FileRecord().lfPalette), 5u) << "the windows save their slots as they go";

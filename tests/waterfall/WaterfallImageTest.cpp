@@ -1,5 +1,4 @@
 #include "waterfall/WaterfallImage.h"
-#include "tests/waterfall/FakeSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,16 +31,22 @@ void PrintTo(const Rgb& c, std::ostream* os)
     *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-// A side-scan sized image (orientation 0) over a fake window.
+// A side-scan sized image (orientation 0) for a window's drawing area.
 struct Waterfall
 {
     Waterfall(int width, int height, uint32_t maxLine = 65536, uint32_t history = 100, uint32_t interval = 2,
               int orientation = 0)
-        : surface(width, height)
+        : area{0, 0, width, height}
     {
-        image.Init(&surface, maxLine, history, interval, orientation);
+        image.Init(area, maxLine, history, interval, orientation);
     }
-    CFakeSurface surface;
+    // The window's area changed and its resize ended.
+    uint32_t Resize(int width, int height)
+    {
+        area = ImageRect{0, 0, width, height};
+        return image.Resize(area);
+    }
+    ImageRect area;
     CWaterfallImage image;
 };
 } // namespace
@@ -178,9 +183,8 @@ TEST(WaterfallImage, FirstDrawComesOnLineIntervalPlusOne)
         std::vector<int> drawnAt;
         for (int n = 1; n <= 12; ++n)
         {
-            const int before = w.surface.presents;
             w.image.AddLine(line, 8);
-            if (w.surface.presents != before)
+            if (w.image.TakePaint())
                 drawnAt.push_back(n);
         }
         if (interval == 2)
@@ -275,9 +279,10 @@ class Palettes : public ::testing::TestWithParam<PaletteCase>
 TEST_P(Palettes, TellingRows)
 {
     Waterfall w(8, 8);
-    const int before = w.surface.presents;
+    w.image.TakePaint();
     w.image.SetPalette(GetParam().code);
-    EXPECT_GT(w.surface.presents, before) << "a new palette is drawn at once";
+    EXPECT_TRUE(w.image.TakePaint()) << "a new palette is drawn at once";
+    EXPECT_FALSE(w.image.TakePaint()) << "once";
     EXPECT_EQ(w.image.PaletteCode(), GetParam().code);
     for (const auto& [entry, colour] : GetParam().rows)
         EXPECT_EQ(EntryOf(w.image.ShownImage(), entry), colour) << "entry " << entry;
@@ -336,10 +341,9 @@ TEST(WaterfallImageResize, KeepsAllButTheOldestStoredLine)
 {
     Waterfall w(8, 200);
     AddNumberedLines(w.image, 1, 100, 8); // the history holds exactly 100
-    w.surface.SetSize(12, 150);
-    const int before = w.surface.presents;
-    w.image.Resize();
-    EXPECT_GT(w.surface.presents, before);
+    w.image.TakePaint();
+    EXPECT_EQ(w.Resize(12, 150), 99u);
+    EXPECT_TRUE(w.image.TakePaint());
     const CDibBuffer& raw = w.image.RawImage();
     ASSERT_EQ(raw.Stride(), 12u);
     ASSERT_EQ(raw.Rows(), 150u);
@@ -352,7 +356,7 @@ TEST(WaterfallImageResize, AfterTheHistoryWrapsTheNewest99Return)
 {
     Waterfall w(4, 300);
     AddNumberedLines(w.image, 1, 130, 4);
-    w.image.Resize();
+    w.image.Resize(w.area);
     const CDibBuffer& raw = w.image.RawImage();
     EXPECT_EQ(RowOf(raw, 0), std::vector<uint8_t>(4, 130));
     EXPECT_EQ(RowOf(raw, 98), std::vector<uint8_t>(4, 32));
@@ -370,8 +374,7 @@ TEST(WaterfallImageResize, RebuildsWithTheCurrentScalingAndContrast)
     w.image.SetContrast(100);
     EXPECT_EQ(RowOf(w.image.ShownImage(), 0), std::vector<uint8_t>(4, 0))
         << "lines in the picture keep their rule";
-    w.surface.SetSize(4, 20);
-    w.image.Resize();
+    w.Resize(4, 20);
     for (uint32_t r = 0; r < 4; ++r)
         EXPECT_EQ(RowOf(w.image.ShownImage(), r), std::vector<uint8_t>(4, 255)) << "row " << r;
     EXPECT_EQ(RowOf(w.image.ShownImage(), 4), std::vector<uint8_t>(4, 0));
@@ -382,14 +385,13 @@ TEST(WaterfallImageResize, EmptyHistoryAndEmptyAreaAreHarmless)
     Waterfall w(0, 0);
     const uint8_t line[4] = {1, 2, 3, 4};
     EXPECT_TRUE(w.image.AddLine(line, 4)) << "a window with no client area yet still takes lines";
-    w.surface.SetSize(4, 4);
-    w.image.Resize();
+    w.Resize(4, 4);
     EXPECT_EQ(w.image.RawImage().Rows(), 4u);
     EXPECT_EQ(RowOf(w.image.RawImage(), 0), std::vector<uint8_t>(4, 0))
         << "one stored line: none re-rendered";
 
     Waterfall empty(8, 8);
-    empty.image.Resize(); // nothing stored at all
+    empty.image.Resize(empty.area); // nothing stored at all
     EXPECT_EQ(RowOf(empty.image.RawImage(), 0), std::vector<uint8_t>(8, 0));
 }
 
@@ -425,33 +427,39 @@ TEST(SubBottomImage, LongPingIsReducedToAColumnByMean)
 TEST(SubBottomImage, DrawsRotatedAndKeeps49Of50OnResize)
 {
     Waterfall w(100, 64, 30000, 50, 5, 3);
-    AddNumberedLines(w.image, 1, 50, 64);
-    EXPECT_EQ(w.surface.presents, 9) << "lines 6, 11, ..., 46";
-    EXPECT_EQ(w.surface.lastOrientation, 3);
-    w.image.Resize();
+    int paints = 0;
+    for (int n = 1; n <= 50; ++n)
+    {
+        const std::vector<uint8_t> line(64, uint8_t(n));
+        w.image.AddLine(line.data(), 64);
+        paints += w.image.TakePaint();
+    }
+    EXPECT_EQ(paints, 9) << "lines 6, 11, ..., 46";
+    EXPECT_EQ(w.image.Orientation(), 3);
+    w.image.Resize(w.area);
     const CDibBuffer& raw = w.image.RawImage();
     EXPECT_EQ(RowOf(raw, 0), std::vector<uint8_t>(64, 50));
     EXPECT_EQ(RowOf(raw, 48), std::vector<uint8_t>(64, 2));
     EXPECT_EQ(RowOf(raw, 49), std::vector<uint8_t>(64, 0));
 }
 
-TEST(WaterfallImage, InitWithoutWindowAndReleaseLeaveAnInertImage)
+TEST(WaterfallImage, AnImageNeverInitialisedOrReleasedIsInert)
 {
     CWaterfallImage none;
-    none.Init(nullptr, 100, 10, 2, 0);
     const uint8_t line[4] = {1, 2, 3, 4};
     EXPECT_FALSE(none.AddLine(line, 4));
+    none.SetPalette(5);
+    EXPECT_FALSE(none.TakePaint());
 
     Waterfall w(8, 8);
     EXPECT_TRUE(w.image.AddLine(line, 4));
     w.image.Release();
-    const int presents = w.surface.presents;
     EXPECT_FALSE(w.image.AddLine(line, 4));
     w.image.SetPalette(5);
     w.image.SetBrightness(50);
-    w.image.Resize();
-    w.image.Draw();
-    EXPECT_EQ(w.surface.presents, presents) << "a released image has forgotten its window";
+    EXPECT_EQ(w.image.Resize(w.area), 0u);
+    EXPECT_FALSE(w.image.TakePaint()) << "a released image asks for no paint";
+    EXPECT_TRUE(w.image.RawImage().Empty());
 }
 
 namespace
@@ -573,7 +581,7 @@ class RingPicture : public ::testing::TestWithParam<RingCase>
 
 // Lines of every length (longer, shorter and as long as the row), more of them than the picture has rows
 // so the ring turns several times, brightness and contrast set, then a resize from the history and more
-// lines: picture row by picture row, and as put on screen, the ring holds what the moving picture held.
+// lines: picture row by picture row the ring holds what the moving picture held.
 TEST_P(RingPicture, GivesThePixelsOfTheMovingPicture)
 {
     const RingCase& c = GetParam();
@@ -594,13 +602,6 @@ TEST_P(RingPicture, GivesThePixelsOfTheMovingPicture)
             ASSERT_EQ(RowOf(raw, r), ref.Raw(r)) << when << ", raw row " << r;
             ASSERT_EQ(RowOf(shown, r), ref.Shown(r)) << when << ", shown row " << r;
         }
-        std::vector<uint8_t> onScreen;
-        for (uint32_t r = 0; r < shown.Rows(); ++r)
-        {
-            const auto row = ref.Shown(r);
-            onScreen.insert(onScreen.end(), row.begin(), row.end());
-        }
-        EXPECT_EQ(w.surface.pixels, onScreen) << when;
     };
     auto addLines = [&](int n)
     {
@@ -619,15 +620,12 @@ TEST_P(RingPicture, GivesThePixelsOfTheMovingPicture)
     };
     const uint32_t rows = w.image.RawImage().Rows();
     addLines(int(3 * rows + 7));
-    w.image.Draw();
     check("after the ring turned");
 
-    w.surface.SetSize(c.width + 13, c.height - 9);
-    w.image.Resize();
+    w.Resize(c.width + 13, c.height - 9);
     ref.Resize(w.image.RawImage().Stride(), w.image.RawImage().Rows(), c.history);
     check("after the resize");
     addLines(int(rows / 2 + 3));
-    w.image.Draw();
     check("after more lines");
 }
 
