@@ -16,6 +16,7 @@
 #include "tests/map/PlcsimFeed.h"
 #include "tests/map/Waiting.h"
 #include "tests/map/XtfFeed.h"
+#include "vehicle/NavigationText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,6 +93,11 @@ TEST(SurveyMapScreenshots, LiveDuringPlcsimsThirdLineWithTheWreckMarked)
     ASSERT_TRUE(book.Rename(id, "Wreck"));
 
     CSurveyMapWindow::Hooks hooks;
+    hooks.positionText = [](double lat, double lon)
+    {
+        return navtext::LatitudeText(lat, navtext::DegMinSec) + "   " +
+               navtext::LongitudeText(lon, navtext::DegMinSec);
+    };
     CSurveyMapWindow window(map, boxes, hooks);
     window.resize(1000, 760);
     window.show();
@@ -142,6 +148,11 @@ TEST(SurveyMapScreenshots, TheRealRecordingOverAChartOfItsOwnExtent)
             return blues[std::clamp(int(band) - 4, 0, 4)];
         }));
     CSurveyMapWindow::Hooks hooks;
+    hooks.positionText = [](double lat, double lon)
+    {
+        return navtext::LatitudeText(lat, navtext::DegMinSec) + "   " +
+               navtext::LongitudeText(lon, navtext::DegMinSec);
+    };
     CSurveyMapWindow window(map, boxes, hooks);
     window.resize(1000, 760);
     window.show();
