@@ -16,3 +16,4 @@ add_dependencies(bench_plcsim_rates plcsim)
 marl_add_bench(bench_alarm_window SOURCES bench/monitor/AlarmWindowBench.cpp LIBS marl_ui)
 # The floor is compiled as the image is, so both may vectorise alike.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/bench/waterfall/AddLineBench.cpp PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>")
+marl_add_bench(bench_map SOURCES bench/map/MapBench.cpp LIBS marl_ui)

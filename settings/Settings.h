@@ -53,6 +53,7 @@ public:
     TSettingsSection<TransceiverSettings>& Transceiver() { return m_transceiver; }
     TSettingsSection<FilterSettings>& Filters() { return m_filters; }
     TSettingsSection<ScalingSettings>& Scaling() { return m_scaling; }
+    TSettingsSection<MapSettings>& Map() { return m_map; }
 
     // The stores beneath, for the tests and the fuzz targets that look at the bytes.
     CDryEndConfig& Store() { return m_store; }
@@ -94,6 +95,7 @@ private:
     RecordSection<FilterSettings> m_filters;
 
     CFileSection<ScalingSettings> m_scaling;
+    CFileSection<MapSettings> m_map;
 
     std::vector<CSettingsSection*> m_recordSections;
 };
