@@ -9,11 +9,14 @@
 #include "control/MonitoringOptionsDlg.h"
 #include "control/SonarSettingsHost.h"
 #include "controls/ConsoleTabCtrl.h"
+#include "displays/WindowPlace.h"
+#include "map/SurveyMapWindow.h"
 #include "monitor/AlarmWindow.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "playback/PlaybackPage.h"
 #include "settings/Settings.h"
+#include "vehicle/NavigationText.h"
 
 #include <QTreeWidget>
 
@@ -129,11 +132,20 @@ void CConsoleProgram::Subscribe()
 {
     SubscribeDisplays(m_sinks, m_displays);
     m_sinks.Subscribe(static_cast<INavigationSink*>(&m_track));
+    m_sinks.SubscribeAll(&m_map);
+    // The EdgeTech pages show beside what they will send what the sonars' own pings say holds.
+    for (CEdgeTechPage* page : {static_cast<CEdgeTechPage*>(m_hfPage), static_cast<CEdgeTechPage*>(m_lfPage),
+                                static_cast<CEdgeTechPage*>(m_sbpPage)})
+        m_sinks.SubscribeAll(page);
 }
 
 void CConsoleProgram::Unsubscribe()
 {
     m_sinks.UnsubscribeAll(&m_track);
+    m_sinks.UnsubscribeAll(&m_map);
+    for (CEdgeTechPage* page : {static_cast<CEdgeTechPage*>(m_hfPage), static_cast<CEdgeTechPage*>(m_lfPage),
+                                static_cast<CEdgeTechPage*>(m_sbpPage)})
+        m_sinks.UnsubscribeAll(page);
     UnsubscribeDisplays(m_sinks, m_displays);
 }
 
@@ -168,6 +180,47 @@ void CConsoleProgram::DropAlarmDisplay()
     m_console->SetAlarmDisplay(nullptr);
     delete m_alarmDisplay;
     m_alarmDisplay = nullptr;
+}
+
+// Made hidden after the contacts are read: it takes back its charts and switches, and shows itself where it
+// was when it was shown at the last quit.
+void CConsoleProgram::MakeMapDisplay()
+{
+    m_map.SetContactBook(&m_contacts);
+    m_mapStore = std::make_unique<CMapSettingsStore>(m_settings.Map());
+    CSurveyMapWindow::Hooks hooks;
+    hooks.positionText = [this](double latitude, double longitude)
+    {
+        const int format = int(m_settings.Navigation().Get().format);
+        return navtext::LatitudeText(latitude, format) + QStringLiteral("   ") +
+               navtext::LongitudeText(longitude, format);
+    };
+    hooks.openContact = [this](uint32_t id) { ShowContacts().Select(id); };
+    hooks.store = m_mapStore.get();
+    m_mapDisplay = std::make_unique<CSurveyMapWindow>(m_map, m_boxes, hooks);
+    const MapWindowState stored = m_mapStore->LoadMapState();
+    m_mapDisplay->resize(1000, 720);
+    if (!stored.place.isEmpty())
+        windowplace::Restore(*m_mapDisplay, ConfigRect{stored.place.left(), stored.place.top(),
+                                                       stored.place.right() + 1, stored.place.bottom() + 1});
+    m_mapDisplay->Restore();
+    connect(m_mapDisplay.get(), &CSurveyMapWindow::ShownChanged, m_console.get(), &CConsoleDlg::ShowMapShown);
+    connect(m_console.get(), &CConsoleDlg::MapButtonPressed, this, &CConsoleProgram::ToggleMap);
+    if (stored.shown)
+        m_mapDisplay->show();
+}
+
+void CConsoleProgram::ToggleMap()
+{
+    if (!m_mapDisplay)
+        return;
+    if (m_mapDisplay->isVisible())
+        m_mapDisplay->hide();
+    else
+    {
+        m_mapDisplay->show();
+        m_mapDisplay->raise();
+    }
 }
 
 CContactsWindow& CConsoleProgram::ShowContacts()
@@ -206,6 +259,7 @@ void CConsoleProgram::Initialise()
     Subscribe();
     MakeAlarmDisplay();
     console.ApplySettings();
+    MakeMapDisplay();
 }
 
 void CConsoleProgram::Close()
@@ -219,6 +273,13 @@ void CConsoleProgram::Close()
     Unsubscribe();
     m_displays.DestroyDisplays();
     m_contactsDisplay.reset();
+    if (m_mapDisplay)
+    {
+        // Shown or not as it is now, where it is: its going away is no hiding by the operator.
+        m_mapStore->SaveMapState(m_mapDisplay->State());
+        m_mapDisplay->disconnect(m_console.get());
+        m_mapDisplay.reset();
+    }
     m_console->TabCtrl()->DestroyPages();
     m_setupPage = nullptr;
     m_displaysPage = nullptr;

@@ -7,6 +7,8 @@
 #include "displays/DisplayManager.h"
 #include "intake/RecordIntake.h"
 #include "link/ControllerSession.h"
+#include "map/MapWindowState.h"
+#include "map/SurveyMap.h"
 #include "monitor/SystemReport.h"
 #include "playback/PlaybackControl.h"
 #include "sonar/SonarDescription.h"
@@ -24,6 +26,7 @@ class CSidescanHfPage;
 class CSonarSettingsHost;
 class CSidescanLfPage;
 class CSubBottomPage;
+class CSurveyMapWindow;
 class CSettings;
 class CMarlRemoteClient;
 class CPlaybackPage;
@@ -73,6 +76,11 @@ public:
     // The contact list, made when first asked for; shown and raised.
     CContactsWindow& ShowContacts();
     CContactsWindow* ContactsDisplay() { return m_contactsDisplay.get(); }
+    // The survey map and its window (made at the initialisation, hidden unless it was shown at the last
+    // quit); the console's "Survey Map" button shows and hides it.
+    CSurveyMap& Map() { return m_map; }
+    CSurveyMapWindow* MapDisplay() { return m_mapDisplay.get(); }
+    void ToggleMap();
 
 signals:
     // The console has closed its parts; the run ends.
@@ -86,6 +94,7 @@ private:
     void Unsubscribe();
     void MakeAlarmDisplay();
     void DropAlarmDisplay();
+    void MakeMapDisplay();
 
     CSettings& m_settings;
     IMessageBoxService& m_boxes;
@@ -104,6 +113,10 @@ private:
     CNavigationTrack m_track;
     CContactBook m_contacts;
     std::unique_ptr<CContactsWindow> m_contactsDisplay;
+    // Where the survey lies: the track, the coverage, the contacts, the charts.
+    CSurveyMap m_map;
+    std::unique_ptr<CMapSettingsStore> m_mapStore;
+    std::unique_ptr<CSurveyMapWindow> m_mapDisplay;
     std::unique_ptr<CConsoleDlg> m_console;
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;

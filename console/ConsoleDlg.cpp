@@ -250,6 +250,11 @@ void CConsoleDlg::BuildControls()
     frame1->lower();
     frame2->lower();
 
+    // The survey map's button, in the strip below the pages where the template has nothing, left of the
+    // bitmap; like the display toggles, it is cut away with the pages in the smaller steps.
+    connect(button(ConsoleId::ViewMap, QStringLiteral("Survey Map"), 10, Step0Height - 40, 110, 32),
+            &QPushButton::clicked, this, &CConsoleDlg::MapButtonPressed);
+
     auto* hidden = button(ConsoleId::Hidden, QString(), 0, 0, 1, 1);
     hidden->hide();
 
@@ -336,7 +341,19 @@ void CConsoleDlg::StyleButtons()
     Shade(Control(ConsoleId::RefreshReport), 8, 8, 60, 8, 155, 155, 0);
     for (int id : DisplayButtonId)
         Shade(Control(id), 7, 8, 40, 4, 55, 55, 255);
+    Shade(Control(ConsoleId::ViewMap), 7, 8, 40, 4, 55, 55, 255);
     Shade(Control(ConsoleId::Quit), 7, 8, 40, 12, 55, 55, 55);
+}
+
+void CConsoleDlg::ShowMapShown(bool shown)
+{
+    // The display toggles' two looks.
+    if (shown)
+        Shade(Control(ConsoleId::ViewMap), 7, 8, 20, 14, 0, 80, 244);
+    else
+        Shade(Control(ConsoleId::ViewMap), 7, 8, 20, 4, 55, 55, 255);
+    if (QWidget* b = Control(ConsoleId::ViewMap))
+        b->update();
 }
 
 void CConsoleDlg::ApplySettings()

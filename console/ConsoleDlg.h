@@ -82,10 +82,14 @@ public:
 
     // Asks the quit question; on Yes closes the console. Returns whether it closed.
     bool AskQuit();
+    // The survey map's button in its shown or hidden look.
+    void ShowMapShown(bool shown);
 
 signals:
     // QUIT was confirmed: the program closes its parts and ends.
     void QuitConfirmed();
+    // The survey map's button was pressed: the program shows or hides the map.
+    void MapButtonPressed();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

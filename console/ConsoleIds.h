@@ -42,6 +42,8 @@ constexpr int ViewWedge = 1180;
 constexpr int ViewAll = 1181;
 // Not of the template: the count of records the intake could not keep.
 constexpr int LostRecords = 2001;
+// Not of the template: shows and hides the survey map, in the strip below the pages.
+constexpr int ViewMap = 2002;
 } // namespace ConsoleId
 
 // The tab pages by index.

@@ -70,16 +70,6 @@ CShadeButton* MakeButton(const QString& text, int id, QWidget* parent)
 }
 } // namespace
 
-int SideScanRangeInForce(uint32_t samples, uint32_t intervalNs)
-{
-    if (samples == 0 || intervalNs == 0)
-        return -1;
-    // The window's far end, whole metres, less half a metre and cut again: the far end less a metre.
-    const double r = std::trunc(double(intervalNs) * 1e-9 * double(samples) * 750.0);
-    const double v = std::floor(r - 0.5);
-    return v < 0.0 ? -1 : int(std::min(v, double(std::numeric_limits<int>::max())));
-}
-
 const EdgeTechPageTraits CSidescanHfPage::Table{.kind = 2,
                                                 .title = "High Frequency Side Scan",
                                                 .firstLabel = "Range",
@@ -320,11 +310,10 @@ void CEdgeTechPage::OnSideScan(const SideScanLine& line)
     // HF (sonar 0) for the page of kind 2, LF (sonar 1) for kind 1.
     if (m_traits.pingPeriod || line.sonar != 2 - m_traits.kind)
         return;
-    const SonarPing& p = line.ping;
-    const int range = SideScanRangeInForce(std::max(p.portSamples, p.starboardSamples),
-                                           std::max(p.portIntervalNs, p.starboardIntervalNs));
+    // The range the road read off the ping, as the waterfall's caption shows it; below 0 it did not say.
+    const int range = line.ping.rangeMetres;
     m_firstInForce->setText(range < 0 ? QString::fromUtf8(NotKnown) : QStringLiteral("%1 m").arg(range));
-    TakePingTime(p.time);
+    TakePingTime(line.ping.time);
 }
 
 void CEdgeTechPage::OnSubBottom(const SubBottomLine& line)

@@ -36,11 +36,6 @@ constexpr int InForcePower = 1902;
 constexpr int InForcePeriod = 1903; // SBP only
 } // namespace EdgeTechId
 
-// The range (m) a side-scan ping's window reaches, as the waterfall's caption reads it: the samples of
-// its longer side times their interval at 1500 m/s there and back, less a metre. -1 when the ping does
-// not say (no samples or no interval).
-int SideScanRangeInForce(uint32_t samples, uint32_t intervalNs);
-
 // A stepped setting's read-out and its two arrows.
 struct EdgeTechStepIds
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QStringList>
 
 #include <array>
 
@@ -16,6 +17,22 @@ struct ScalingSettings
     static ScalingSettings FromJson(const QJsonObject& o);
     QJsonObject ToJson() const;
     bool operator==(const ScalingSettings&) const = default;
+};
+
+// The "Survey Map" window: shown or not, its frame's place and size (0 wide: never placed), the charts
+// loaded (kept for the next start, in the order added) and the coverage switches.
+struct MapSettings
+{
+    static constexpr int MaxCharts = 64;
+    static constexpr int MaxPathChars = 4096;
+    bool shown = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    QStringList charts;
+    bool showHf = true, showLf = true;
+
+    static MapSettings FromJson(const QJsonObject& o);
+    QJsonObject ToJson() const;
+    bool operator==(const MapSettings&) const = default;
 };
 
 // The seabed mosaic's options: which side-scan the map shows beneath the track, whether the mosaic and

@@ -53,6 +53,7 @@ public:
     TSettingsSection<TransceiverSettings>& Transceiver() { return m_transceiver; }
     TSettingsSection<FilterSettings>& Filters() { return m_filters; }
     TSettingsSection<ScalingSettings>& Scaling() { return m_scaling; }
+    TSettingsSection<MapSettings>& Map() { return m_map; }
     TSettingsSection<MosaicSettings>& Mosaic() { return m_mosaic; }
 
     // The stores beneath, for the tests and the fuzz targets that look at the bytes.
@@ -95,6 +96,7 @@ private:
     RecordSection<FilterSettings> m_filters;
 
     CFileSection<ScalingSettings> m_scaling;
+    CFileSection<MapSettings> m_map;
     CFileSection<MosaicSettings> m_mosaic;
 
     std::vector<CSettingsSection*> m_recordSections;

@@ -1,4 +1,5 @@
 #include "control/EdgeTechPage.h"
+#include "intake/RecordIntake.h"
 
 #include "controls/ColourStatic.h"
 #include "controls/ShadeButton.h"
@@ -142,6 +143,7 @@ SideScanLine SideScan(int sonar, uint32_t samples, uint32_t intervalNs, double s
     line.sonar = sonar;
     line.ping.portSamples = line.ping.starboardSamples = samples;
     line.ping.portIntervalNs = line.ping.starboardIntervalNs = intervalNs;
+    line.ping.rangeMetres = CRecordIntake::ReadOutRange(intervalNs, intervalNs, samples, samples);
     line.ping.time.seconds = float(seconds);
     return line;
 }
@@ -154,17 +156,6 @@ SubBottomLine SubBottom(double seconds)
     return line;
 }
 } // namespace
-
-TEST(SideScanRangeInForce, TheRangeOfAPingsWindow)
-{
-    for (int range : {25, 50, 75, 150, 200, 300, 400})
-        EXPECT_EQ(SideScanRangeInForce(2000, IntervalFor(range)), range) << range;
-    // A ping that does not say.
-    EXPECT_EQ(SideScanRangeInForce(0, IntervalFor(50)), -1);
-    EXPECT_EQ(SideScanRangeInForce(2000, 0), -1);
-    EXPECT_EQ(SideScanRangeInForce(1, 1), -1) << "a window shorter than a metre";
-    EXPECT_EQ(SideScanRangeInForce(0xFFFFFFFF, 0xFFFFFFFF), std::numeric_limits<int>::max());
-}
 
 TEST_F(EdgeTechPageTest, BesideTheReadOutsThePagesShowWhatThePingsSayIsInForce)
 {

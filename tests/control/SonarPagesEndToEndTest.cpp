@@ -137,6 +137,15 @@ TEST(SonarPagesEndToEnd, ThePagesSetUpEverySonarAndShowWhatThePlcHolds)
         sensors->setCurrentIndex(0); // "Select All"
         QTest::mouseClick(displays->Control(DisplaySetupId::Add), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return lines(0) > 0 && lines(1) > 0 && lines(2) > 0; }));
+        // Beside what UPDATE would send, what the sonars' own pings say holds: the simulator's 50 and 75 m.
+        EXPECT_TRUE(WaitFor(
+            [&]
+            {
+                return LabelText(hf->Control(EdgeTechId::InForceFirst)) == "50 m" &&
+                       LabelText(lf->Control(EdgeTechId::InForceFirst)) == "75 m";
+            }))
+            << LabelText(hf->Control(EdgeTechId::InForceFirst)).toStdString() << " "
+            << LabelText(lf->Control(EdgeTechId::InForceFirst)).toStdString();
 
         // The pages as the operator finds them after connecting.
         CConsoleTabCtrl& tabs = *console.TabCtrl();

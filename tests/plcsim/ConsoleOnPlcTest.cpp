@@ -5,20 +5,28 @@
 #include "control/ConnectionPage.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "controls/LampStatic.h"
+#include "gl/BathyDisplay.h"
+#include "gl/BathyDisplayDlg.h"
 #include "monitor/AlarmWindow.h"
 #include "monitor/SystemReport.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "settings/DryEndConfig.h"
 #include "settings/Settings.h"
 #include "support/PlcSimProcess.h"
+#include "support/Snapshot.h"
 #include "support/TestEnvironment.h"
 #include "tests/plcsim/SmallDisk.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScreen>
 #include <QTcpSocket>
 #include <QTest>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -110,6 +118,22 @@ TEST(ConsoleOnPlc, ADiskThatFillsWhileLoggingTurnsTheConsoleIdleAndBlinking)
         EXPECT_TRUE(lamp->IsTimerRunning(CLampStatic::BlinkTimer));
         EXPECT_EQ(lamp->ColourOffset(), CLampStatic::Red);
         EXPECT_GT(console.AlarmSoundPeriod(), 0);
+        // What the operator sees: the idle title, the red lamp and, under "View", why.
+        if (!qEnvironmentVariable("MARL_SCREENSHOT_DIR").isEmpty())
+        {
+            CAlarmWindow& list = *program.AlarmDisplay();
+            console.move(0, 0);
+            list.move(console.frameGeometry().right() + 8, 0);
+            list.resize(1080, 300);
+            list.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&list));
+            QTest::qWait(200);
+            const QRect area = console.frameGeometry().united(list.frameGeometry());
+            testenv::SavePicture(
+                console.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                QStringLiteral("console-disk-full.png"));
+            list.hide();
+        }
 
         // plcsim says so too, with the file and the cause.
         const QStringList files = SqvFiles(disk);
@@ -207,5 +231,70 @@ TEST(ConsoleOnPlc, AConsolePastTheLimitIsToldWhyAndConnectsOnceAPlaceIsFree)
         program.Session().Disconnect();
         console.hide();
     }
+    platform::SetMessageBoxes(nullptr);
+}
+
+// What the console's Record logs on the PLC plays in a console that has never seen the multibeam: the
+// file describes the sonar itself, so the swath comes out flat over the flat seabed, not as a bowl.
+TEST(ConsoleOnPlc, ARecordingPlaysInAFreshConsoleWithTheSwathItWasSeenWith)
+{
+    CPlcSimProcess plc;
+    const QString root = testenv::Folder() + "plc-logged";
+    ASSERT_TRUE(plc.Start({"--rate", "4", "--no-alarms", "--data-root", root})) << "plcsim did not start";
+    CScriptedMessageBox boxes;
+    boxes.hasDefault = true;
+    boxes.defaultAnswer = MsgAnswer::Yes; // "Really stop logging?"
+    CFakeClock clock;
+    platform::SetMessageBoxes(&boxes);
+    QString file;
+    {
+        CSettings config;
+        config.Store().SetDefaults();
+        config.Store().Record().plcPort = plc.Port();
+        config.Store().Save();
+        CConsoleProgram program(config, nullptr, &boxes, &clock);
+        program.Initialise();
+        CConsoleDlg& console = program.Console();
+        auto* setup = dynamic_cast<CConnectionPage*>(console.TabCtrl()->Page(CConsoleTabCtrl::PageSetup));
+        ASSERT_TRUE(setup);
+        QTest::mouseClick(setup->Control(ConnectionId::Connect), Qt::LeftButton);
+        ASSERT_TRUE(program.Session().IsConnected()) << boxes.Texts().join('|').toStdString();
+        QTest::mouseClick(console.Control(ConsoleId::Record), Qt::LeftButton);
+        ASSERT_EQ(console.windowTitle(), "Marl Tav - SYSTEM RECORDING");
+        // A few seconds of every stream, the multibeam's pings among them.
+        ASSERT_TRUE(
+            WaitFor([&] { return SqvFiles(root).size() == 1 && QFileInfo(SqvFiles(root)[0]).size() > 4e6; }))
+            << plc.ErrorOutput().toStdString();
+        QTest::mouseClick(console.Control(ConsoleId::Stop), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return console.windowTitle() == "Marl Tav - SYSTEM IDLE"; }));
+        file = SqvFiles(root)[0];
+        program.Session().Disconnect();
+    }
+    plc.Stop();
+
+    // A console started afresh, on settings of its own, plays the file.
+    QFile::remove(QString::fromStdString(CDryEndConfig::FilePath()));
+    CSettings fresh;
+    CConsoleProgram program(fresh, nullptr, &boxes, &clock);
+    program.Initialise();
+    auto* bathy = dynamic_cast<CBathyDisplayDlg*>(program.Displays().Display(8));
+    ASSERT_TRUE(bathy);
+    const CBathyProfile& profile = bathy->ProfileWindow()->Profile();
+    ASSERT_FALSE(profile.HasBeamSpacing()) << "nothing seen yet";
+    program.State().ChangeMode(CConsoleState::ModePlayback);
+    program.Players().OpenPlaybackFile(false, file, 1);
+    boxes.Reset();
+    program.State().Record();
+    // The first pings of the file are looked at as soon as the description is in.
+    ASSERT_TRUE(WaitFor([&] { return profile.SoundingCount() == 256; }, 20000));
+    EXPECT_TRUE(profile.HasBeamSpacing());
+    // 256 beams over 120 degrees at 12 m over a seabed of long easy slopes: both edges lie within a
+    // metre and a half of the nadir's depth; a spacing guessed wrong puts them at a quarter of it.
+    const double nadir = profile.Depth(128);
+    EXPECT_NEAR(nadir, 12.0, 1.5);
+    EXPECT_NEAR(profile.Depth(0), nadir, 1.5);
+    EXPECT_NEAR(profile.Depth(255), nadir, 1.5);
+    EXPECT_NEAR(profile.Across(255) - profile.Across(0), 2 * nadir * std::tan(60.0 * M_PI / 180.0), 4.0);
+    program.State().Stop();
     platform::SetMessageBoxes(nullptr);
 }

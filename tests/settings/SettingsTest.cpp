@@ -247,7 +247,8 @@ TEST_F(SettingsTest, EverySectionStoredBackUnchangedLeavesTheFileByteExact)
                same(settings.Heading()) + same(settings.Navigation()) + same(settings.TextDisplay()) +
                same(settings.Connection()) + same(settings.Logging()) + same(settings.Monitoring()) +
                same(settings.SidescanHf()) + same(settings.SidescanLf()) + same(settings.SubBottom()) +
-               same(settings.Transceiver()) + same(settings.Filters()) + same(settings.Scaling());
+               same(settings.Transceiver()) + same(settings.Filters()) + same(settings.Scaling()) +
+               same(settings.Map());
     for (int i = 0; i < 3; ++i)
         told += same(settings.Waterfall(i));
     EXPECT_EQ(told, 0);
@@ -350,6 +351,48 @@ TEST_F(SettingsFileTest, ValuesOfTheWrongKindKeepTheirDefaultsAndUnknownMembersA
 
 // A damaged or oversized file never stops the start: it is set aside whole, under a name of its own,
 // and the next save writes a fresh file.
+TEST_F(SettingsFileTest, TheMapsSectionKeepsItsChartsAndTakesOnlySaneValues)
+{
+    {
+        CSettings settings;
+        settings.Load();
+        EXPECT_EQ(settings.Map().Get(), MapSettings{});
+        settings.Map().Change(
+            [](MapSettings& m)
+            {
+                m.shown = true;
+                m.left = -30, m.top = 40, m.width = 900, m.height = 700;
+                m.charts = {"/charts/a.tif", "/charts/b.000"};
+                m.showLf = false;
+            });
+    }
+    CSettings restarted;
+    restarted.Load();
+    const MapSettings kept = restarted.Map().Get();
+    EXPECT_TRUE(kept.shown);
+    EXPECT_EQ(kept.left, -30);
+    EXPECT_EQ(kept.width, 900);
+    EXPECT_EQ(kept.charts, QStringList({"/charts/a.tif", "/charts/b.000"}));
+    EXPECT_TRUE(kept.showHf);
+    EXPECT_FALSE(kept.showLf);
+
+    // Edited by hand: paths that are no text, empty, twice there or too long are left out, and no
+    // more than MaxCharts are taken; places past any screen and negative sizes keep their defaults.
+    QJsonArray charts{"/a.tif", 7, "", "/a.tif", QString(MapSettings::MaxPathChars + 1, 'x'), "/b.tif"};
+    for (int k = 0; k < 100; ++k)
+        charts.append(QStringLiteral("/many/%1.tif").arg(k));
+    const QJsonObject map{{"shown", "yes"}, {"left", 5000000}, {"width", -4}, {"charts", charts}};
+    Write(FilePath(), QJsonDocument(QJsonObject{{"map", map}}).toJson());
+    CSettings edited;
+    edited.Load();
+    const MapSettings m = edited.Map().Get();
+    EXPECT_FALSE(m.shown);
+    EXPECT_EQ(m.left, 0);
+    EXPECT_EQ(m.width, 0);
+    ASSERT_EQ(m.charts.size(), MapSettings::MaxCharts);
+    EXPECT_EQ(m.charts.mid(0, 3), QStringList({"/a.tif", "/b.tif", "/many/0.tif"}));
+}
+
 TEST_F(SettingsFileTest, DamagedOrHugeFilesAreSetAsideAndTheDefaultsTakeOver)
 {
     QByteArray huge = R"({"scaling": {"hf": true}, "pad": ")";
