@@ -104,3 +104,5 @@ marl_add_test(test_map_plcsim SOURCES tests/map/SurveyMapPlcsimTest.cpp LIBS plc
 marl_add_test(test_map_xtf SOURCES tests/map/SurveyMapXtfTest.cpp LIBS marl_core)
 marl_add_test(test_map_screenshots SOURCES tests/map/SurveyMapScreenshotsTest.cpp LIBS plcsim_core marl_ui GUI)
 marl_add_test(test_map_console SOURCES tests/map/MapConsoleTest.cpp LIBS marl_ui GUI)
+marl_add_test(test_mosaic_map SOURCES tests/mosaic/MosaicMapLayerTest.cpp LIBS marl_ui)
+marl_add_test(test_mosaic_live_map SOURCES tests/mosaic/MosaicLiveMapTest.cpp LIBS plcsim_core marl_ui GUI)
