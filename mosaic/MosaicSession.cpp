@@ -96,6 +96,11 @@ std::string CMosaicSession::BehindText() const
            " multibeam pings not taken";
 }
 
+uint64_t CMosaicSession::NotTaken() const
+{
+    return m_worker->NotTakenPings() + m_worker->NotTakenSoundings();
+}
+
 void CMosaicSession::Drain()
 {
     m_worker->Drain();

@@ -48,6 +48,8 @@ public:
     // What the operator should know in one line: the pings the worker could not take (it fell behind),
     // or empty.
     std::string BehindText() const;
+    // The side-scan and multibeam pings the worker could not take, since the start.
+    uint64_t NotTaken() const;
     // Waits until every ping given so far is laid and published (tests, the end of a replay).
     void Drain();
 
