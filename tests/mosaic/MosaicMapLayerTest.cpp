@@ -1,10 +1,19 @@
 #include "mosaic/MosaicMapLayer.h"
 #include "map/SurveyFrame.h"
+#include "mosaic/MosaicMapBar.h"
+#include "mosaic/MosaicSession.h"
 #include "mosaic/MosaicSurvey.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBoxService.h"
+#include "settings/Settings.h"
+#include "tests/contacts/NavFixes.h"
 #include "tests/mosaic/MosaicFixture.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,4 +83,71 @@ TEST(MosaicMapLayerTest, JoinsTheMapTellsItOfNewPicturesAndDrawsOnlyInTheMapsFra
         EXPECT_EQ(layer.ReadoutAt(e, n), "");
     }
     EXPECT_TRUE(host.layers.empty()) << "a layer leaves the map as it goes";
+}
+
+// The row under the map: its switches reach the layers and the settings, an export goes to the file the
+// operator names and a failed one is told.
+TEST(MosaicMapBarTest, SwitchesTheLayersKeepsThemAndExportsOnTheWorker)
+{
+    QTemporaryDir dir;
+    MosaicSurveyOptions o;
+    o.mosaic.cellSize = 0.1;
+    CMosaicSession session(o, dir.path().toStdString());
+    CRecordSinks sinks;
+    session.SubscribeTo(sinks);
+    const double north = 1.0 / 111000.0;
+    Ping p(1000, 120);
+    for (int k = 0; k <= 50; ++k)
+    {
+        const double t = 100.0 + 0.1 * k;
+        sinks.Navigation(navfixes::Nav(t, 56.412 + 0.2 * k * north, -5.486, 0.0, 12.0, 2.0f, 0.0f));
+        p.line.ping.time = navfixes::TimeOfDay(t + 0.05);
+        sinks.SideScan(p.Line());
+    }
+    session.Drain();
+
+    CFakeHost host;
+    CMosaicMapLayer hf(session.Pictures(), CMosaicPictures::Hf, host),
+        lf(session.Pictures(), CMosaicPictures::Lf, host),
+        depth(session.Pictures(), CMosaicPictures::Depth, host);
+    CSettings settings;
+    CScriptedMessageBox boxes;
+    CMosaicMapBar bar(session, hf, lf, depth, settings.Mosaic(), boxes);
+    EXPECT_TRUE(hf.Shown());
+    EXPECT_FALSE(lf.Shown());
+    EXPECT_TRUE(depth.Shown());
+    EXPECT_EQ(bar.StatusText(), "HF mosaic: 51 pings, 0 left out");
+
+    QTest::mouseClick(bar.Control(CMosaicMapBar::IdLf), Qt::LeftButton);
+    QTest::mouseClick(bar.Control(CMosaicMapBar::IdDepth), Qt::LeftButton);
+    static_cast<QSlider*>(bar.Control(CMosaicMapBar::IdOpacity))->setValue(30);
+    EXPECT_FALSE(hf.Shown());
+    EXPECT_TRUE(lf.Shown());
+    EXPECT_FALSE(depth.Shown());
+    EXPECT_DOUBLE_EQ(depth.Opacity(), 0.3);
+    const MosaicSettings kept = settings.Mosaic().Get();
+    EXPECT_EQ(kept.sonar, 1);
+    EXPECT_FALSE(kept.showDepth);
+    EXPECT_EQ(kept.depthOpacity, 30);
+    QTest::mouseClick(bar.Control(CMosaicMapBar::IdLf), Qt::LeftButton); // back to the HF's
+
+    CScriptedFileDialog files;
+    platform::SetFileDialogs(&files);
+    const QString out = dir.filePath("hf.tif");
+    files.answers.push_back({out});
+    QTest::mouseClick(bar.Control(CMosaicMapBar::IdExportMosaic), Qt::LeftButton);
+    EXPECT_EQ(files.lastProposed, "mosaic-hf.tif");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return bar.Control(CMosaicMapBar::IdExportMosaic)->isEnabled(); }, 10000));
+    EXPECT_TRUE(QFileInfo(out).size() > 0);
+    EXPECT_TRUE(boxes.Texts().isEmpty());
+
+    // No multibeam: the depth grid has nothing to write, and the operator is told.
+    files.answers.push_back({dir.filePath("depth.tif")});
+    QTest::mouseClick(bar.Control(CMosaicMapBar::IdExportDepth), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts().isEmpty(); }, 10000));
+    EXPECT_TRUE(boxes.Texts().value(0).contains("nothing to export yet"))
+        << boxes.Texts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("depth.tif")));
+    platform::SetFileDialogs(nullptr);
 }
