@@ -79,4 +79,19 @@ inline void Place(const CSurveyFrame& frame, const contactgeo::Pose& p, double n
     contactgeo::Offset(p.latitude, p.longitude, north, east, lat, lon);
     frame.Forward(lat / Deg, lon / Deg, e, n);
 }
+// A line north through the survey's start as the road delivers it: pings of 120 every 0.1 s, each
+// after the navigation fix of its moment, 0.2 m apart; the fixes of tests/contacts/NavFixes.h.
+template <class Fix, class Time>
+void RoadLine(CRecordSinks& sinks, int pings, const Fix& fix, const Time& timeOfDay)
+{
+    const double north = 1.0 / 111000.0; // degrees of latitude to a metre, near enough
+    Ping p(1000, 120);
+    for (int k = 0; k < pings; ++k)
+    {
+        const double t = 100.0 + 0.1 * k;
+        sinks.Navigation(fix(t, 56.412 + 0.2 * k * north, -5.486, 0.0, 12.0, 2.0f, 0.0f));
+        p.line.ping.time = timeOfDay(t + 0.05);
+        sinks.SideScan(p.Line());
+    }
+}
 } // namespace mosaictest

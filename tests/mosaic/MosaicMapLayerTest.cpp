@@ -95,15 +95,7 @@ TEST(MosaicMapBarTest, SwitchesTheLayersKeepsThemAndExportsOnTheWorker)
     CMosaicSession session(o, dir.path().toStdString());
     CRecordSinks sinks;
     session.SubscribeTo(sinks);
-    const double north = 1.0 / 111000.0;
-    Ping p(1000, 120);
-    for (int k = 0; k <= 50; ++k)
-    {
-        const double t = 100.0 + 0.1 * k;
-        sinks.Navigation(navfixes::Nav(t, 56.412 + 0.2 * k * north, -5.486, 0.0, 12.0, 2.0f, 0.0f));
-        p.line.ping.time = navfixes::TimeOfDay(t + 0.05);
-        sinks.SideScan(p.Line());
-    }
+    RoadLine(sinks, 51, navfixes::Nav, navfixes::TimeOfDay);
     session.Drain();
 
     CFakeHost host;

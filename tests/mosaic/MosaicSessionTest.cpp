@@ -32,21 +32,13 @@ TEST(MosaicSessionTest, TheRoadsPingsReachTheMapsPicturesAndExportOffTheGuiThrea
     session.SetFrame(mapFrame);
     CRecordSinks sinks;
     session.SubscribeTo(sinks);
-    const double north = 1.0 / 111000.0;
-    Ping p(1000, 120);
-    for (int k = 0; k <= 100; ++k)
-    {
-        const double t = 100.0 + 0.1 * k;
-        sinks.Navigation(navfixes::Nav(t, 56.412 + 0.2 * k * north, -5.486, 0.0, 12.0, 2.0f, 0.0f));
-        p.line.ping.time = navfixes::TimeOfDay(t + 0.05);
-        sinks.SideScan(p.Line());
-    }
+    RoadLine(sinks, 101, navfixes::Nav, navfixes::TimeOfDay);
     session.Drain();
     const std::shared_ptr<CMosaicPictures> pictures = session.Pictures();
     EXPECT_EQ(pictures->GetStatus().laid[0], 101u);
     EXPECT_EQ(pictures->GetStatus().zone, 29);
     double e = 0, n = 0;
-    ASSERT_TRUE(mapFrame.Forward(56.412 + 10 * north, -5.486, e, n));
+    ASSERT_TRUE(mapFrame.Forward(56.412 + 10.0 / 111000.0, -5.486, e, n)); // 10 m along the line
     EXPECT_FALSE(pictures->TilesIn(CMosaicPictures::Hf, e - 1, n - 1, e + 1, n + 1).empty())
         << "the pictures lie where zone 29 has the line";
     EXPECT_EQ(session.BehindText(), "");
