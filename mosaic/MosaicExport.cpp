@@ -1,5 +1,6 @@
 #include "mosaic/MosaicExport.h"
 
+#include "map/GdalSupport.h"
 #include "mosaic/DepthGrid.h"
 #include "mosaic/SideScanMosaic.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <random>
 #include <unistd.h>
 #include <vector>
@@ -21,42 +21,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-// GDAL's messages on this thread, kept for the operator instead of printed.
-class CGdalErrors
-{
-public:
-    CGdalErrors()
-    {
-        CPLPushErrorHandlerEx(&CGdalErrors::Handler, this);
-        CPLErrorReset();
-    }
-    ~CGdalErrors() { CPLPopErrorHandler(); }
-    CGdalErrors(const CGdalErrors&) = delete;
-    CGdalErrors& operator=(const CGdalErrors&) = delete;
-    bool Failed() const { return m_failed; }
-    const std::string& Message() const { return m_message; }
-
-private:
-    static void CPL_STDCALL Handler(CPLErr level, CPLErrorNum, const char* message)
-    {
-        auto* self = static_cast<CGdalErrors*>(CPLGetErrorHandlerUserData());
-        if (self && level >= CE_Failure)
-        {
-            self->m_failed = true;
-            if (self->m_message.empty())
-                self->m_message = message ? message : "";
-        }
-    }
-    bool m_failed = false;
-    std::string m_message;
-};
-
-void RegisterOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
-}
 
 // GDAL keeps written blocks in its cache until it must let them go; by default up to 5 % of the machine's
 // memory. An export writes each block about once, north to south, so three rows of blocks are all it
@@ -156,8 +120,8 @@ mosaicexport::Result Write(CSpillingGrid<Cell>& grid, const CSurveyFrame& frame,
     }
     const double cell = grid.CellSize();
 
-    RegisterOnce();
-    CGdalErrors errors;
+    gdalsupport::Init();
+    const gdalsupport::CErrorTrap errors;
     const CCacheForRows cache(width, sizeof(Pix));
     GDALDriverH driver = GDALGetDriverByName("GTiff");
     if (!driver)
@@ -227,7 +191,8 @@ mosaicexport::Result Write(CSpillingGrid<Cell>& grid, const CSurveyFrame& frame,
     {
         ::unlink(part.c_str());
         if (r.message.empty())
-            r.message = "cannot write " + path + (errors.Message().empty() ? "" : ": " + errors.Message());
+            r.message = "cannot write " + path +
+                        (errors.Message().isEmpty() ? "" : ": " + errors.Message().toStdString());
         return r;
     }
     r.written = true;
