@@ -1,5 +1,7 @@
 #include "app/ConsoleProgram.h"
 
+#include <QBoxLayout>
+
 #include "app/ProgramDisplays.h"
 #include "console/ConsoleDlg.h"
 #include "contacts/ContactsWindow.h"
@@ -10,8 +12,13 @@
 #include "control/SonarSettingsHost.h"
 #include "controls/ConsoleTabCtrl.h"
 #include "displays/WindowPlace.h"
+#include "map/MapView.h"
 #include "map/SurveyMapWindow.h"
 #include "monitor/AlarmWindow.h"
+#include "mosaic/MosaicMapBar.h"
+#include "mosaic/MosaicMapLayer.h"
+#include "mosaic/MosaicPictures.h"
+#include "mosaic/MosaicSession.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "playback/PlaybackPage.h"
@@ -37,6 +44,7 @@ CConsoleProgram::~CConsoleProgram()
 {
     // The windows and pages hold on to the parts below; they go first.
     Unsubscribe();
+    DropMosaic();
     m_displays.DestroyDisplays();
     m_contactsDisplay.reset();
     DropAlarmDisplay();
@@ -206,8 +214,44 @@ void CConsoleProgram::MakeMapDisplay()
     m_mapDisplay->Restore();
     connect(m_mapDisplay.get(), &CSurveyMapWindow::ShownChanged, m_console.get(), &CConsoleDlg::ShowMapShown);
     connect(m_console.get(), &CConsoleDlg::MapButtonPressed, this, &CConsoleProgram::ToggleMap);
+    MakeMosaic();
     if (stored.shown)
         m_mapDisplay->show();
+}
+
+// The mosaic's session takes the road's pings from now on; its layers join the map, its row sits under it.
+void CConsoleProgram::MakeMosaic()
+{
+    m_mosaic = std::make_unique<CMosaicSession>(SurveyOptionsFrom(m_settings.Mosaic().Get()));
+    // The mosaic lies on the map's grid: the frame the map chooses from its first fix, before any ping.
+    if (m_map.Frame().IsSet())
+        m_mosaic->SetFrame(m_map.Frame());
+    connect(&m_map, &CSurveyMap::FrameChosen, this,
+            [this]
+            {
+                if (m_mosaic)
+                    m_mosaic->SetFrame(m_map.Frame());
+            });
+    m_mosaic->SubscribeTo(m_sinks);
+    CMapView& view = m_mapDisplay->View();
+    const CMosaicPictures::Layer layers[3] = {CMosaicPictures::Hf, CMosaicPictures::Lf,
+                                              CMosaicPictures::Depth};
+    for (int i = 0; i < 3; ++i)
+        m_mosaicLayers[i] = std::make_unique<CMosaicMapLayer>(m_mosaic->Pictures(), layers[i], view);
+    auto* bar = new CMosaicMapBar(*m_mosaic, *m_mosaicLayers[0], *m_mosaicLayers[1], *m_mosaicLayers[2],
+                                  m_settings.Mosaic(), m_boxes, m_mapDisplay.get());
+    if (auto* column = qobject_cast<QBoxLayout*>(m_mapDisplay->layout()))
+        column->addWidget(bar);
+}
+
+void CConsoleProgram::DropMosaic()
+{
+    if (!m_mosaic)
+        return;
+    m_mosaic->UnsubscribeFrom(m_sinks);
+    for (auto& layer : m_mosaicLayers)
+        layer.reset();
+    m_mosaic.reset();
 }
 
 void CConsoleProgram::ToggleMap()
@@ -278,6 +322,7 @@ void CConsoleProgram::Close()
         // Shown or not as it is now, where it is: its going away is no hiding by the operator.
         m_mapStore->SaveMapState(m_mapDisplay->State());
         m_mapDisplay->disconnect(m_console.get());
+        DropMosaic();
         m_mapDisplay.reset();
     }
     m_console->TabCtrl()->DestroyPages();

@@ -27,6 +27,8 @@ class CSonarSettingsHost;
 class CSidescanLfPage;
 class CSubBottomPage;
 class CSurveyMapWindow;
+class CMosaicMapLayer;
+class CMosaicSession;
 class CSettings;
 class CMarlRemoteClient;
 class CPlaybackPage;
@@ -80,6 +82,8 @@ public:
     // quit); the console's "Survey Map" button shows and hides it.
     CSurveyMap& Map() { return m_map; }
     CSurveyMapWindow* MapDisplay() { return m_mapDisplay.get(); }
+    // The mosaic of the survey under way; null before the map's window and after QUIT.
+    CMosaicSession* Mosaic() { return m_mosaic.get(); }
     void ToggleMap();
 
 signals:
@@ -95,6 +99,8 @@ private:
     void MakeAlarmDisplay();
     void DropAlarmDisplay();
     void MakeMapDisplay();
+    void MakeMosaic();
+    void DropMosaic();
 
     CSettings& m_settings;
     IMessageBoxService& m_boxes;
@@ -117,6 +123,10 @@ private:
     CSurveyMap m_map;
     std::unique_ptr<CMapSettingsStore> m_mapStore;
     std::unique_ptr<CSurveyMapWindow> m_mapDisplay;
+    // The seabed mosaic and the depth grid, filled off the GUI thread and drawn on the map; its layers go
+    // before the map's window.
+    std::unique_ptr<CMosaicSession> m_mosaic;
+    std::unique_ptr<CMosaicMapLayer> m_mosaicLayers[3];
     std::unique_ptr<CConsoleDlg> m_console;
     CConnectionPage* m_setupPage = nullptr;
     CDisplaySetupPage* m_displaysPage = nullptr;

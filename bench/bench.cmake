@@ -16,4 +16,8 @@ add_dependencies(bench_plcsim_rates plcsim)
 marl_add_bench(bench_alarm_window SOURCES bench/monitor/AlarmWindowBench.cpp LIBS marl_ui)
 # The floor is compiled as the image is, so both may vectorise alike.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/bench/waterfall/AddLineBench.cpp PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>")
+marl_add_bench(bench_mosaic SOURCES bench/mosaic/MosaicBench.cpp LIBS marl_core)
+marl_add_bench(bench_marlmosaic SOURCES bench/mosaic/MarlMosaicRun.cpp LIBS)
+target_compile_definitions(bench_marlmosaic PRIVATE MARL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(bench_marlmosaic plcsim marlmosaic)
 marl_add_bench(bench_map SOURCES bench/map/MapBench.cpp LIBS marl_ui)

@@ -66,6 +66,11 @@ void CNavigationTrack::AddFix(const QvNavigation& nav)
     fix.pose.longitude = std::remainder(nav.longitude, 2.0 * Pi);
     fix.pose.heading = TurnAngle(yaw);
     fix.pose.altitude = nav.altitude;
+    const double roll = nav.roll, pitch = nav.pitch;
+    fix.motionKnown = std::isfinite(nav.depth) && std::isfinite(roll) && std::isfinite(pitch) &&
+                      std::abs(roll) <= Pi && std::abs(pitch) <= Pi / 2.0;
+    if (fix.motionKnown)
+        fix.motion = {nav.depth, roll, pitch};
     if (std::hypot(north, east) <= MaxRate)
     {
         fix.northRate = north;
@@ -107,6 +112,19 @@ const CNavigationTrack::Fix& CNavigationTrack::At(size_t i) const
 
 bool CNavigationTrack::PoseAt(double time, contactgeo::Pose& pose) const
 {
+    Motion motion;
+    bool known = false;
+    return Interpolate(time, pose, motion, known);
+}
+
+bool CNavigationTrack::PoseAt(double time, contactgeo::Pose& pose, Motion& motion) const
+{
+    bool known = false;
+    return Interpolate(time, pose, motion, known) && known;
+}
+
+bool CNavigationTrack::Interpolate(double time, contactgeo::Pose& pose, Motion& motion, bool& known) const
+{
     if (m_count == 0 || !std::isfinite(time))
         return false;
     const Fix& newest = At(m_count - 1);
@@ -118,6 +136,8 @@ bool CNavigationTrack::PoseAt(double time, contactgeo::Pose& pose) const
         pose = newest.pose;
         contactgeo::Offset(newest.pose.latitude, newest.pose.longitude, newest.northRate * ahead,
                            newest.eastRate * ahead, pose.latitude, pose.longitude);
+        motion = newest.motion;
+        known = newest.motionKnown;
         return true;
     }
     const Fix& oldest = At(0);
@@ -126,6 +146,8 @@ bool CNavigationTrack::PoseAt(double time, contactgeo::Pose& pose) const
         if (oldest.time - time > MaxBehind)
             return false;
         pose = oldest.pose;
+        motion = oldest.motion;
+        known = oldest.motionKnown;
         return true;
     }
     // The first fix after time: oldest.time <= time < newest.time, so 1 <= hi <= m_count - 1.
@@ -147,6 +169,8 @@ bool CNavigationTrack::PoseAt(double time, contactgeo::Pose& pose) const
         if (std::abs(time - nearer.time) > NearFix)
             return false;
         pose = nearer.pose;
+        motion = nearer.motion;
+        known = nearer.motionKnown;
         return true;
     }
     const double f = (time - a.time) / gap;
@@ -156,5 +180,12 @@ bool CNavigationTrack::PoseAt(double time, contactgeo::Pose& pose) const
     pose.longitude = std::remainder(shortWay(a.pose.longitude, b.pose.longitude), 2.0 * Pi);
     pose.heading = TurnAngle(shortWay(a.pose.heading, b.pose.heading));
     pose.altitude = a.pose.altitude + f * (b.pose.altitude - a.pose.altitude);
+    known = a.motionKnown && b.motionKnown;
+    if (known)
+    {
+        motion.depth = a.motion.depth + f * (b.motion.depth - a.motion.depth);
+        motion.roll = std::remainder(shortWay(a.motion.roll, b.motion.roll), 2.0 * Pi);
+        motion.pitch = a.motion.pitch + f * (b.motion.pitch - a.motion.pitch);
+    }
     return true;
 }

@@ -26,10 +26,20 @@ public:
     // How far before the oldest fix the oldest still stands.
     static constexpr double MaxBehind = 0.5; // s
 
+    // What a multibeam sounding also needs of the vehicle: its depth below the surface and its attitude.
+    struct Motion
+    {
+        double depth = 0.0; // m, positive down
+        double roll = 0.0;  // radians, starboard down positive
+        double pitch = 0.0; // radians, nose up positive
+    };
+
     struct Fix
     {
         double time = 0.0; // s since 1970
         contactgeo::Pose pose;
+        Motion motion; // a fix whose depth or attitude is not a number keeps the pose, with motionKnown off
+        bool motionKnown = false;
         double northRate = 0.0, eastRate = 0.0; // m/s
     };
 
@@ -42,12 +52,17 @@ public:
     // The pose at time: interpolated between the two fixes around it (the heading the short way
     // round), or carried on from the newest within MaxAhead; false when no fix is near enough.
     bool PoseAt(double time, contactgeo::Pose& pose) const;
+    // The pose and the depth, roll and pitch at time, interpolated alike (roll and pitch the short way
+    // round); false also when a fix it would take them from does not know them.
+    bool PoseAt(double time, contactgeo::Pose& pose, Motion& motion) const;
 
     size_t Count() const { return m_count; }
     // Fix i, 0 the oldest.
     const Fix& At(size_t i) const;
 
 private:
+    bool Interpolate(double time, contactgeo::Pose& pose, Motion& motion, bool& known) const;
+
     std::vector<Fix> m_ring;
     size_t m_first = 0;
     size_t m_count = 0;

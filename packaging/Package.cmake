@@ -1,6 +1,6 @@
-# The Debian package: the console, the PLC simulator, sqvdump and sqv2xtf, each with its manual page, the
-# desktop entry, the program's icon, the copyright file and the changelog. The build is the same with or
-# without it; the package is made only when asked (`cpack -G DEB` in the build folder, or
+# The Debian package: the console, the PLC simulator, sqvdump, sqv2xtf and marlmosaic, each with its manual
+# page, the desktop entry, the program's icon, the copyright file and the changelog. The build is the same
+# with or without it; the package is made only when asked (`cpack -G DEB` in the build folder, or
 # scripts/package.sh). A program joins the package with one marl_package_program line below.
 include(GNUInstallDirs)
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
@@ -38,6 +38,7 @@ marl_package_program(marltav app/marltav.1.txt)
 marl_package_program(plcsim plcsim/plcsim.1.txt)
 marl_package_program(sqvdump plcsim/sqvdump.1.txt)
 marl_package_program(sqv2xtf plcsim/sqv2xtf.1.txt)
+marl_package_program(marlmosaic mosaic/marlmosaic.1.txt)
 
 install(FILES packaging/marl-tav.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES res/128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME marl-tav.png)
@@ -65,7 +66,8 @@ vehicle data, commands the sonars, runs logging on the payload controller,
 watches its alarms and replays recorded .sqv and .xtf files.
 .
 With the payload controller's simulator (plcsim), the lister of .sqv
-recordings (sqvdump) and their converter to XTF (sqv2xtf).")
+recordings (sqvdump), their converter to XTF (sqv2xtf) and the maker of
+seabed mosaics and depth grids of recordings as GeoTIFF (marlmosaic).")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the programs link are found by dpkg-shlibdeps; the font the displays draw with is not.

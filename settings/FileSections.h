@@ -34,3 +34,20 @@ struct MapSettings
     QJsonObject ToJson() const;
     bool operator==(const MapSettings&) const = default;
 };
+
+// The seabed mosaic's options: which side-scan the map shows beneath the track, whether the mosaic and
+// the depth grid are shown and how opaque, the cell sizes (0 for the mosaic's: from the sonar's sample
+// spacing) and the overlap rule (0 nearest, 1 newest, 2 brightest).
+struct MosaicSettings
+{
+    int sonar = 0; // 0 HF, 1 LF
+    bool showMosaic = true, showDepth = true;
+    int mosaicOpacity = 100, depthOpacity = 60; // percent
+    int cellCm = 0;
+    int depthCellCm = 50;
+    int overlap = 0;
+
+    static MosaicSettings FromJson(const QJsonObject& o);
+    QJsonObject ToJson() const;
+    bool operator==(const MosaicSettings&) const = default;
+};

@@ -134,10 +134,12 @@ CSettings::CSettings()
       m_transceiver(OverRecord(From<TransceiverSettings>, Into<TransceiverSettings>)),
       m_filters(OverRecord(From<FilterSettings>, Into<FilterSettings>)),
       m_scaling(QStringLiteral("scaling"), m_file.FromFileFlag(), [this] { m_fileSaves.MarkChanged(); }),
-      m_map(QStringLiteral("map"), m_file.FromFileFlag(), [this] { m_fileSaves.MarkChanged(); })
+      m_map(QStringLiteral("map"), m_file.FromFileFlag(), [this] { m_fileSaves.MarkChanged(); }),
+      m_mosaic(QStringLiteral("mosaic"), m_file.FromFileFlag(), [this] { m_fileSaves.MarkChanged(); })
 {
     m_file.Add(m_scaling);
     m_file.Add(m_map);
+    m_file.Add(m_mosaic);
     m_recordSections = {&m_console,    &m_displays, &m_hfWaterfall, &m_lfWaterfall, &m_sbpWaterfall,
                         &m_bathy,      &m_imagery,  &m_attitude,    &m_depth,       &m_heading,
                         &m_navigation, &m_text,     &m_connection,  &m_logging,     &m_monitoring,

@@ -54,6 +54,7 @@ public:
     TSettingsSection<FilterSettings>& Filters() { return m_filters; }
     TSettingsSection<ScalingSettings>& Scaling() { return m_scaling; }
     TSettingsSection<MapSettings>& Map() { return m_map; }
+    TSettingsSection<MosaicSettings>& Mosaic() { return m_mosaic; }
 
     // The stores beneath, for the tests and the fuzz targets that look at the bytes.
     CDryEndConfig& Store() { return m_store; }
@@ -96,6 +97,7 @@ private:
 
     CFileSection<ScalingSettings> m_scaling;
     CFileSection<MapSettings> m_map;
+    CFileSection<MosaicSettings> m_mosaic;
 
     std::vector<CSettingsSection*> m_recordSections;
 };

@@ -13,6 +13,8 @@
 #include "control/ConnectionPage.h"
 #include "control/DisplaySetupPage.h"
 #include "displays/DisplayWindow.h"
+#include "mosaic/MosaicPictures.h"
+#include "mosaic/MosaicSession.h"
 #include "netutils/QvRecord.h"
 #include "platform/AppMessage.h"
 #include "platform/MessageBox.h"
@@ -367,7 +369,7 @@ private:
 // The console put together as the program does, every window it has shown.
 struct Console
 {
-    explicit Console(unsigned port, bool queryReport)
+    explicit Console(unsigned port, bool queryReport, bool showMap = false)
     {
         platform::SetMessageBoxes(&boxes);
         config.Store().SetDefaults();
@@ -388,6 +390,9 @@ struct Console
                 run.windows[program->Displays().Display(i)] = i;
                 ++windowsShown;
             }
+        // The survey map, with the mosaic beneath its track, when asked for.
+        if (showMap && program->MapDisplay())
+            program->ToggleMap(); // its paints count as the GUI thread's other work
         // The alarm display, where the program has one.
         if (auto* view = qobject_cast<QAbstractButton*>(console.Control(ConsoleId::AlarmView)))
             view->click();
@@ -469,6 +474,7 @@ Snapshot Take(Console& c)
 void BM_ConsoleAtPlcRate(benchmark::State& state)
 {
     const double rate = double(state.range(0));
+    const bool showMap = state.range(1) != 0;
     for (auto _ : state)
     {
         QTemporaryDir dir;
@@ -480,7 +486,7 @@ void BM_ConsoleAtPlcRate(benchmark::State& state)
             state.SkipWithError("plcsim did not start");
             return;
         }
-        Console console(plc.Port(), true);
+        Console console(plc.Port(), true, showMap);
         if (!console.Connect() || !console.AddEveryStream())
         {
             state.SkipWithError("the console did not connect or add its streams");
@@ -518,13 +524,22 @@ void BM_ConsoleAtPlcRate(benchmark::State& state)
             double(console.program->Intake().DataLost() + console.program->Intake().StatusLost());
         state.counters["windows_shown"] = console.windowsShown;
         state.counters["other_windows_shown"] = console.otherWindowsShown;
+        if (CMosaicSession* mosaic = console.program->Mosaic())
+        {
+            mosaic->Drain();
+            const CMosaicPictures::Status s = mosaic->Pictures()->GetStatus();
+            state.counters["mosaic_hf_laid"] = double(s.laid[0]);
+            state.counters["mosaic_not_taken"] = double(mosaic->NotTaken());
+        }
     }
 }
+// Rate, and the survey map shown (with the mosaic and the depth grid beneath its track).
 BENCHMARK(BM_ConsoleAtPlcRate)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(20)
-    ->Arg(50)
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({20, 0})
+    ->Args({50, 0})
+    ->Args({20, 1})
     ->Iterations(1)
     ->Repetitions(5)
     ->Unit(benchmark::kSecond)

@@ -122,6 +122,38 @@ TEST(NavigationTrackTest, InterpolatesBetweenFixesWithTheHeadingTheShortWayRound
     EXPECT_NEAR(p.longitude, Rad(-179.9995), 1e-12);
 }
 
+TEST(NavigationTrackTest, InterpolatesDepthRollAndPitchBesideThePose)
+{
+    const auto fix = [](double t, double depth, double rollDeg, double pitchDeg)
+    {
+        QvNavigation n = Nav(t, 10.0, 20.0);
+        n.depth = depth;
+        n.roll = float(Rad(rollDeg));
+        n.pitch = float(Rad(pitchDeg));
+        return n;
+    };
+    CNavigationTrack track;
+    track.AddFix(fix(100, 20.0, 179.0, -2.0));
+    track.AddFix(fix(102, 24.0, -179.0, 4.0));
+    Pose p;
+    CNavigationTrack::Motion m;
+    ASSERT_TRUE(track.PoseAt(Day + 101.5, p, m));
+    EXPECT_NEAR(m.depth, 23.0, 1e-9);
+    EXPECT_NEAR(m.pitch, Rad(2.5), 1e-7);
+    // Roll goes the short way through 180, as a vehicle upside down would.
+    EXPECT_NEAR(std::abs(m.roll), Rad(179.5), 1e-6);
+    ASSERT_TRUE(track.PoseAt(Day + 103, p, m)) << "carried on past the newest";
+    EXPECT_NEAR(m.depth, 24.0, 1e-9);
+
+    // A fix that does not know its attitude still places the vehicle, but no sounding is taken from it.
+    QvNavigation blind = fix(104, 25.0, 0.0, 0.0);
+    blind.roll = std::numeric_limits<float>::quiet_NaN();
+    track.AddFix(blind);
+    EXPECT_TRUE(track.PoseAt(Day + 103.5, p));
+    EXPECT_FALSE(track.PoseAt(Day + 103.5, p, m));
+    EXPECT_FALSE(track.PoseAt(Day + 104.5, p, m));
+}
+
 TEST(NavigationTrackTest, CarriesTheNewestFixOnByItsRatesForAShortWhile)
 {
     CNavigationTrack track;

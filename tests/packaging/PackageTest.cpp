@@ -1,5 +1,6 @@
 // The Debian package without installing it: what it holds, and its programs run from where it is unpacked.
 #include "support/PlcSimProcess.h"
+#include "support/ProcessRun.h"
 #include "support/TestEnvironment.h"
 #include "tests/plcsim/PlcLinkSupport.h"
 
@@ -18,30 +19,8 @@
 
 namespace
 {
-struct Ran
-{
-    int code = -1;
-    QString out, err;
-};
-
-Ran Exec(const QString& program, const QStringList& args,
-         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Ran r;
-    if (!p.waitForFinished(300000))
-    {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
+using testenv::Exec;
+using testenv::Ran;
 
 QString Text(const Ran& r)
 {
@@ -106,11 +85,12 @@ TEST_F(PackageTest, TheDebHoldsTheProgramsTheDesktopEntryAndTheIconAndNamesWhatT
     ASSERT_EQ(contents.code, 0) << Text(contents).toStdString();
     for (const char* path :
          {"./usr/bin/marltav", "./usr/bin/plcsim", "./usr/bin/sqvdump", "./usr/bin/sqv2xtf",
-          "./usr/share/applications/marl-tav.desktop", "./usr/share/icons/hicolor/32x32/apps/marl-tav.png",
+          "./usr/bin/marlmosaic", "./usr/share/applications/marl-tav.desktop",
+          "./usr/share/icons/hicolor/32x32/apps/marl-tav.png",
           "./usr/share/icons/hicolor/16x16/apps/marl-tav.png"})
         EXPECT_TRUE(contents.out.contains(QString(" ") + path + "\n")) << path << "\n"
                                                                        << contents.out.toStdString();
-    for (const char* program : {"marltav", "plcsim", "sqvdump", "sqv2xtf"})
+    for (const char* program : {"marltav", "plcsim", "sqvdump", "sqv2xtf", "marlmosaic"})
         EXPECT_TRUE(QFileInfo(Bin(program)).isExecutable()) << program;
 
     const Ran fields = Exec("dpkg-deb", {"-f", s_deb, "Package", "Version", "Depends"});
@@ -259,4 +239,8 @@ TEST_F(PackageTest, TheUnpackedToolsListAndConvertARecording)
     EXPECT_EQ(r.code, 0) << Text(r).toStdString();
     EXPECT_TRUE(r.out.contains("HF pings")) << r.out.toStdString();
     EXPECT_GT(QFileInfo(xtf).size(), 1024);
+    r = Exec(Bin("marlmosaic"), {sqv, folder + "/run.tif"});
+    EXPECT_EQ(r.code, 0) << Text(r).toStdString();
+    EXPECT_TRUE(r.out.contains("pings laid")) << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/run-depth.tif").size() > 0);
 }
